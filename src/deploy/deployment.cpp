@@ -1,0 +1,107 @@
+#include "deployment.h"
+
+#include "deploy_error.h"
+#include "detached_launch.h"
+#include "file_copy.h"
+#include "file_status.h"
+#include "launcher_file.h"
+#include "permissions.h"
+#include "tree_copy.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace launchwright {
+
+namespace {
+
+// mkdir -p: an existing folder, or a link to one, is fine; anything else in
+// the way (a file, a dangling link) fails with the system's text.
+void make_directories(const Path &folder)
+{
+    Path prefix(folder.root().isEmpty() ? QStringLiteral(".") : folder.root());
+    for (const QString &name : folder.components()) {
+        prefix = prefix.joined(name);
+        const QByteArray native = prefix.native();
+        if (::mkdir(native.constData(), 0777) == 0)
+            continue;
+        const int error = errno;
+        struct stat st {};
+        if (error == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        throw_system_error(error, prefix.text());
+    }
+}
+
+void replace_support_destination(const Path &destination)
+{
+    const auto st = status_of(destination, false);
+    if (st && S_ISDIR(st->st_mode)) {
+        remove_tree(destination);
+    } else if (::unlink(destination.native().constData()) != 0) {
+        throw_system_error(errno, destination.text());
+    }
+}
+
+} // namespace
+
+QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter)
+{
+    make_directories(plan.target_dir);
+    make_directories(plan.launcher_dir);
+    reporter.progress(25);
+
+    reporter.log(QStringLiteral("Copying binary: %1").arg(config.binary_source.final_name()));
+    copy_file(config.binary_source, plan.binary_target);
+    reporter.progress(45);
+
+    reporter.log(QStringLiteral("Copying icon: %1").arg(config.icon_source.final_name()));
+    copy_file(config.icon_source, plan.icon_target);
+    reporter.progress(45);
+
+    const std::size_t count = plan.resolved_support_folders.size();
+    if (count > 0) {
+        reporter.log(QStringLiteral("Copying %1 support folder(s)...").arg(count));
+        for (std::size_t k = 1; k <= count; ++k) {
+            const Path &source = plan.resolved_support_folders[k - 1];
+            const Path &destination = plan.support_targets[k - 1];
+            // Following links: a dangling link in the way is not seen here and
+            // makes the tree copy fail because the name is taken.
+            if (status_of(destination)) {
+                if (!config.overwrite)
+                    throw DeployError(QStringLiteral("Support folder already exists: %1\nEnable overwrite to replace it.")
+                                          .arg(destination.text()));
+                replace_support_destination(destination);
+            }
+            reporter.log(QStringLiteral("Copying support folder: %1").arg(source.final_name()));
+            copy_tree(source, destination);
+            reporter.progress(45 + static_cast<int>((20 * k) / count));
+        }
+    } else {
+        reporter.log(QStringLiteral("No support folders selected."));
+        reporter.progress(65);
+    }
+
+    if (ensure_executable(plan.binary_target))
+        reporter.log(QStringLiteral("Executable permission added to deployed binary."));
+    else
+        reporter.log(QStringLiteral("Binary already has executable permission."));
+
+    run_launcher_stage(config, plan, reporter);
+    reporter.progress(92);
+
+    if (config.launch_after) {
+        reporter.log(QStringLiteral("Launching application for verification..."));
+        if (const auto failure = start_detached(plan.binary_target, plan.target_dir))
+            reporter.log(QStringLiteral("Launch verification failed: %1").arg(*failure));
+        else
+            reporter.log(QStringLiteral("Application launch command completed."));
+    }
+    reporter.progress(100);
+
+    return QStringLiteral("Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2")
+        .arg(plan.target_dir.text(), plan.launcher_path.text());
+}
+
+} // namespace launchwright

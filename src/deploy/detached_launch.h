@@ -1,0 +1,18 @@
+#pragma once
+
+#include "path.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace launchwright {
+
+// Starts `program` with only its own path as argument, in `working_directory`,
+// as the leader of a new session, with output and errors sent to the null
+// device and no open descriptor but the standard three passed on. Does not
+// wait for it and leaves no unreaped child behind. Returns the system's
+// description of the failure when it could not be started.
+std::optional<QString> start_detached(const Path &program, const Path &working_directory);
+
+} // namespace launchwright

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "path.h"
+
+#include <optional>
+#include <sys/stat.h>
+
+namespace launchwright {
+
+// stat() that counts a path as missing (nullopt) only when the system says it
+// does not exist, that a component on the way is not a folder, or that it runs
+// into a loop of links; every other refusal throws DeployError with the
+// system's text. `follow` chooses stat or lstat.
+std::optional<struct stat> status_of(const Path &path, bool follow = true);
+
+} // namespace launchwright

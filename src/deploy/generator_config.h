@@ -1,0 +1,28 @@
+#pragma once
+
+#include "path.h"
+
+#include <QString>
+
+#include <vector>
+
+namespace launchwright {
+
+// One deployment request, built by the window from the form and handed to one
+// worker; nobody changes it afterwards. Every field is given at construction.
+struct GeneratorConfig final {
+    QString app_name;
+    QString generic_name;
+    QString comment;
+    Path binary_source;
+    Path icon_source;
+    Path parent_directory;
+    QString categories;
+    QString keywords;
+    bool terminal;
+    bool launch_after;
+    bool overwrite;
+    std::vector<Path> support_folders;
+};
+
+} // namespace launchwright

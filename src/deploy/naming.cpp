@@ -1,0 +1,33 @@
+#include "naming.h"
+
+#include "text.h"
+
+#include <QRegularExpression>
+
+namespace launchwright {
+
+QString slugify(const QString &text)
+{
+    static const QRegularExpression outside_set(QStringLiteral("[^A-Za-z0-9._-]+"));
+    QString slug = trim_text(text);
+    slug.replace(outside_set, QStringLiteral("-"));
+    qsizetype begin = 0;
+    qsizetype end = slug.size();
+    auto strippable = [](QChar c) { return c == u'-' || c == u'.' || c == u'_'; };
+    while (begin < end && strippable(slug.at(begin)))
+        ++begin;
+    while (end > begin && strippable(slug.at(end - 1)))
+        --end;
+    slug = slug.mid(begin, end - begin);
+    return slug.isEmpty() ? QStringLiteral("Application") : slug;
+}
+
+QString desktop_escape(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'\n', u' ');
+    return trim_text(escaped);
+}
+
+} // namespace launchwright

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace launchwright {
+
+// The folder and launcher base name for an application name: trimmed, every
+// run of characters outside [A-Za-z0-9._-] turned into one "-", and "-", "."
+// and "_" stripped from both ends; "Application" when nothing is left.
+QString slugify(const QString &text);
+
+// Makes a text safe for one desktop-entry line: backslashes doubled, line
+// feeds turned into spaces, then trimmed.
+QString desktop_escape(const QString &text);
+
+} // namespace launchwright

@@ -1,0 +1,79 @@
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <cstdlib>
+#include <sys/stat.h>
+
+namespace launchwright::testing {
+
+TempHome::TempHome() : old_home_(qgetenv("HOME")), had_home_(qEnvironmentVariableIsSet("HOME"))
+{
+    if (dir_.isValid())
+        qputenv("HOME", QFile::encodeName(dir_.path()));
+}
+
+TempHome::~TempHome()
+{
+    if (had_home_)
+        qputenv("HOME", old_home_);
+    else
+        qunsetenv("HOME");
+}
+
+bool write_file(const QString &path, const QByteArray &content, int mode)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    if (file.write(content) != content.size())
+        return false;
+    file.close();
+    return ::chmod(QFile::encodeName(path).constData(), static_cast<mode_t>(mode)) == 0;
+}
+
+QByteArray read_file(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll();
+}
+
+int mode_of(const QString &path)
+{
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) != 0)
+        return -1;
+    return static_cast<int>(st.st_mode & 07777);
+}
+
+Reporter RecordingReporter::reporter()
+{
+    return Reporter{
+        [this](const QString &line) { lines.append(line); },
+        [this](int percent) { percents.push_back(percent); },
+    };
+}
+
+ScopedEnv::ScopedEnv(const char *name, const QByteArray &value, bool unset)
+    : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
+{
+    if (unset)
+        qunsetenv(name);
+    else
+        qputenv(name, value);
+}
+
+ScopedEnv::~ScopedEnv()
+{
+    if (had_)
+        qputenv(name_.constData(), old_);
+    else
+        qunsetenv(name_.constData());
+}
+
+} // namespace launchwright::testing

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "reporter.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <vector>
+
+namespace launchwright::testing {
+
+// A temporary folder that HOME points at for the lifetime of the object, so a
+// test never reaches the real home or launcher folder.
+class TempHome final {
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome &) = delete;
+    TempHome &operator=(const TempHome &) = delete;
+
+    bool isValid() const { return dir_.isValid(); }
+    QString path() const { return dir_.path(); }
+    QString filePath(const QString &name) const { return dir_.filePath(name); }
+
+private:
+    QTemporaryDir dir_;
+    QByteArray old_home_;
+    bool had_home_;
+};
+
+// Writes `content` to `path`, creating parent folders, and sets `mode`.
+bool write_file(const QString &path, const QByteArray &content, int mode = 0644);
+QByteArray read_file(const QString &path);
+// Octal permission bits (all twelve) of a path, following links.
+int mode_of(const QString &path);
+
+// Collects what a pipeline stage reports, in order.
+struct RecordingReporter final {
+    QStringList lines;
+    std::vector<int> percents;
+    Reporter reporter();
+};
+
+// Sets an environment variable for the lifetime of the object.
+class ScopedEnv final {
+public:
+    ScopedEnv(const char *name, const QByteArray &value, bool unset = false);
+    ~ScopedEnv();
+    ScopedEnv(const ScopedEnv &) = delete;
+    ScopedEnv &operator=(const ScopedEnv &) = delete;
+
+private:
+    QByteArray name_;
+    QByteArray old_;
+    bool had_;
+};
+
+} // namespace launchwright::testing
