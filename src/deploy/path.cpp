@@ -153,7 +153,7 @@ Path Path::joined(const QString &name) const
 {
     if (name.startsWith(u'/') || text_ == u".")
         return Path(name);
-    return Path(text_ + u'/' + name);
+    return Path(joined_text(text_, name));
 }
 
 Path Path::parent() const

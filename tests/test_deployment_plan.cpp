@@ -1,0 +1,261 @@
+#include "deploy_error.h"
+#include "deployment_plan.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QTest>
+
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+using launchwright::testing::RecordingReporter;
+using launchwright::testing::TempHome;
+
+namespace {
+
+// Every entry under `root`, hidden ones and links included, to see that a
+// refused run changed nothing.
+QStringList snapshot(const QString &root)
+{
+    QStringList entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext())
+        entries.append(it.next());
+    entries.sort();
+    return entries;
+}
+
+// Builds the entries a row asks for: "d:path" a folder, "f:path" a file,
+// "l:target>path" a symbolic link; paths relative to `base`.
+bool build(const QString &base, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        const QString spec = entry.mid(2);
+        if (entry.startsWith(u"d:")) {
+            if (!QDir().mkpath(base + u'/' + spec))
+                return false;
+        } else if (entry.startsWith(u"f:")) {
+            if (!testing::write_file(base + u'/' + spec, "x"))
+                return false;
+        } else if (entry.startsWith(u"l:")) {
+            const QStringList parts = spec.split(u'>');
+            if (!QFile::link(parts.at(0), base + u'/' + parts.at(1)))
+                return false;
+        }
+    }
+    return true;
+}
+
+GeneratorConfig base_config(const QString &home)
+{
+    return GeneratorConfig{
+        .app_name = u"My Tool"_s,
+        .generic_name = u"My Tool"_s,
+        .comment = u"Launch My Tool."_s,
+        .binary_source = Path(home + u"/src/tool"_s),
+        .icon_source = Path(home + u"/src/icon.png"_s),
+        .parent_directory = Path(home + u"/Apps"_s),
+        .categories = u"Utility;"_s,
+        .keywords = QString(),
+        .terminal = false,
+        .launch_after = false,
+        .overwrite = false,
+        .support_folders = {},
+    };
+}
+
+} // namespace
+
+class TestDeploymentPlan : public QObject {
+    Q_OBJECT
+
+private slots:
+    void checks_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("binary");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QStringList>("support");
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<QStringList>("setup");
+        // "" when the checks pass; "@" stands for the temporary home.
+        QTest::addColumn<QString>("failure");
+
+        const QString bin = u"@/src/tool"_s;
+        const QString icon = u"@/src/icon.png"_s;
+        const QStringList none;
+        QTest::newRow("valid request") << "My Tool" << bin << icon << none << false << none << "";
+        QTest::newRow("blank name") << " \t " << bin << icon << none << false << none << "Application name is required.";
+        QTest::newRow("empty Binary field is the working directory")
+            << "My Tool" << "" << icon << none << false << none << "Binary not found: .";
+        QTest::newRow("binary is a folder") << "My Tool" << "@/src" << icon << none << false << none
+                                            << "Binary not found: @/src";
+        QTest::newRow("looping link as binary")
+            << "My Tool" << "@/src/a" << icon << none << false << QStringList{u"l:b>src/a"_s, u"l:a>src/b"_s}
+            << "Binary not found: @/src/a";
+        QTest::newRow("dangling link as binary") << "My Tool" << "@/src/d" << icon << none << false
+                                                 << QStringList{u"l:nowhere>src/d"_s} << "Binary not found: @/src/d";
+        // Any refusal other than "missing" ends the run with the system's text.
+        const QString long_name = u"@/src/"_s + QString(300, u'x');
+        QTest::newRow("name too long") << "My Tool" << long_name << icon << none << false << none
+                                       << u"File name too long: "_s + long_name;
+        QTest::newRow("missing icon with a wrong extension is reported missing")
+            << "My Tool" << bin << "@/src/missing.jpg" << none << false << none << "Icon not found: @/src/missing.jpg";
+        QTest::newRow("jpg icon refused") << "My Tool" << bin << "@/src/pic.jpg" << none << false
+                                          << QStringList{u"f:src/pic.jpg"_s} << "Icon must be PNG, SVG, XPM, or ICO.";
+        QTest::newRow("icon without suffix refused") << "My Tool" << bin << "@/src/.png" << none << false
+                                                     << QStringList{u"f:src/.png"_s}
+                                                     << "Icon must be PNG, SVG, XPM, or ICO.";
+        QTest::newRow("upper-case PNG accepted") << "My Tool" << bin << "@/src/ICON.PNG" << none << false
+                                                 << QStringList{u"f:src/ICON.PNG"_s} << "";
+        QTest::newRow("missing support folder")
+            << "My Tool" << bin << icon << QStringList{u"@/nope/../gone"_s} << false << none
+            << "Support folder not found: @/gone";
+        QTest::newRow("support folder that is a file") << "My Tool" << bin << icon << QStringList{u"@/src/tool"_s}
+                                                       << false << none << "Support folder not found: @/src/tool";
+        QTest::newRow("two support folders with the same name")
+            << "My Tool" << bin << icon << QStringList{u"@/a/assets"_s, u"@/b/assets"_s} << false
+            << QStringList{u"d:a/assets"_s, u"d:b/assets"_s}
+            << "Multiple support folders use the same directory name: assets";
+        QTest::newRow("same name reached through a link")
+            << "My Tool" << bin << icon << QStringList{u"@/a/assets"_s, u"@/b/link"_s} << false
+            << QStringList{u"d:a/assets"_s, u"d:c/assets"_s, u"d:b"_s, u"l:../c/assets>b/link"_s}
+            << "Multiple support folders use the same directory name: assets";
+        QTest::newRow("names differing in case are different")
+            << "My Tool" << bin << icon << QStringList{u"@/a/assets"_s, u"@/b/Assets"_s} << false
+            << QStringList{u"d:a/assets"_s, u"d:b/Assets"_s} << "";
+        QTest::newRow("support folder is the parent folder")
+            << "My Tool" << bin << icon << QStringList{u"@/Apps"_s} << false << none
+            << "Support folders must be outside the deployment directory: @/Apps";
+        QTest::newRow("support folder above the parent folder")
+            << "My Tool" << bin << icon << QStringList{u"@"_s} << false << none
+            << "Support folders must be outside the deployment directory: @";
+        QTest::newRow("support folder inside an earlier deployment, overwrite set")
+            << "My Tool" << bin << icon << QStringList{u"@/Apps/My-Tool/assets"_s} << true
+            << QStringList{u"d:Apps/My-Tool/assets"_s}
+            << "Support folders must be outside the deployment directory: @/Apps/My-Tool/assets";
+        QTest::newRow("support folder inside an earlier deployment, no overwrite")
+            << "My Tool" << bin << icon << QStringList{u"@/Apps/My-Tool/assets"_s} << false
+            << QStringList{u"d:Apps/My-Tool/assets"_s}
+            << "Target directory is not empty: @/Apps/My-Tool\nEnable overwrite to replace matching files.";
+        QTest::newRow("sibling with a longer name is outside")
+            << "My Tool" << bin << icon << QStringList{u"@/Apps/My-Tool2"_s} << false
+            << QStringList{u"d:Apps/My-Tool2"_s} << "";
+        QTest::newRow("hidden entry makes the target non-empty")
+            << "My Tool" << bin << icon << none << false << QStringList{u"f:Apps/My-Tool/.keep"_s}
+            << "Target directory is not empty: @/Apps/My-Tool\nEnable overwrite to replace matching files.";
+        QTest::newRow("non-empty target accepted with overwrite")
+            << "My Tool" << bin << icon << none << true << QStringList{u"f:Apps/My-Tool/old"_s} << "";
+        QTest::newRow("existing empty target accepted") << "My Tool" << bin << icon << none << false
+                                                        << QStringList{u"d:Apps/My-Tool"_s} << "";
+        QTest::newRow("target exists as a file, even with overwrite")
+            << "My Tool" << bin << icon << none << true << QStringList{u"f:Apps/My-Tool"_s}
+            << "Not a directory: @/Apps/My-Tool";
+        QTest::newRow("dangling link as target is not seen")
+            << "My Tool" << bin << icon << none << false << QStringList{u"l:nowhere>Apps/My-Tool"_s} << "";
+    }
+
+    void checks()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, binary);
+        QFETCH(QString, icon);
+        QFETCH(QStringList, support);
+        QFETCH(bool, overwrite);
+        QFETCH(QStringList, setup);
+        QFETCH(QString, failure);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString base = QDir(home.path()).canonicalPath();
+        QVERIFY(build(base, {u"f:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s}));
+        QVERIFY(build(base, setup));
+
+        GeneratorConfig config = base_config(base);
+        config.app_name = name;
+        config.binary_source = Path(QString(binary).replace(u'@', base));
+        config.icon_source = Path(QString(icon).replace(u'@', base));
+        config.overwrite = overwrite;
+        for (const QString &folder : support)
+            config.support_folders.emplace_back(QString(folder).replace(u'@', base));
+        failure.replace(u'@', base);
+
+        const QStringList before = snapshot(base);
+        RecordingReporter recorder;
+        QString message;
+        try {
+            check_and_plan(config, recorder.reporter());
+        } catch (const DeployError &error) {
+            message = error.message();
+        }
+        QCOMPARE(message, failure);
+        QCOMPARE(snapshot(base), before);
+
+        const QStringList all_lines = {
+            u"Validating project configuration..."_s,
+            u"Target application directory: %1/Apps/My-Tool"_s.arg(base),
+            u"Desktop launcher: %1/.local/share/applications/My-Tool.desktop"_s.arg(base),
+        };
+        // The checks before the plan log one line at 5%; the later ones all three.
+        const bool planned = failure.isEmpty() || failure.startsWith(u"Target directory")
+                             || failure.startsWith(u"Support folders must") || failure.startsWith(u"Not a directory");
+        QCOMPARE(recorder.lines, planned ? all_lines : all_lines.mid(0, 1));
+        QCOMPARE(recorder.percents, planned ? std::vector<int>({5, 15}) : std::vector<int>({5}));
+    }
+
+    void plan_values()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString base = QDir(home.path()).canonicalPath();
+        QVERIFY(build(base, {u"f:bin/tool.x86_64"_s, u"f:art/logo.svg"_s, u"d:data/assets"_s,
+                             u"l:data/assets>media"_s, u"l:art/logo.svg>icon-link.svg"_s}));
+        testing::ScopedEnv home_env("HOME", QFile::encodeName(base));
+
+        GeneratorConfig config = base_config(base);
+        config.app_name = u"  My Tool  "_s;
+        config.binary_source = Path(base + u"/bin/tool.x86_64"_s);
+        config.icon_source = Path(base + u"/icon-link.svg"_s);
+        config.parent_directory = Path(u"~/Apps"_s);
+        config.support_folders = {Path(u"~/media"_s)};
+        RecordingReporter recorder;
+        const DeploymentPlan plan = check_and_plan(config, recorder.reporter());
+
+        QCOMPARE(plan.app_folder_name, u"My-Tool"_s);
+        QCOMPARE(plan.target_dir.text(), base + u"/Apps/My-Tool"_s);
+        QCOMPARE(plan.launcher_dir.text(), base + u"/.local/share/applications"_s);
+        QCOMPARE(plan.launcher_path.text(), base + u"/.local/share/applications/My-Tool.desktop"_s);
+        QCOMPARE(plan.binary_target.text(), base + u"/Apps/My-Tool/tool.x86_64"_s);
+        // The icon keeps the link's own name; a support folder takes its target's.
+        QCOMPARE(plan.icon_target.text(), base + u"/Apps/My-Tool/icon-link.svg"_s);
+        QCOMPARE(plan.resolved_support_folders.size(), 1u);
+        QCOMPARE(plan.resolved_support_folders.front().text(), base + u"/data/assets"_s);
+        QCOMPARE(plan.support_targets.front().text(), base + u"/Apps/My-Tool/assets"_s);
+    }
+
+    void empty_parent_is_the_working_directory()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString base = QDir(home.path()).canonicalPath();
+        QVERIFY(build(base, {u"f:src/tool"_s, u"f:src/icon.png"_s, u"d:work"_s}));
+        GeneratorConfig config = base_config(base);
+        config.parent_directory = Path(QString());
+        const QString old_cwd = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(base + u"/work"_s));
+        RecordingReporter recorder;
+        DeploymentPlan plan;
+        try {
+            plan = check_and_plan(config, recorder.reporter());
+        } catch (const DeployError &error) {
+            QDir::setCurrent(old_cwd);
+            QFAIL(qPrintable(error.message()));
+        }
+        QVERIFY(QDir::setCurrent(old_cwd));
+        QCOMPARE(plan.target_dir.text(), base + u"/work/My-Tool"_s);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeploymentPlan)
+#include "test_deployment_plan.moc"
