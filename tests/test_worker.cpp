@@ -1,10 +1,91 @@
+#include "generator_worker.h"
+#include "test_support.h"
+
+#include <QSignalSpy>
 #include <QTest>
 
-class Test : public QObject {
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+using launchwright::testing::TempHome;
+
+namespace {
+
+// Runs a worker to its end on its own thread and returns every signal it
+// emitted, in order, as received on this thread.
+QStringList run_worker(GeneratorConfig config)
+{
+    GeneratorWorker worker(std::move(config));
+    QStringList events;
+    QObject context;
+    QObject::connect(&worker, &GeneratorWorker::log, &context, [&](const QString &text) { events << u"log:"_s + text; });
+    QObject::connect(&worker, &GeneratorWorker::progress, &context,
+                     [&](int percent) { events << u"progress:"_s + QString::number(percent); });
+    QObject::connect(&worker, &GeneratorWorker::completed, &context, [&](bool success, const QString &message) {
+        events << (success ? u"completed:true:"_s : u"completed:false:"_s) + message;
+    });
+    QSignalSpy finished(&worker, &QThread::finished);
+    worker.start();
+    if (!finished.wait(30000))
+        return {u"timeout"_s};
+    // Deliver whatever is still queued for this thread.
+    QCoreApplication::processEvents();
+    return events;
+}
+
+} // namespace
+
+class TestWorker : public QObject {
     Q_OBJECT
+
 private slots:
-    void placeholder() {}
+    void first_check_failure_ends_the_run()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QStringList events = run_worker(GeneratorConfig{
+            .app_name = QString(),
+            .generic_name = QString(),
+            .comment = u"Launch ."_s,
+            .binary_source = Path(),
+            .icon_source = Path(),
+            .parent_directory = Path(home.path()),
+            .categories = u"Utility;Development;"_s,
+            .keywords = QString(),
+            .terminal = false,
+            .launch_after = true,
+            .overwrite = false,
+            .support_folders = {},
+        });
+        QCOMPARE(events, QStringList({u"progress:5"_s, u"log:Validating project configuration..."_s,
+                                      u"completed:false:Application name is required."_s}));
+    }
+
+    void system_failure_reaches_completed()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(testing::write_file(home.filePath(u"tool"_s), "#!/bin/sh\n"));
+        QVERIFY(testing::write_file(home.filePath(u"icon.png"_s), "png"));
+        QVERIFY(testing::write_file(home.filePath(u"Apps/My-Tool"_s), "a file where the folder goes"));
+        const QStringList events = run_worker(GeneratorConfig{
+            .app_name = u"My Tool"_s,
+            .generic_name = u"My Tool"_s,
+            .comment = u"Launch My Tool."_s,
+            .binary_source = Path(home.filePath(u"tool"_s)),
+            .icon_source = Path(home.filePath(u"icon.png"_s)),
+            .parent_directory = Path(home.filePath(u"Apps"_s)),
+            .categories = QString(),
+            .keywords = QString(),
+            .terminal = false,
+            .launch_after = false,
+            .overwrite = true,
+            .support_folders = {},
+        });
+        QVERIFY2(!events.isEmpty(), "no signal");
+        QVERIFY2(events.last().startsWith(u"completed:false:Not a directory: "_s), qPrintable(events.last()));
+        QCOMPARE(events.filter(u"completed:"_s).size(), 1);
+    }
 };
 
-QTEST_GUILESS_MAIN(Test)
+QTEST_GUILESS_MAIN(TestWorker)
 #include "test_worker.moc"
