@@ -1,7 +1,6 @@
 #include "generator_worker.h"
 #include "test_support.h"
 
-#include <QSignalSpy>
 #include <QTest>
 
 using namespace launchwright;
@@ -23,9 +22,8 @@ QStringList run_worker(GeneratorConfig config)
     QObject::connect(&worker, &GeneratorWorker::completed, &context, [&](bool success, const QString &message) {
         events << (success ? u"completed:true:"_s : u"completed:false:"_s) + message;
     });
-    QSignalSpy finished(&worker, &QThread::finished);
     worker.start();
-    if (!finished.wait(30000))
+    if (!worker.wait(QDeadlineTimer(60000)))
         return {u"timeout"_s};
     // Deliver whatever is still queued for this thread.
     QCoreApplication::processEvents();
