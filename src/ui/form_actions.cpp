@@ -1,12 +1,113 @@
 #include "main_window.h"
 
+#include "deploy_error.h"
+#include "path.h"
+#include "text.h"
+
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
 namespace launchwright {
 
-void MainWindow::_pick_binary() {}
-void MainWindow::_pick_icon() {}
-void MainWindow::_pick_parent() {}
-void MainWindow::_add_support_folder() {}
-void MainWindow::_remove_support_folders() {}
-void MainWindow::_clear_form() {}
+namespace {
+
+// Where the folder dialogs start. Without HOME and without a user-database
+// entry there is no home to start in; an empty start lets the dialog pick its
+// own (the working directory) instead of failing the pick.
+QString home_text_or_empty()
+{
+    try {
+        return home_directory().text();
+    } catch (const DeployError &) {
+        return QString();
+    }
+}
+
+} // namespace
+
+void MainWindow::_pick_binary()
+{
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Select Application Binary"));
+    if (chosen.isEmpty())
+        return;
+    binary_input->setText(chosen);
+    // A name the user already typed always wins over the file's stem.
+    if (trim_text(name_input->text()).isEmpty())
+        name_input->setText(Path(chosen).stem());
+}
+
+void MainWindow::_pick_icon()
+{
+    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Select Application Icon"), QString(),
+                                                        QStringLiteral("Images (*.png *.svg *.xpm *.ico);;All Files (*)"));
+    if (!chosen.isEmpty())
+        icon_input->setText(chosen);
+}
+
+void MainWindow::_pick_parent()
+{
+    QString start = parent_input->text();
+    if (start.isEmpty())
+        start = home_text_or_empty();
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Select Parent Application Directory"), start);
+    if (!chosen.isEmpty())
+        parent_input->setText(chosen);
+}
+
+void MainWindow::_add_support_folder()
+{
+    const QString chosen =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("Select Support Folder"), home_text_or_empty());
+    if (chosen.isEmpty())
+        return;
+
+    // The list keeps resolved paths so that one folder reached through a link
+    // and directly is recognised as the same folder.
+    Path folder;
+    try {
+        folder = resolve(Path(chosen));
+    } catch (const DeployError &error) {
+        QMessageBox::warning(this, QStringLiteral("Folder Not Added"), error.message());
+        return;
+    }
+
+    const QString path_text = folder.text();
+    for (int row = 0; row < support_folders_list->count(); ++row) {
+        if (support_folders_list->item(row)->data(Qt::UserRole).toString() == path_text) {
+            QMessageBox::information(this, QStringLiteral("Folder Already Included"), path_text);
+            return;
+        }
+    }
+
+    auto *item = new QListWidgetItem(folder.final_name());
+    item->setData(Qt::UserRole, path_text);
+    item->setToolTip(path_text);
+    support_folders_list->addItem(item);
+}
+
+void MainWindow::_remove_support_folders()
+{
+    // Deleting an item takes it out of its list; the others keep their order.
+    qDeleteAll(support_folders_list->selectedItems());
+}
+
+void MainWindow::_clear_form()
+{
+    name_input->clear();
+    generic_input->clear();
+    comment_input->clear();
+    binary_input->clear();
+    icon_input->clear();
+    categories_input->setText(QStringLiteral("Utility;Development;"));
+    keywords_input->clear();
+    support_folders_list->clear();
+    log_view->clear();
+    progress->setValue(0);
+}
 
 } // namespace launchwright

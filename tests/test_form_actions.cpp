@@ -1,0 +1,517 @@
+#include "main_window.h"
+#include "modal_catcher.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <deque>
+#include <optional>
+
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+using launchwright::testing::ModalCatcher;
+using launchwright::testing::TempHome;
+
+namespace {
+
+// Answers the file and folder dialogs the window opens, one planned answer
+// per dialog: a path to choose, or nothing to cancel. It records what each
+// dialog looked like when it opened. A dialog beyond the plan, or any other
+// modal dialog that is not a message box, is rejected so that no test can
+// block on it; `unexpected` then says so.
+class DialogAnswerer final : public QObject {
+public:
+    struct Seen {
+        QString title;
+        QString directory;
+        QFileDialog::FileMode file_mode;
+        bool dirs_only;
+        QStringList name_filters;
+        QString selected_filter;
+    };
+
+    explicit DialogAnswerer(std::deque<std::optional<QString>> answers) : answers_(std::move(answers))
+    {
+        connect(&timer_, &QTimer::timeout, this, &DialogAnswerer::answer);
+        timer_.start(10);
+        // A dialog that refuses a choice says so in a message box of its own,
+        // opened while answer() still runs; a second timer closes it.
+        connect(&guard_, &QTimer::timeout, this, [this] {
+            auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (box != nullptr && box->isVisible() && qobject_cast<QFileDialog *>(box->parentWidget()) != nullptr) {
+                unexpected << u"refused: "_s + box->text();
+                box->reject();
+            }
+        });
+        guard_.start(10);
+    }
+
+    QList<Seen> seen;
+    QStringList unexpected;
+
+private:
+    void answer()
+    {
+        auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible() || qobject_cast<QMessageBox *>(dialog) != nullptr)
+            return;
+        auto *file_dialog = qobject_cast<QFileDialog *>(dialog);
+        if (file_dialog == nullptr || answers_.empty()) {
+            unexpected << dialog->windowTitle();
+            dialog->reject();
+            return;
+        }
+        seen.append(Seen{file_dialog->windowTitle(), file_dialog->directory().absolutePath(),
+                         file_dialog->fileMode(), file_dialog->testOption(QFileDialog::ShowDirsOnly),
+                         file_dialog->nameFilters(), file_dialog->selectedNameFilter()});
+        const std::optional<QString> choice = answers_.front();
+        answers_.pop_front();
+        if (!choice) {
+            file_dialog->reject();
+            return;
+        }
+        file_dialog->selectFile(*choice);
+        // accept() is protected in QFileDialog; the base class call still runs its checks.
+        static_cast<QDialog *>(file_dialog)->accept();
+        // A refused choice leaves the dialog open; the test must fail then,
+        // not hang.
+        if (file_dialog->isVisible()) {
+            unexpected << u"still open: "_s + *choice;
+            file_dialog->reject();
+        }
+    }
+
+    std::deque<std::optional<QString>> answers_;
+    QTimer timer_;
+    QTimer guard_;
+};
+
+QPushButton *button_with_text(QWidget *root, const QString &text)
+{
+    for (auto *button : root->findChildren<QPushButton *>()) {
+        if (button->text() == text)
+            return button;
+    }
+    return nullptr;
+}
+
+// Presses the button as a user does; the slot runs its dialog to completion
+// before the click returns.
+void press(MainWindow &window, const QString &button_text)
+{
+    QPushButton *button = button_with_text(&window, button_text);
+    QVERIFY2(button != nullptr, qPrintable(button_text));
+    button->click();
+}
+
+QStringList item_paths(const QListWidget *list)
+{
+    QStringList paths;
+    for (int row = 0; row < list->count(); ++row)
+        paths << list->item(row)->data(Qt::UserRole).toString();
+    return paths;
+}
+
+// Everything the form actions may change, as one comparable value.
+QStringList form_state(const MainWindow &window)
+{
+    QStringList state;
+    for (const QLineEdit *edit : {window.name_input, window.generic_input, window.comment_input, window.binary_input,
+                                  window.icon_input, window.parent_input, window.categories_input,
+                                  window.keywords_input})
+        state << edit->text();
+    state << window.terminal_combo->currentText() << QString::number(window.overwrite_check->isChecked())
+          << QString::number(window.launch_check->isChecked()) << window.log_view->toPlainText()
+          << QString::number(window.progress->value()) << item_paths(window.support_folders_list);
+    return state;
+}
+
+bool make_dir(const QString &path)
+{
+    return QDir().mkpath(path);
+}
+
+} // namespace
+
+class TestFormActions : public QObject {
+    Q_OBJECT
+
+private slots:
+    void binary_fills_an_empty_name_from_the_stem_data()
+    {
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<QString>("typed_name");
+        QTest::addColumn<QString>("expected_name");
+        QTest::newRow("empty name") << u"mytool.AppImage"_s << QString() << u"mytool"_s;
+        QTest::newRow("blank name") << u"mytool.AppImage"_s << u"   "_s << u"mytool"_s;
+        QTest::newRow("tab and no-break space") << u"mytool.AppImage"_s << u"\t\u00A0\u3000"_s << u"mytool"_s;
+        QTest::newRow("typed name kept as typed") << u"mytool.AppImage"_s << u" My Tool "_s << u" My Tool "_s;
+        QTest::newRow("only the last suffix goes") << u"tool.tar.gz"_s << QString() << u"tool.tar"_s;
+        QTest::newRow("no suffix") << u"runner"_s << QString() << u"runner"_s;
+        QTest::newRow("leading dot is no suffix") << u".hidden"_s << QString() << u".hidden"_s;
+    }
+    void binary_fills_an_empty_name_from_the_stem()
+    {
+        QFETCH(QString, file_name);
+        QFETCH(QString, typed_name);
+        QFETCH(QString, expected_name);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString binary = home.filePath(u"opt/tools/"_s + file_name);
+        QVERIFY(testing::write_file(binary, "#!/bin/sh\n", 0755));
+
+        MainWindow window;
+        window.name_input->setText(typed_name);
+        DialogAnswerer answerer({binary});
+        press(window, u"Select Binary"_s);
+
+        QCOMPARE(answerer.unexpected, QStringList());
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.at(0).title, u"Select Application Binary"_s);
+        QCOMPARE(answerer.seen.at(0).file_mode, QFileDialog::ExistingFile);
+        QCOMPARE(answerer.seen.at(0).name_filters, QStringList({u"All Files (*)"_s}));
+        QCOMPARE(window.binary_input->text(), binary);
+        QCOMPARE(window.name_input->text(), expected_name);
+    }
+
+    void pickers_show_their_dialog_and_fill_their_field_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<bool>("folder");
+        QTest::addColumn<QStringList>("filters");
+        QTest::addColumn<QString>("choice");
+        QTest::newRow("icon") << u"Select Icon"_s << u"Select Application Icon"_s << false
+                              << QStringList({u"Images (*.png *.svg *.xpm *.ico)"_s, u"All Files (*)"_s})
+                              << u"art/tool.svg"_s;
+        QTest::newRow("parent") << u"Select Folder"_s << u"Select Parent Application Directory"_s << true << QStringList()
+                                << u"Apps"_s;
+    }
+    void pickers_show_their_dialog_and_fill_their_field()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, title);
+        QFETCH(bool, folder);
+        QFETCH(QStringList, filters);
+        QFETCH(QString, choice);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString chosen = home.filePath(choice);
+        QVERIFY(folder ? make_dir(chosen) : testing::write_file(chosen, "<svg/>"));
+
+        MainWindow window;
+        const QStringList before = form_state(window);
+        DialogAnswerer answerer({chosen});
+        press(window, button);
+
+        QCOMPARE(answerer.unexpected, QStringList());
+        QCOMPARE(answerer.seen.size(), 1);
+        const DialogAnswerer::Seen &seen = answerer.seen.at(0);
+        QCOMPARE(seen.title, title);
+        QCOMPARE(seen.file_mode, folder ? QFileDialog::Directory : QFileDialog::ExistingFile);
+        QCOMPARE(seen.dirs_only, folder);
+        if (!folder) {
+            QCOMPARE(seen.name_filters, filters);
+            QCOMPARE(seen.selected_filter, filters.first());
+        }
+
+        QLineEdit *field = folder ? window.parent_input : window.icon_input;
+        QCOMPARE(field->text(), chosen);
+        // Nothing but the picker's own field changes; the name stays empty.
+        field->setText(folder ? home.path() : QString());
+        QCOMPARE(form_state(window), before);
+    }
+
+    void folder_dialogs_start_where_the_form_says_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("parent_text");
+        QTest::addColumn<QString>("expected_start");
+        QTest::newRow("parent starts at the field") << u"Select Folder"_s << u"projects"_s << u"projects"_s;
+        QTest::newRow("empty parent starts at home") << u"Select Folder"_s << QString() << QString();
+        QTest::newRow("support folder always starts at home") << u"Add Folder"_s << u"projects"_s << QString();
+    }
+    void folder_dialogs_start_where_the_form_says()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, parent_text);
+        QFETCH(QString, expected_start);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(make_dir(home.filePath(u"projects"_s)));
+
+        MainWindow window;
+        window.parent_input->setText(parent_text.isEmpty() ? QString() : home.filePath(parent_text));
+        DialogAnswerer answerer({std::nullopt});
+        press(window, button);
+
+        QCOMPARE(answerer.unexpected, QStringList());
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(answerer.seen.at(0).directory,
+                 expected_start.isEmpty() ? home.path() : home.filePath(expected_start));
+    }
+
+    void cancelling_a_dialog_changes_nothing_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("binary") << u"Select Binary"_s;
+        QTest::newRow("icon") << u"Select Icon"_s;
+        QTest::newRow("parent") << u"Select Folder"_s;
+        QTest::newRow("support folder") << u"Add Folder"_s;
+    }
+    void cancelling_a_dialog_changes_nothing()
+    {
+        QFETCH(QString, button);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(make_dir(home.filePath(u"assets"_s)));
+
+        MainWindow window;
+        window.binary_input->setText(u"/old/binary"_s);
+        window.icon_input->setText(u"/old/icon.png"_s);
+        // An empty name would be filled by a chosen binary, so it shows a
+        // cancel that wrongly went on.
+        window.name_input->clear();
+        {
+            DialogAnswerer setup({home.filePath(u"assets"_s)});
+            press(window, u"Add Folder"_s);
+        }
+        QCOMPARE(window.support_folders_list->count(), 1);
+        const QStringList before = form_state(window);
+
+        DialogAnswerer answerer({std::nullopt});
+        press(window, button);
+        QCOMPARE(answerer.unexpected, QStringList());
+        QCOMPARE(answerer.seen.size(), 1);
+        QCOMPARE(form_state(window), before);
+    }
+
+    void support_folder_items_carry_the_resolved_path()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(make_dir(home.filePath(u"real/assets"_s)));
+        QVERIFY(QFile::link(home.filePath(u"real"_s), home.filePath(u"via"_s)));
+        QVERIFY(make_dir(home.filePath(u"data"_s)));
+
+        MainWindow window;
+        ModalCatcher boxes;
+        DialogAnswerer answerer({home.filePath(u"via/assets"_s), home.filePath(u"data"_s)});
+        press(window, u"Add Folder"_s);
+        press(window, u"Add Folder"_s);
+
+        QCOMPARE(answerer.unexpected, QStringList());
+        QCOMPARE(boxes.titles, QStringList());
+        QCOMPARE(answerer.seen.at(0).title, u"Select Support Folder"_s);
+        QCOMPARE(answerer.seen.at(0).file_mode, QFileDialog::Directory);
+        QVERIFY(answerer.seen.at(0).dirs_only);
+        const QStringList expected{home.filePath(u"real/assets"_s), home.filePath(u"data"_s)};
+        QCOMPARE(item_paths(window.support_folders_list), expected);
+        for (int row = 0; row < 2; ++row) {
+            const QListWidgetItem *item = window.support_folders_list->item(row);
+            QCOMPARE(item->text(), QFileInfo(expected.at(row)).fileName());
+            QCOMPARE(item->toolTip(), expected.at(row));
+        }
+    }
+
+    void an_included_folder_is_refused_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("second");
+        QTest::newRow("same folder twice") << u"real/assets"_s << u"real/assets"_s;
+        QTest::newRow("folder, then a link to it") << u"real/assets"_s << u"assets-link"_s;
+        QTest::newRow("link to the folder, then the folder") << u"assets-link"_s << u"real/assets"_s;
+        QTest::newRow("through a linked parent") << u"via/assets"_s << u"real/assets"_s;
+    }
+    void an_included_folder_is_refused()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, second);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(make_dir(home.filePath(u"real/assets"_s)));
+        QVERIFY(QFile::link(home.filePath(u"real/assets"_s), home.filePath(u"assets-link"_s)));
+        QVERIFY(QFile::link(u"real"_s, home.filePath(u"via"_s)));
+        const QString resolved = home.filePath(u"real/assets"_s);
+
+        MainWindow window;
+        ModalCatcher boxes;
+        DialogAnswerer answerer({home.filePath(first), home.filePath(second)});
+        press(window, u"Add Folder"_s);
+        press(window, u"Add Folder"_s);
+
+        QCOMPARE(answerer.unexpected, QStringList());
+        QCOMPARE(answerer.seen.size(), 2);
+        QCOMPARE(boxes.titles, QStringList({u"Folder Already Included"_s}));
+        QCOMPARE(boxes.texts, QStringList({resolved}));
+        QCOMPARE(boxes.icons, QList<QMessageBox::Icon>({QMessageBox::Information}));
+        QCOMPARE(item_paths(window.support_folders_list), QStringList({resolved}));
+    }
+
+    void folders_with_the_same_final_name_are_both_added()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(make_dir(home.filePath(u"a/assets"_s)));
+        QVERIFY(make_dir(home.filePath(u"b/assets"_s)));
+
+        MainWindow window;
+        ModalCatcher boxes;
+        DialogAnswerer answerer({home.filePath(u"a/assets"_s), home.filePath(u"b/assets"_s)});
+        press(window, u"Add Folder"_s);
+        press(window, u"Add Folder"_s);
+
+        QCOMPARE(answerer.unexpected, QStringList());
+        QCOMPARE(boxes.titles, QStringList());
+        QCOMPARE(item_paths(window.support_folders_list),
+                 QStringList({home.filePath(u"a/assets"_s), home.filePath(u"b/assets"_s)}));
+        QCOMPARE(window.support_folders_list->item(0)->text(), u"assets"_s);
+        QCOMPARE(window.support_folders_list->item(1)->text(), u"assets"_s);
+    }
+
+    void remove_selected_takes_out_every_selected_item_data()
+    {
+        QTest::addColumn<QList<int>>("selected");
+        QTest::addColumn<QStringList>("remaining");
+        const QStringList all{u"assets"_s, u"data"_s, u"plugins"_s, u"templates"_s};
+        QTest::newRow("none selected") << QList<int>() << all;
+        QTest::newRow("one") << QList<int>({2}) << QStringList({u"assets"_s, u"data"_s, u"templates"_s});
+        QTest::newRow("several, not adjacent") << QList<int>({0, 2, 3}) << QStringList({u"data"_s});
+        QTest::newRow("all") << QList<int>({0, 1, 2, 3}) << QStringList();
+    }
+    void remove_selected_takes_out_every_selected_item()
+    {
+        QFETCH(QList<int>, selected);
+        QFETCH(QStringList, remaining);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        std::deque<std::optional<QString>> answers;
+        for (const QString &name : {u"assets"_s, u"data"_s, u"plugins"_s, u"templates"_s}) {
+            QVERIFY(make_dir(home.filePath(name)));
+            answers.emplace_back(home.filePath(name));
+        }
+
+        MainWindow window;
+        DialogAnswerer answerer(answers);
+        for (int i = 0; i < 4; ++i)
+            press(window, u"Add Folder"_s);
+        QCOMPARE(window.support_folders_list->count(), 4);
+        for (int row : selected)
+            window.support_folders_list->item(row)->setSelected(true);
+        press(window, u"Remove Selected"_s);
+
+        QStringList names;
+        for (int row = 0; row < window.support_folders_list->count(); ++row)
+            names << window.support_folders_list->item(row)->text();
+        QCOMPARE(names, remaining);
+        QCOMPARE(answerer.unexpected, QStringList());
+    }
+
+    void clear_resets_the_profile_and_keeps_the_choices()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(make_dir(home.filePath(u"assets"_s)));
+
+        MainWindow window;
+        DialogAnswerer answerer({home.filePath(u"assets"_s)});
+        press(window, u"Add Folder"_s);
+        window.name_input->setText(u"Tool"_s);
+        window.generic_input->setText(u"A Tool"_s);
+        window.comment_input->setText(u"Does things"_s);
+        window.binary_input->setText(u"/opt/tool"_s);
+        window.icon_input->setText(u"/opt/tool.png"_s);
+        window.parent_input->setText(u"/srv/apps"_s);
+        window.categories_input->setText(u"Game;"_s);
+        window.keywords_input->setText(u"fun;"_s);
+        window.terminal_combo->setCurrentIndex(1);
+        window.overwrite_check->setChecked(true);
+        window.launch_check->setChecked(false);
+        window.log_view->appendPlainText(u"a line"_s);
+        window.progress->setValue(60);
+
+        press(window, u"Clear"_s);
+
+        for (const QLineEdit *edit : {window.name_input, window.generic_input, window.comment_input,
+                                      window.binary_input, window.icon_input, window.keywords_input})
+            QCOMPARE(edit->text(), QString());
+        QCOMPARE(window.categories_input->text(), u"Utility;Development;"_s);
+        QCOMPARE(window.support_folders_list->count(), 0);
+        QCOMPARE(window.log_view->toPlainText(), QString());
+        QCOMPARE(window.progress->value(), 0);
+        QCOMPARE(window.parent_input->text(), u"/srv/apps"_s);
+        QCOMPARE(window.terminal_combo->currentText(), u"Yes"_s);
+        QVERIFY(window.overwrite_check->isChecked());
+        QVERIFY(!window.launch_check->isChecked());
+        QCOMPARE(answerer.unexpected, QStringList());
+    }
+
+    // The form is driven from the keyboard alone: Tab walks it from top to
+    // bottom, and Space presses the focused button.
+    void keyboard_walks_the_form_top_to_bottom()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(make_dir(home.filePath(u"assets"_s)));
+        MainWindow window;
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+
+        const QList<QWidget *> expected{
+            window.name_input,
+            window.generic_input,
+            window.comment_input,
+            window.binary_input,
+            button_with_text(&window, u"Select Binary"_s),
+            window.icon_input,
+            button_with_text(&window, u"Select Icon"_s),
+            window.parent_input,
+            button_with_text(&window, u"Select Folder"_s),
+            window.categories_input,
+            window.keywords_input,
+            window.terminal_combo,
+            window.support_folders_list,
+            button_with_text(&window, u"Add Folder"_s),
+            button_with_text(&window, u"Remove Selected"_s),
+            button_with_text(&window, u"Clear Folders"_s),
+            window.overwrite_check,
+            window.launch_check,
+            window.generate_button,
+            button_with_text(&window, u"Clear"_s),
+            window.log_view,
+        };
+        window.name_input->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), window.name_input);
+        QList<QWidget *> walked{QApplication::focusWidget()};
+        for (qsizetype i = 1; i <= expected.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            walked << QApplication::focusWidget();
+        }
+        // One more Tab after the log leads back to the first field.
+        QCOMPARE(walked, expected + QList<QWidget *>{window.name_input});
+
+        button_with_text(&window, u"Add Folder"_s)->setFocus(Qt::TabFocusReason);
+        DialogAnswerer answerer({home.filePath(u"assets"_s)});
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(answerer.unexpected, QStringList());
+        QCOMPARE(item_paths(window.support_folders_list), QStringList({home.filePath(u"assets"_s)}));
+    }
+};
+
+QTEST_MAIN(TestFormActions)
+#include "test_form_actions.moc"

@@ -1,0 +1,176 @@
+#include "main_window.h"
+#include "test_support.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QColor>
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+using launchwright::testing::TempHome;
+
+namespace {
+
+// The selectors of a style sheet, in the order its rules appear.
+QStringList selectors_of(const QString &sheet)
+{
+    QStringList selectors;
+    static const QRegularExpression rule(u"([^{}]+)\\{[^{}]*\\}"_s);
+    for (const auto &match : rule.globalMatch(sheet))
+        selectors << match.captured(1).simplified();
+    return selectors;
+}
+
+// A widget by its member name, or by its object name for the widgets that
+// the sheet addresses by name.
+QWidget *widget_named(MainWindow &window, const QString &name)
+{
+    const QHash<QString, QWidget *> members{
+        {u"log_view"_s, window.log_view},
+        {u"name_input"_s, window.name_input},
+        {u"generate_button"_s, window.generate_button},
+        {u"progress"_s, window.progress},
+        {u"launch_check"_s, window.launch_check},
+        {u"central"_s, window.centralWidget()},
+    };
+    return members.value(name, window.findChild<QWidget *>(name));
+}
+
+// True when some pixel of the image has the colour, give or take a little
+// for anti-aliasing and rounding.
+bool has_colour(const QImage &image, QColor colour)
+{
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - colour.red()) <= 3 && qAbs(pixel.green() - colour.green()) <= 3
+                && qAbs(pixel.blue() - colour.blue()) <= 3)
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+class TestTheme : public QObject {
+    Q_OBJECT
+
+private slots:
+    void one_sheet_on_the_window_with_the_rules_in_order()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        MainWindow window;
+        const QStringList expected{
+            u"QWidget"_s,
+            u"QMainWindow"_s,
+            u"QFrame#HeaderCard"_s,
+            u"QFrame#Panel"_s,
+            u"QLabel#Eyebrow"_s,
+            u"QLabel#Heading"_s,
+            u"QLabel#Subheading"_s,
+            u"QLabel#SectionTitle"_s,
+            u"QLabel#Footnote"_s,
+            u"QLineEdit, QComboBox, QPlainTextEdit, QListWidget"_s,
+            u"QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus, QListWidget:focus"_s,
+            u"QPlainTextEdit"_s,
+            u"QListWidget::item"_s,
+            u"QListWidget::item:selected"_s,
+            u"QPushButton"_s,
+            u"QPushButton:hover"_s,
+            u"QPushButton:disabled"_s,
+            u"QPushButton#PrimaryButton"_s,
+            u"QPushButton#PrimaryButton:hover"_s,
+            u"QCheckBox"_s,
+            u"QCheckBox::indicator"_s,
+            u"QCheckBox::indicator:checked"_s,
+            u"QProgressBar"_s,
+            u"QProgressBar::chunk"_s,
+        };
+        QCOMPARE(selectors_of(window.styleSheet()), expected);
+
+        // The window's sheet is the only one: no widget, and not the
+        // application, carries a sheet of its own.
+        QCOMPARE(qApp->styleSheet(), QString());
+        for (const QWidget *child : window.findChildren<QWidget *>())
+            QVERIFY2(child->styleSheet().isEmpty(), qPrintable(child->objectName()));
+    }
+
+    // The colours as drawn: the sheet reaches the screen only where its
+    // selectors match the window's object names.
+    void theme_colours_are_drawn_data()
+    {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("eyebrow text") << u"Eyebrow"_s << QColor(u"#d03b3b"_s);
+        QTest::newRow("primary button") << u"generate_button"_s << QColor(u"#8f2222"_s);
+        QTest::newRow("progress chunk") << u"progress"_s << QColor(u"#a42a2a"_s);
+        QTest::newRow("checked box") << u"launch_check"_s << QColor(u"#a42a2a"_s);
+        QTest::newRow("form card") << u"Panel"_s << QColor(u"#0b1016"_s);
+        QTest::newRow("page") << u"central"_s << QColor(u"#080b0f"_s);
+    }
+    void theme_colours_are_drawn()
+    {
+        QFETCH(QString, widget);
+        QFETCH(QColor, colour);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        MainWindow window;
+        window.progress->setValue(100);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget *target = widget_named(window, widget);
+        QVERIFY2(target != nullptr, qPrintable(widget));
+        QVERIFY(has_colour(target->grab().toImage(), colour));
+    }
+
+    void computed_fonts_data()
+    {
+        QTest::addColumn<QString>("widget");
+        QTest::addColumn<QStringList>("families");
+        QTest::addColumn<int>("pixel_size");
+        QTest::addColumn<int>("weight");
+        const QStringList sans{u"Inter"_s, u"DejaVu Sans"_s, u"sans-serif"_s};
+        const QStringList mono{u"JetBrains Mono"_s, u"DejaVu Sans Mono"_s, u"monospace"_s};
+        QTest::newRow("log view") << u"log_view"_s << mono << 12 << int(QFont::Normal);
+        QTest::newRow("line edit") << u"name_input"_s << sans << 13 << int(QFont::Normal);
+        QTest::newRow("button") << u"generate_button"_s << sans << 13 << int(QFont::Bold);
+        QTest::newRow("eyebrow") << u"Eyebrow"_s << sans << 12 << int(QFont::ExtraBold);
+        QTest::newRow("heading") << u"Heading"_s << sans << 28 << int(QFont::ExtraBold);
+        QTest::newRow("subheading") << u"Subheading"_s << sans << 14 << int(QFont::Normal);
+        QTest::newRow("footnote") << u"Footnote"_s << sans << 11 << int(QFont::Normal);
+    }
+    void computed_fonts()
+    {
+        QFETCH(QString, widget);
+        QFETCH(QStringList, families);
+        QFETCH(int, pixel_size);
+        QFETCH(int, weight);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget *target = widget_named(window, widget);
+        QVERIFY2(target != nullptr, qPrintable(widget));
+        target->ensurePolished();
+        const QFont font = target->font();
+        QCOMPARE(font.families(), families);
+        QCOMPARE(font.pixelSize(), pixel_size);
+        QCOMPARE(int(font.weight()), weight);
+    }
+};
+
+QTEST_MAIN(TestTheme)
+#include "test_theme.moc"
