@@ -1,0 +1,206 @@
+#!/usr/bin/env bash
+# Checks that Launchwright installs the way a desktop program does.
+#
+#   check_package.sh metadata SOURCE_DIR VERSION
+#       The desktop entry and the AppStream metainfo pass their validators,
+#       and the metainfo and the Debian changelog name the project's version.
+#   check_package.sh deb BUILD_DIR VERSION
+#       Builds the Debian package from the build tree, runs lintian on it,
+#       unpacks it and checks the unpacked files: where the desktop looks for
+#       them, named by one application id, and a program that starts.
+set -euo pipefail
+
+app_id=com.corvanta.Launchwright
+mode=${1:?mode: metadata or deb}
+dir=${2:?source or build folder}
+version=${3:?project version}
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/launchwright-package.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+# Nothing here may read or write the real home: lintian, the validators and
+# the program itself all look there for caches and settings.
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
+mkdir -p "$HOME"
+
+# desktop-file-validate exits 0 on warnings, which would still be faults in
+# the program's own entry; hints are advice and stay allowed.
+validate_desktop_entry() {
+  local output
+  output=$(desktop-file-validate "$1" 2>&1) || fail "desktop-file-validate rejects $1:"$'\n'"$output"
+  if grep -E ': (error|warning):' <<<"$output" >&2; then
+    fail "desktop-file-validate complains about $1"
+  fi
+  [[ -z "$output" ]] || echo "$output"
+}
+
+# A field of the metainfo: its id, its desktop launchable, or the version of
+# its first release, which AppStream lists as the newest.
+metainfo_field() {
+  python3 - "$1" "$2" <<'PY'
+import sys
+import xml.etree.ElementTree as ET
+root = ET.parse(sys.argv[1]).getroot()
+field = sys.argv[2]
+if field == "release":
+    node = root.find("releases/release")
+    print(node.get("version") if node is not None else "")
+elif field == "launchable":
+    node = root.find("launchable[@type='desktop-id']")
+    print(node.text.strip() if node is not None else "")
+else:
+    node = root.find(field)
+    print(node.text.strip() if node is not None else "")
+PY
+}
+
+# A key of the [Desktop Entry] group, as written.
+desktop_key() {
+  awk -v key="$2" '
+    /^\[/ { in_main = ($0 == "[Desktop Entry]"); next }
+    in_main && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }
+  ' "$1"
+}
+
+check_metadata() {
+  local src=$1
+  local desktop=$src/packaging/$app_id.desktop
+  local metainfo=$src/packaging/$app_id.metainfo.xml
+
+  validate_desktop_entry "$desktop"
+  appstreamcli validate --no-net --strict "$metainfo" \
+    || fail "appstreamcli rejects $metainfo"
+
+  # A version bump has to reach the software centre and the package changelog.
+  local released changelog_version
+  released=$(metainfo_field "$metainfo" release)
+  [[ "$released" == "$version" ]] \
+    || fail "the newest release in the metainfo is '$released', the project is $version"
+  changelog_version=$(sed -n '1s/^launchwright (\([^)]*\)).*/\1/p' "$src/packaging/changelog")
+  [[ "$changelog_version" == "$version" ]] \
+    || fail "the newest changelog entry is '$changelog_version', the project is $version"
+  echo "metadata: desktop entry and metainfo valid, version $version throughout"
+}
+
+# The package whose files hold a library, trying the path both with and
+# without the /usr prefix since libraries are found through either.
+owning_package() {
+  local path=$1 owner candidate
+  for candidate in "$path" "/usr$path" "${path#/usr}"; do
+    if owner=$(dpkg-query -S "$candidate" 2>/dev/null); then
+      echo "${owner%%:*}"
+      return
+    fi
+  done
+  return 1
+}
+
+check_deb() {
+  local build=$1
+  [[ -f "$build/CPackConfig.cmake" ]] || fail "no CPackConfig.cmake in $build"
+
+  cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 \
+    || { cat "$work/cpack.log" >&2; fail "cpack could not build the package"; }
+  local debs=("$work"/out/*.deb)
+  [[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || fail "cpack made no single .deb: ${debs[*]}"
+  local deb=${debs[0]}
+  echo "package: $(basename "$deb")"
+
+  # Errors fail the check; warnings and notes are shown for the record.
+  local lintian_status=0
+  lintian --fail-on error --display-info "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+  grep -v 'running with root privileges' "$work/lintian.log" || true
+  [[ $lintian_status -eq 0 ]] || fail "lintian reports errors (status $lintian_status)"
+
+  [[ "$(dpkg-deb -f "$deb" Version)" == "$version" ]] \
+    || fail "package version $(dpkg-deb -f "$deb" Version) is not $version"
+
+  local root=$work/root
+  dpkg-deb -x "$deb" "$root"
+
+  # Where menus, icon themes, software centres, man and the package tools look.
+  local expected=(
+    usr/bin/launchwright
+    "usr/share/applications/$app_id.desktop"
+    "usr/share/metainfo/$app_id.metainfo.xml"
+    "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
+    "usr/share/icons/hicolor/128x128/apps/$app_id.png"
+    usr/share/man/man1/launchwright.1.gz
+    usr/share/doc/launchwright/copyright
+    usr/share/doc/launchwright/changelog.gz
+  )
+  local path
+  for path in "${expected[@]}"; do
+    [[ -f "$root/$path" ]] || fail "the package lacks $path"
+  done
+  [[ -x "$root/usr/bin/launchwright" ]] || fail "usr/bin/launchwright is not executable"
+  # Headers, static libraries or a /usr/local prefix would mean that an
+  # install rule for something else leaked into the package.
+  local stray
+  stray=$(cd "$root" && find . -type f ! -path './usr/bin/*' ! -path './usr/share/*')
+  [[ -z "$stray" ]] || fail "files outside usr/bin and usr/share:"$'\n'"$stray"
+  file -b "$root/usr/share/icons/hicolor/128x128/apps/$app_id.png" | grep -q '^PNG image data, 128 x 128,' \
+    || fail "the 128x128 icon is not a 128x128 PNG"
+  file -b "$root/usr/bin/launchwright" | grep -q ', stripped' || fail "usr/bin/launchwright is not stripped"
+
+  # One application id ties the three files together: the software centre
+  # finds the entry through the launchable, the menu finds the icon by name.
+  local desktop=$root/usr/share/applications/$app_id.desktop
+  local metainfo=$root/usr/share/metainfo/$app_id.metainfo.xml
+  validate_desktop_entry "$desktop"
+  appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli rejects the unpacked tree"
+  [[ "$(desktop_key "$desktop" Icon)" == "$app_id" ]] \
+    || fail "the desktop entry's icon is '$(desktop_key "$desktop" Icon)', not $app_id"
+  [[ "$(metainfo_field "$metainfo" id)" == "$app_id" ]] \
+    || fail "the metainfo id is '$(metainfo_field "$metainfo" id)', not $app_id"
+  [[ "$(metainfo_field "$metainfo" launchable)" == "$app_id.desktop" ]] \
+    || fail "the metainfo launches '$(metainfo_field "$metainfo" launchable)', not $app_id.desktop"
+  local exec_program
+  exec_program=$(desktop_key "$desktop" Exec | awk '{ print $1 }')
+  [[ -x "$root/usr/bin/$exec_program" ]] \
+    || fail "the desktop entry runs '$exec_program', which the package does not put in usr/bin"
+  [[ "$(zcat "$root/usr/share/doc/launchwright/changelog.gz" | sed -n '1s/^launchwright (\([^)]*\)).*/\1/p')" == "$version" ]] \
+    || fail "the packaged changelog does not start with version $version"
+
+  # Every library the program links must resolve, and come from a package
+  # the .deb depends on, or installing it elsewhere would leave it broken.
+  local ldd_output
+  ldd_output=$(ldd "$root/usr/bin/launchwright")
+  if grep -F 'not found' <<<"$ldd_output" >&2; then
+    fail "libraries of usr/bin/launchwright do not resolve"
+  fi
+  local depends depended_on needed library_path owner
+  depends=$(dpkg-deb -f "$deb" Depends)
+  # "a (>= 1), b | c" names the packages a, b and c.
+  depended_on=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*//; s/:.*//; s/[[:space:]]//g')
+  for needed in $(readelf -d "$root/usr/bin/launchwright" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+    library_path=$(awk -v lib="$needed" '$1 == lib && $2 == "=>" { print $3 }' <<<"$ldd_output")
+    [[ -n "$library_path" ]] || fail "ldd does not show where $needed comes from"
+    owner=$(owning_package "$library_path") || fail "no installed package owns $library_path"
+    grep -Fxq "$owner" <<<"$depended_on" \
+      || fail "$needed comes from $owner, which is not in Depends: $depends"
+  done
+
+  # The unpacked program has to come up and stay up until it is stopped: a
+  # missing library, plugin or resource ends it at once. timeout stops it
+  # with SIGTERM after two seconds, so 143 (128 + 15) means it was running.
+  local status=0
+  QT_QPA_PLATFORM=offscreen timeout --preserve-status --signal=TERM 2 \
+    "$root/usr/bin/launchwright" >"$work/run.log" 2>&1 || status=$?
+  if [[ $status -ne 143 ]]; then
+    cat "$work/run.log" >&2
+    fail "the unpacked launchwright ended by itself with status $status instead of running until stopped"
+  fi
+  echo "deb: layout, ids, libraries and start-up checked"
+}
+
+case "$mode" in
+  metadata) check_metadata "$dir" ;;
+  deb) check_deb "$dir" ;;
+  *) fail "unknown mode '$mode'" ;;
+esac
