@@ -15,6 +15,8 @@ namespace launchwright {
 std::optional<Path> find_program(const QString &name);
 
 struct ProcessResult final {
+    // The exit status, or 128 plus the signal number for a program that a
+    // signal ended.
     int exit_status = 0;
     QString standard_output;
     QString standard_error;

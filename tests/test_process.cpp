@@ -1,0 +1,248 @@
+#include "deploy_error.h"
+#include "process.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <cstdlib>
+
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+using launchwright::testing::ScopedEnv;
+using launchwright::testing::TempHome;
+
+namespace {
+
+// Builds what a row asks for under `base`: "x:path" an executable file,
+// "f:path" a plain file, "d:path" a folder, "l:target>path" a symbolic link.
+bool build(const QString &base, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        const QString spec = entry.mid(2);
+        if (entry.startsWith(u"x:") || entry.startsWith(u"f:")) {
+            if (!testing::write_file(base + u'/' + spec, "#!/bin/sh\nexit 0\n", entry.startsWith(u"x:") ? 0755 : 0644))
+                return false;
+        } else if (entry.startsWith(u"d:")) {
+            if (!QDir().mkpath(base + u'/' + spec))
+                return false;
+        } else if (entry.startsWith(u"l:")) {
+            const QStringList parts = spec.split(u'>');
+            QDir().mkpath(QFileInfo(base + u'/' + parts.at(1)).absolutePath());
+            if (!QFile::link(parts.at(0), base + u'/' + parts.at(1)))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Makes `dir` the working directory until the end of the scope.
+class ScopedCurrentDir final {
+public:
+    explicit ScopedCurrentDir(const QString &dir) : old_(QDir::currentPath()) { QDir::setCurrent(dir); }
+    ~ScopedCurrentDir() { QDir::setCurrent(old_); }
+    ScopedCurrentDir(const ScopedCurrentDir &) = delete;
+    ScopedCurrentDir &operator=(const ScopedCurrentDir &) = delete;
+
+private:
+    QString old_;
+};
+
+} // namespace
+
+class TestProcess : public QObject {
+    Q_OBJECT
+
+private slots:
+    void find_program_data()
+    {
+        // In "path" and "expected", {t} stands for the temporary folder, which
+        // is also the working directory; an empty "expected" means not found.
+        QTest::addColumn<bool>("path_set");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("PATH unset searches the system default") << false << QString() << QStringList() << u"sh"_s
+                                                                << u"/bin/sh"_s;
+        QTest::newRow("PATH empty searches nowhere, not the working directory")
+            << true << QString() << QStringList{u"x:tool"_s} << u"tool"_s << QString();
+        QTest::newRow("first folder holding it wins")
+            << true << u"{t}/a:{t}/b"_s << QStringList{u"x:a/tool"_s, u"x:b/tool"_s} << u"tool"_s << u"{t}/a/tool"_s;
+        QTest::newRow("leading empty entry is the working directory")
+            << true << u":{t}/a"_s << QStringList{u"x:tool"_s, u"x:a/tool"_s} << u"tool"_s << u"tool"_s;
+        QTest::newRow("empty entry in the middle") << true << u"{t}/a::{t}/b"_s
+                                                   << QStringList{u"x:tool"_s, u"x:b/tool"_s} << u"tool"_s
+                                                   << u"tool"_s;
+        QTest::newRow("trailing empty entry") << true << u"{t}/a:"_s << QStringList{u"x:tool"_s} << u"tool"_s
+                                              << u"tool"_s;
+        QTest::newRow("relative entry keeps its text") << true << u"rel//bin/"_s << QStringList{u"x:rel/bin/tool"_s}
+                                                       << u"tool"_s << u"rel/bin/tool"_s;
+        QTest::newRow("folder of that name is skipped")
+            << true << u"{t}/a:{t}/b"_s << QStringList{u"d:a/tool"_s, u"x:b/tool"_s} << u"tool"_s << u"{t}/b/tool"_s;
+        QTest::newRow("file without execute permission is skipped")
+            << true << u"{t}/a:{t}/b"_s << QStringList{u"f:a/tool"_s, u"x:b/tool"_s} << u"tool"_s << u"{t}/b/tool"_s;
+        QTest::newRow("link to a program counts, named by the link")
+            << true << u"{t}/a"_s << QStringList{u"x:real/tool"_s, u"l:../real/tool>a/tool"_s} << u"tool"_s
+            << u"{t}/a/tool"_s;
+        QTest::newRow("dangling link is skipped") << true << u"{t}/a:{t}/b"_s
+                                                  << QStringList{u"l:missing>a/tool"_s, u"x:b/tool"_s} << u"tool"_s
+                                                  << u"{t}/b/tool"_s;
+        QTest::newRow("missing folders and no match")
+            << true << u"{t}/none:{t}/a"_s << QStringList{u"x:a/other"_s} << u"tool"_s << QString();
+    }
+
+    void find_program()
+    {
+        QFETCH(bool, path_set);
+        QFETCH(QString, path);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, name);
+        QFETCH(QString, expected);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString root = home.path();
+        QVERIFY(build(root, entries));
+        ScopedCurrentDir cwd(root);
+        ScopedEnv env("PATH", QFile::encodeName(QString(path).replace(u"{t}"_s, root)), !path_set);
+
+        const std::optional<Path> found = launchwright::find_program(name);
+        if (expected.isEmpty()) {
+            QVERIFY2(!found, qPrintable(found ? found->text() : QString()));
+        } else {
+            QVERIFY(found);
+            QCOMPARE(found->text(), expected.replace(u"{t}"_s, root));
+        }
+    }
+
+    void run_captured_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("out");
+        QTest::addColumn<QString>("err");
+
+        QTest::newRow("streams kept apart") << QByteArray("echo to-out\necho to-err >&2\necho more-out\n")
+                                            << QStringList() << 0 << u"to-out\nmore-out\n"_s << u"to-err\n"_s;
+        QTest::newRow("CR LF and lone CR become LF")
+            << QByteArray("printf 'a\\r\\nb\\rc\\r\\r\\n'\nprintf 'x\\ry\\r' >&2\n") << QStringList() << 0
+            << u"a\nb\nc\n\n"_s << u"x\ny\n"_s;
+        QTest::newRow("exit status") << QByteArray("exit 3\n") << QStringList() << 3 << QString() << QString();
+        QTest::newRow("killed by a signal is not success")
+            << QByteArray("kill -TERM $$\n") << QStringList() << 128 + 15 << QString() << QString();
+        QTest::newRow("arguments passed verbatim, no shell")
+            << QByteArray("for a in \"$@\"; do printf '[%s]' \"$a\"; done\n")
+            << QStringList{u"a b"_s, u"$HOME"_s, u"*"_s, QString(), u"é"_s} << 0 << u"[a b][$HOME][*][][é]"_s
+            << QString();
+        QTest::newRow("UTF-8 text") << QByteArray("printf 'gr\\303\\274\\303\\237e \\342\\202\\254\\n'\n")
+                                    << QStringList() << 0 << u"grüße €\n"_s << QString();
+        QTest::newRow("large output on both streams does not block")
+            << QByteArray("yes e0123456789 | head -n 20000 >&2\nyes 0123456789 | head -n 20000\n")
+            << QStringList() << 0 << u"0123456789\n"_s.repeated(20000) << u"e0123456789\n"_s.repeated(20000);
+    }
+
+    void run_captured()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QStringList, arguments);
+        QFETCH(int, status);
+        QFETCH(QString, out);
+        QFETCH(QString, err);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString program = home.filePath(u"tool"_s);
+        QVERIFY(testing::write_file(program, "#!/bin/sh\n" + script, 0755));
+
+        const ProcessResult result = launchwright::run_captured(Path(program), arguments);
+        QCOMPARE(result.exit_status, status);
+        QCOMPARE(result.standard_output, out);
+        QCOMPARE(result.standard_error, err);
+    }
+
+    void standard_input_is_inherited()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString program = home.filePath(u"tool"_s);
+        QVERIFY(testing::write_file(program, "#!/bin/sh\nexec readlink /proc/self/fd/0\n", 0755));
+        const ProcessResult result = launchwright::run_captured(Path(program), {});
+        QCOMPARE(result.standard_output, QFile::symLinkTarget(u"/proc/self/fd/0"_s) + u'\n');
+    }
+
+    void invalid_output_fails_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("stream");
+
+        QTest::newRow("standard output") << QByteArray("printf 'ok \\377\\n'\n") << u"standard output"_s;
+        QTest::newRow("standard error, even with success")
+            << QByteArray("printf 'cut \\303' >&2\nexit 0\n") << u"standard error"_s;
+    }
+
+    void invalid_output_fails()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, stream);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString program = home.filePath(u"tool"_s);
+        QVERIFY(testing::write_file(program, "#!/bin/sh\n" + script, 0755));
+        try {
+            launchwright::run_captured(Path(program), {});
+            QFAIL("undecodable output was accepted");
+        } catch (const DeployError &error) {
+            QCOMPARE(error.message(),
+                     u"Output of %1 on %2 is not valid text in the locale's encoding."_s.arg(program, stream));
+        }
+    }
+
+    void start_failure_names_the_system_error_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("description");
+
+        // Exec refuses a file without any execute bit even to root.
+        QTest::newRow("not executable") << QByteArray("#!/bin/sh\nexit 0\n") << 0644 << u"Permission denied"_s;
+        QTest::newRow("script without interpreter line") << QByteArray("exit 0\n") << 0755 << u"Exec format error"_s;
+        QTest::newRow("interpreter missing") << QByteArray("#!/nonexistent/interpreter\n") << 0755
+                                             << u"No such file or directory"_s;
+        QTest::newRow("program missing") << QByteArray() << -1 << u"No such file or directory"_s;
+    }
+
+    void start_failure_names_the_system_error()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, mode);
+        QFETCH(QString, description);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString program = home.filePath(u"tool"_s);
+        if (mode >= 0)
+            QVERIFY(testing::write_file(program, content, mode));
+        try {
+            launchwright::run_captured(Path(program), {});
+            QFAIL("the program was started");
+        } catch (const DeployError &error) {
+            QCOMPARE(error.message(), description + u": "_s + program);
+        }
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // System error texts in English and UTF-8 for the tools we start.
+    qputenv("LC_ALL", "C.UTF-8");
+    QCoreApplication app(argc, argv);
+    TestProcess test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_process.moc"
