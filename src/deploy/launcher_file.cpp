@@ -1,16 +1,180 @@
 #include "launcher_file.h"
 
 #include "deploy_error.h"
+#include "naming.h"
+#include "permissions.h"
+#include "process.h"
+#include "text.h"
+#include "unique_fd.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace launchwright {
 
-QString normalised_categories(const QString &categories) { return categories; }
-QString normalised_keywords(const QString &keywords) { return keywords; }
-QString launcher_text(const GeneratorConfig &, const Path &, const Path &) { return {}; }
+namespace {
 
-void run_launcher_stage(const GeneratorConfig &, const DeploymentPlan &plan, const Reporter &)
+// The escapes of a desktop-entry string value, so that no path can split its
+// line or lose a backslash to the reader's unescaping.
+QString string_escape(const QString &text)
 {
-    throw DeployError(QStringLiteral("Launcher writing is not available yet: %1").arg(plan.launcher_path.text()));
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\': escaped += QStringLiteral("\\\\"); break;
+        case u'\n': escaped += QStringLiteral("\\n"); break;
+        case u'\t': escaped += QStringLiteral("\\t"); break;
+        case u'\r': escaped += QStringLiteral("\\r"); break;
+        default: escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// The characters that a desktop's command-line parser would take as a
+// separator or a shell meaning; a carriage return is quoted too, to be safe
+// with readers that split on it.
+bool needs_quoting(const QString &text)
+{
+    static const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
+    for (const QChar c : text) {
+        if (reserved.contains(c))
+            return true;
+    }
+    return false;
+}
+
+// One argument in double quotes; inside them only these four keep a meaning
+// and are taken literally after a backslash.
+QString quoted_argument(const QString &argument)
+{
+    QString quoted(u'"');
+    for (const QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted += u'"';
+    return quoted;
+}
+
+void write_all(int fd, const QByteArray &bytes, const Path &path)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<std::size_t>(bytes.size() - done));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            throw_system_error(errno, path.text());
+        }
+        done += n;
+    }
+}
+
+// Written in place: an existing launcher (or the file a link there points to)
+// is emptied and refilled, a new one gets 0666 less the umask.
+void write_launcher(const Path &path, const QString &text)
+{
+    UniqueFd fd(::open(path.native().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!fd.valid())
+        throw_system_error(errno, path.text());
+    write_all(fd.get(), text.toUtf8(), path);
+    // A full disk on some file systems only shows at close.
+    if (::close(fd.release()) != 0)
+        throw_system_error(errno, path.text());
+}
+
+} // namespace
+
+QString normalised_categories(const QString &categories)
+{
+    QString text = trim_text(categories);
+    if (text.isEmpty())
+        return QStringLiteral("Utility;");
+    if (!text.endsWith(u';'))
+        text += u';';
+    return text;
+}
+
+QString normalised_keywords(const QString &keywords)
+{
+    QString text = trim_text(keywords);
+    if (!text.isEmpty() && !text.endsWith(u';'))
+        text += u';';
+    return text;
+}
+
+QString exec_value(const Path &program)
+{
+    const QString &path = program.text();
+    QString command;
+    if (path.contains(u'%')) {
+        // "%%" is the right spelling of a literal "%", but GLib looks for the
+        // program under the undecoded name and hides the entry; as an
+        // argument it is decoded. env would take a path holding "=" for a
+        // variable assignment, so such a path goes through sh instead.
+        const QString argument = quoted_argument(QString(path).replace(u'%', QStringLiteral("%%")));
+        if (path.contains(u'='))
+            command = QStringLiteral("sh -c ") + quoted_argument(QStringLiteral("exec \"$0\"")) + u' ' + argument;
+        else
+            command = QStringLiteral("env ") + argument;
+    } else if (needs_quoting(path)) {
+        command = quoted_argument(path);
+    } else {
+        command = path;
+    }
+    return string_escape(command);
+}
+
+QString launcher_text(const GeneratorConfig &config, const Path &binary_target, const Path &icon_target)
+{
+    const QStringList lines{
+        QStringLiteral("[Desktop Entry]"),
+        QStringLiteral("Version=1.0"),
+        QStringLiteral("Name=") + desktop_escape(config.app_name),
+        QStringLiteral("GenericName=") + desktop_escape(config.generic_name),
+        QStringLiteral("Comment=") + desktop_escape(config.comment),
+        QStringLiteral("Exec=") + exec_value(binary_target),
+        QStringLiteral("TryExec=") + string_escape(binary_target.text()),
+        QStringLiteral("Icon=") + string_escape(icon_target.text()),
+        QStringLiteral("Terminal=") + (config.terminal ? QStringLiteral("true") : QStringLiteral("false")),
+        QStringLiteral("Type=Application"),
+        QStringLiteral("Categories=") + normalised_categories(config.categories),
+        QStringLiteral("Keywords=") + normalised_keywords(config.keywords),
+        QStringLiteral("StartupNotify=true"),
+    };
+    return lines.join(u'\n') + u'\n';
+}
+
+void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter)
+{
+    const QString text = launcher_text(config, plan.binary_target, plan.icon_target);
+    reporter.log(QStringLiteral("Writing desktop launcher..."));
+    write_launcher(plan.launcher_path, text);
+    ensure_executable(plan.launcher_path);
+    reporter.progress(78);
+
+    if (const auto validator = find_program(QStringLiteral("desktop-file-validate"))) {
+        const ProcessResult result = run_captured(*validator, {plan.launcher_path.text()});
+        if (result.exit_status != 0)
+            throw DeployError(QStringLiteral("Desktop launcher validation failed:\n")
+                              + trim_text(result.standard_output + result.standard_error));
+        reporter.log(QStringLiteral("Desktop launcher validation passed."));
+    } else {
+        reporter.log(QStringLiteral("desktop-file-validate not found; validation skipped."));
+    }
+
+    if (const auto refresher = find_program(QStringLiteral("update-desktop-database"))) {
+        if (run_captured(*refresher, {plan.launcher_dir.text()}).exit_status == 0)
+            reporter.log(QStringLiteral("Application menu database refreshed."));
+        else
+            reporter.log(QStringLiteral("Menu refresh returned a warning; launcher was still created."));
+    } else {
+        reporter.log(QStringLiteral("update-desktop-database not found; menu refresh skipped."));
+    }
 }
 
 } // namespace launchwright

@@ -1,0 +1,437 @@
+#include "deploy_error.h"
+#include "launcher_file.h"
+#include "process.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+using launchwright::testing::RecordingReporter;
+using launchwright::testing::ScopedEnv;
+using launchwright::testing::TempHome;
+
+namespace {
+
+GeneratorConfig base_config()
+{
+    return GeneratorConfig{
+        .app_name = u"My Tool"_s,
+        .generic_name = u"Tool"_s,
+        .comment = u"Launch My Tool."_s,
+        .binary_source = Path(u"/src/tool"_s),
+        .icon_source = Path(u"/src/icon.png"_s),
+        .parent_directory = Path(u"/apps"_s),
+        .categories = u"Utility;"_s,
+        .keywords = QString(),
+        .terminal = false,
+        .launch_after = false,
+        .overwrite = false,
+        .support_folders = {},
+    };
+}
+
+// The plan of a deployment of `binary_target` with its launcher in the
+// temporary home; the launcher folder is made, as the pipeline would.
+DeploymentPlan plan_for(const TempHome &home, const Path &binary_target, const QString &launcher_name = u"My-Tool"_s)
+{
+    DeploymentPlan plan;
+    plan.app_folder_name = launcher_name;
+    plan.target_dir = binary_target.parent();
+    plan.launcher_dir = Path(home.filePath(u".local/share/applications"_s));
+    plan.launcher_path = plan.launcher_dir.joined(launcher_name + u".desktop"_s);
+    plan.binary_target = binary_target;
+    plan.icon_target = plan.target_dir.joined(u"icon.png"_s);
+    QDir().mkpath(plan.launcher_dir.text());
+    return plan;
+}
+
+// The text and message of a stage run; the message is empty on success.
+struct StageRun {
+    QStringList lines;
+    std::vector<int> percents;
+    QString failure;
+};
+
+StageRun run_stage(const GeneratorConfig &config, const DeploymentPlan &plan)
+{
+    RecordingReporter recorder;
+    StageRun run;
+    try {
+        run_launcher_stage(config, plan, recorder.reporter());
+    } catch (const DeployError &error) {
+        run.failure = error.message();
+    }
+    run.lines = recorder.lines;
+    run.percents = recorder.percents;
+    return run;
+}
+
+QString empty_tools_folder(const TempHome &home)
+{
+    const QString folder = home.filePath(u"no-tools"_s);
+    QDir().mkpath(folder);
+    return folder;
+}
+
+} // namespace
+
+class TestLauncherFile : public QObject {
+    Q_OBJECT
+
+private slots:
+    void launcher_text_data()
+    {
+        // Each row changes some request fields and lists the lines that then
+        // differ from those of the plain request.
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("categories");
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<bool>("terminal");
+        QTest::addColumn<QStringList>("changed");
+
+        const QString name = u"My Tool"_s;
+        const QString comment = u"Launch My Tool."_s;
+        QTest::newRow("plain request") << name << comment << u"Utility;"_s << QString() << false << QStringList();
+        QTest::newRow("empty categories") << name << comment << u" \t"_s << QString() << false
+                                          << QStringList{u"Categories=Utility;"_s};
+        QTest::newRow("categories without final separator")
+            << name << comment << u"Utility"_s << QString() << false << QStringList{u"Categories=Utility;"_s};
+        QTest::newRow("categories kept as given") << name << comment << u"  A;B; "_s << QString() << false
+                                                  << QStringList{u"Categories=A;B;"_s};
+        QTest::newRow("inner blanks kept") << name << comment << u"Utility; Development"_s << QString() << false
+                                           << QStringList{u"Categories=Utility; Development;"_s};
+        QTest::newRow("keywords get a final separator") << name << comment << u"Utility;"_s << u" edit; text "_s
+                                                        << false << QStringList{u"Keywords=edit; text;"_s};
+        QTest::newRow("keywords kept as given") << name << comment << u"Utility;"_s << u"a;b;"_s << false
+                                                << QStringList{u"Keywords=a;b;"_s};
+        QTest::newRow("blank keywords stay empty") << name << comment << u"Utility;"_s << u"\u3000 "_s << false
+                                                   << QStringList();
+        QTest::newRow("terminal") << name << comment << u"Utility;"_s << QString() << true
+                                  << QStringList{u"Terminal=true"_s};
+        QTest::newRow("backslash in the name doubled")
+            << u"C:\\Tools\\x"_s << comment << u"Utility;"_s << QString() << false
+            << QStringList{u"Name=C:\\\\Tools\\\\x"_s};
+        QTest::newRow("line feed in the description becomes a space")
+            << name << u"First line\nsecond line\n"_s << u"Utility;"_s << QString() << false
+            << QStringList{u"Comment=First line second line"_s};
+    }
+
+    void launcher_text()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, comment);
+        QFETCH(QString, categories);
+        QFETCH(QString, keywords);
+        QFETCH(bool, terminal);
+        QFETCH(QStringList, changed);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
+        GeneratorConfig config = base_config();
+        config.app_name = name;
+        config.comment = comment;
+        config.categories = categories;
+        config.keywords = keywords;
+        config.terminal = terminal;
+        const DeploymentPlan plan = plan_for(home, Path(u"/opt/My-Tool/tool"_s));
+
+        QCOMPARE(run_stage(config, plan).failure, QString());
+
+        QStringList expected{
+            u"[Desktop Entry]"_s,
+            u"Version=1.0"_s,
+            u"Name=My Tool"_s,
+            u"GenericName=Tool"_s,
+            u"Comment=Launch My Tool."_s,
+            u"Exec=/opt/My-Tool/tool"_s,
+            u"TryExec=/opt/My-Tool/tool"_s,
+            u"Icon=/opt/My-Tool/icon.png"_s,
+            u"Terminal=false"_s,
+            u"Type=Application"_s,
+            u"Categories=Utility;"_s,
+            u"Keywords="_s,
+            u"StartupNotify=true"_s,
+        };
+        for (const QString &line : changed) {
+            const QString key = line.left(line.indexOf(u'=') + 1);
+            for (QString &old : expected) {
+                if (old.startsWith(key))
+                    old = line;
+            }
+        }
+        const QByteArray bytes = testing::read_file(plan.launcher_path.text());
+        QVERIFY2(bytes.endsWith('\n') && !bytes.startsWith("\xEF\xBB\xBF"), "one final line feed and no BOM");
+        QCOMPARE(QString::fromUtf8(bytes).split(u'\n'), expected << QString());
+    }
+
+    void stage_reports_and_tools_data()
+    {
+        // Fake tools are shell scripts in a folder that is the whole PATH; a
+        // null script means the tool is absent. Each records its argument.
+        QTest::addColumn<QByteArray>("validator");
+        QTest::addColumn<QByteArray>("refresher");
+        QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QString>("failure");
+
+        const QString writing = u"Writing desktop launcher..."_s;
+        const QString passed = u"Desktop launcher validation passed."_s;
+        const QString refreshed = u"Application menu database refreshed."_s;
+        QTest::newRow("neither tool on PATH")
+            << QByteArray() << QByteArray()
+            << QStringList{writing, u"desktop-file-validate not found; validation skipped."_s,
+                           u"update-desktop-database not found; menu refresh skipped."_s}
+            << QString();
+        QTest::newRow("validator warns and exits 0")
+            << QByteArray("echo 'warning: noisy out'\necho 'warning: noisy err' >&2\nexit 0\n")
+            << QByteArray("exit 0\n") << QStringList{writing, passed, refreshed} << QString();
+        QTest::newRow("validator fails with output on both streams")
+            << QByteArray("printf '\\n error: from out\\r\\n'\nprintf '  error: from err \\n\\n' >&2\nexit 1\n")
+            << QByteArray("exit 0\n") << QStringList{writing}
+            << u"Desktop launcher validation failed:\nerror: from out\n  error: from err"_s;
+        QTest::newRow("validator fails without output") << QByteArray("exit 2\n") << QByteArray("exit 0\n")
+                                                        << QStringList{writing}
+                                                        << u"Desktop launcher validation failed:\n"_s;
+        QTest::newRow("validator fails with blank output only")
+            << QByteArray("printf ' \\n\\t' >&2\nexit 1\n") << QByteArray("exit 0\n") << QStringList{writing}
+            << u"Desktop launcher validation failed:\n"_s;
+        QTest::newRow("menu refresh exits 1") << QByteArray("exit 0\n") << QByteArray("echo busy >&2\nexit 1\n")
+                                              << QStringList{writing, passed,
+                                                             u"Menu refresh returned a warning; launcher was still created."_s}
+                                              << QString();
+        QTest::newRow("only the menu tool installed")
+            << QByteArray() << QByteArray("exit 0\n")
+            << QStringList{writing, u"desktop-file-validate not found; validation skipped."_s, refreshed}
+            << QString();
+        QTest::newRow("validator output not valid text")
+            << QByteArray("printf 'bad \\377'\nexit 0\n") << QByteArray("exit 0\n") << QStringList{writing}
+            << u"Output of {tools}/desktop-file-validate on standard output is not valid text in the locale's encoding."_s;
+        QTest::newRow("menu refresh output not valid text")
+            << QByteArray("exit 0\n") << QByteArray("printf '\\377' >&2\nexit 0\n") << QStringList{writing, passed}
+            << u"Output of {tools}/update-desktop-database on standard error is not valid text in the locale's encoding."_s;
+    }
+
+    void stage_reports_and_tools()
+    {
+        QFETCH(QByteArray, validator);
+        QFETCH(QByteArray, refresher);
+        QFETCH(QStringList, lines);
+        QFETCH(QString, failure);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString tools = empty_tools_folder(home);
+        const QString args_log = home.filePath(u"tool-arguments"_s);
+        const auto install = [&](const QString &name, const QByteArray &body) {
+            if (body.isNull())
+                return true;
+            const QByteArray record = "printf '%s %s\\n' '" + name.toUtf8() + "' \"$*\" >> '"
+                                      + QFile::encodeName(args_log) + "'\n";
+            return testing::write_file(tools + u'/' + name, "#!/bin/sh\n" + record + body, 0755);
+        };
+        QVERIFY(install(u"desktop-file-validate"_s, validator));
+        QVERIFY(install(u"update-desktop-database"_s, refresher));
+        ScopedEnv path("PATH", QFile::encodeName(tools));
+        const DeploymentPlan plan = plan_for(home, Path(u"/opt/My-Tool/tool"_s));
+
+        const StageRun run = run_stage(base_config(), plan);
+        QCOMPARE(run.failure, QString(failure).replace(u"{tools}"_s, tools));
+        QCOMPARE(run.lines, lines);
+        QCOMPARE(run.percents, std::vector<int>{78});
+
+        // The launcher stays written and executable whatever the tools said.
+        QVERIFY(QFile::exists(plan.launcher_path.text()));
+        QVERIFY(testing::mode_of(plan.launcher_path.text()) & S_IXUSR);
+
+        // Each tool gets its one argument; a failed validation stops before
+        // the menu refresh.
+        QStringList calls;
+        if (!validator.isNull())
+            calls << u"desktop-file-validate "_s + plan.launcher_path.text();
+        if (!refresher.isNull() && !failure.startsWith(u"Desktop launcher validation failed"_s)
+            && !failure.contains(u"desktop-file-validate"_s))
+            calls << u"update-desktop-database "_s + plan.launcher_dir.text();
+        const QString recorded = QString::fromUtf8(testing::read_file(args_log));
+        QCOMPARE(recorded.split(u'\n', Qt::SkipEmptyParts), calls);
+    }
+
+    void real_tools_data()
+    {
+        QTest::addColumn<QString>("categories");
+        QTest::addColumn<QString>("failure_start");
+
+        QTest::newRow("passing launcher") << u"Utility;Development;"_s << QString();
+        QTest::newRow("unregistered category refused")
+            << u"NotACategory"_s << u"Desktop launcher validation failed:\n{launcher}: error: "_s;
+    }
+
+    void real_tools()
+    {
+        QFETCH(QString, categories);
+        QFETCH(QString, failure_start);
+
+        if (!find_program(u"desktop-file-validate"_s) || !find_program(u"update-desktop-database"_s))
+            QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        GeneratorConfig config = base_config();
+        config.categories = categories;
+        const DeploymentPlan plan = plan_for(home, Path(u"/opt/My-Tool/tool"_s));
+
+        const StageRun run = run_stage(config, plan);
+        if (failure_start.isEmpty()) {
+            QCOMPARE(run.failure, QString());
+            QCOMPARE(run.lines, QStringList({u"Writing desktop launcher..."_s, u"Desktop launcher validation passed."_s,
+                                             u"Application menu database refreshed."_s}));
+        } else {
+            const QString start = failure_start.replace(u"{launcher}"_s, plan.launcher_path.text());
+            QVERIFY2(run.failure.startsWith(start), qPrintable(run.failure));
+            QCOMPARE(run.lines, QStringList{u"Writing desktop launcher..."_s});
+        }
+    }
+
+    void rewrite_replaces_in_place_data()
+    {
+        QTest::addColumn<bool>("through_link");
+        QTest::newRow("existing launcher") << false;
+        QTest::newRow("launcher name is a link") << true;
+    }
+
+    void rewrite_replaces_in_place()
+    {
+        QFETCH(bool, through_link);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
+        const DeploymentPlan plan = plan_for(home, Path(u"/opt/My-Tool/tool"_s));
+        const QString launcher = plan.launcher_path.text();
+        // The file that is really written: the launcher, or what its link names.
+        const QString file = through_link ? home.filePath(u"elsewhere.desktop"_s) : launcher;
+        QVERIFY(testing::write_file(file, QByteArray(4096, 'x'), 0600));
+        if (through_link)
+            QVERIFY(QFile::link(file, launcher));
+        struct stat before {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+
+        GeneratorConfig config = base_config();
+        config.app_name = u"Second"_s;
+        QCOMPARE(run_stage(config, plan).failure, QString());
+
+        struct stat after {};
+        QCOMPARE(::stat(QFile::encodeName(file).constData(), &after), 0);
+        QCOMPARE(after.st_ino, before.st_ino);
+        QCOMPARE(QFileInfo(launcher).isSymLink(), through_link);
+        const QByteArray bytes = testing::read_file(file);
+        QVERIFY2(bytes.startsWith("[Desktop Entry]\n") && bytes.contains("\nName=Second\n") && !bytes.contains("xxxx"),
+                 bytes.constData());
+        // An existing file keeps its mode, gaining execute permission.
+        QCOMPARE(testing::mode_of(file), 0711);
+    }
+
+    void new_launcher_mode_follows_umask()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
+        const DeploymentPlan plan = plan_for(home, Path(u"/opt/My-Tool/tool"_s));
+        const mode_t old_mask = ::umask(027);
+        const StageRun run = run_stage(base_config(), plan);
+        ::umask(old_mask);
+        QCOMPARE(run.failure, QString());
+        QCOMPARE(testing::mode_of(plan.launcher_path.text()), 0751);
+    }
+
+    void unwritable_launcher_fails_with_system_error()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
+        DeploymentPlan plan = plan_for(home, Path(u"/opt/My-Tool/tool"_s));
+        plan.launcher_path = Path(home.filePath(u"missing/My-Tool.desktop"_s));
+        const StageRun run = run_stage(base_config(), plan);
+        QCOMPARE(run.failure, u"No such file or directory: "_s + plan.launcher_path.text());
+        QCOMPARE(run.lines, QStringList{u"Writing desktop launcher..."_s});
+        QVERIFY(run.percents.empty());
+    }
+
+    // What matters about Exec is that a desktop starts the right program, so
+    // this reads the launcher the way GLib's own launcher does.
+    void desktops_start_the_deployed_program_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("file");
+
+        QTest::newRow("plain") << u"apps"_s << u"tool"_s;
+        QTest::newRow("space in the folder") << u"My Apps"_s << u"tool"_s;
+        QTest::newRow("space in the program") << u"apps"_s << u"My Game.x86_64"_s;
+        QTest::newRow("double quotes") << u"say \"hi\""_s << u"\"q\""_s;
+        QTest::newRow("single quotes") << u"it's"_s << u"'q'"_s;
+        QTest::newRow("dollar") << u"$HOME"_s << u"price$5"_s;
+        QTest::newRow("backslash") << u"back\\slash"_s << u"a\\\\b\\"_s;
+        QTest::newRow("backtick") << u"tick`id`"_s << u"`x`"_s;
+        QTest::newRow("ampersand") << u"A&B"_s << u"tool&"_s;
+        QTest::newRow("semicolon") << u"a;b"_s << u"tool;"_s;
+        QTest::newRow("hash") << u"#1"_s << u"tool#"_s;
+        QTest::newRow("parentheses") << u"apps (copy)"_s << u"tool(1)"_s;
+        QTest::newRow("tilde inside a name") << u"a~b"_s << u"tool~"_s;
+        QTest::newRow("globs, pipes and redirections") << u"a*b?c"_s << u"<d>|e"_s;
+        QTest::newRow("percent") << u"100% done"_s << u"run%f"_s;
+        QTest::newRow("percent alone") << u"apps"_s << u"%%u"_s;
+        QTest::newRow("equals sign") << u"x=y"_s << u"tool"_s;
+        QTest::newRow("percent and equals sign") << u"a=b"_s << u"50%"_s;
+        QTest::newRow("non-ASCII letters") << u"Programme für Anwendungen"_s << u"café-日本語"_s;
+        QTest::newRow("tab, line feed and carriage return") << u"a\tb\nc"_s << u"d\re"_s;
+        QTest::newRow("everything at once") << u"My \"$HOME\" & 'you'; #1 (x) ~ 50% `\\`"_s << u"a=b%c d"_s;
+    }
+
+    void desktops_start_the_deployed_program()
+    {
+        QFETCH(QString, folder);
+        QFETCH(QString, file);
+
+        const std::optional<Path> gio = find_program(u"gio"_s);
+        if (!gio || !find_program(u"desktop-file-validate"_s))
+            QSKIP("gio (libglib2.0-bin) or desktop-file-utils is not installed (scripts/install-deps test)");
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        // The launcher must be judged by itself, not found through another data folder.
+        ScopedEnv data_home("XDG_DATA_HOME", {}, true);
+        const QString marker = home.filePath(u"started-as"_s);
+        const Path binary = Path(home.filePath(u"deploy"_s)).joined(folder).joined(file);
+        QVERIFY(QDir().mkpath(binary.parent().text()));
+        // The program writes how it was started; $0 is the path it was run by.
+        QVERIFY(testing::write_file(binary.text(),
+                                    "#!/bin/sh\nprintf '%s' \"$0\" > '" + QFile::encodeName(marker) + "'\n", 0755));
+        const DeploymentPlan plan = plan_for(home, binary, u"Awkward"_s);
+
+        const StageRun run = run_stage(base_config(), plan);
+        QCOMPARE(run.failure, QString());
+        QVERIFY2(run.lines.contains(u"Desktop launcher validation passed."_s), qPrintable(run.lines.join(u'\n')));
+        const QByteArray launcher = testing::read_file(plan.launcher_path.text());
+        QCOMPARE(launcher.count('\n'), 13);
+
+        const ProcessResult launch = run_captured(*gio, {u"launch"_s, plan.launcher_path.text()});
+        QVERIFY2(launch.exit_status == 0,
+                 qPrintable(launch.standard_error + u"\n"_s + QString::fromUtf8(launcher)));
+        QTRY_COMPARE_WITH_TIMEOUT(testing::read_file(marker), binary.native(), 20000);
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    // Launchers are UTF-8 and the tools we start must read them, and the
+    // non-ASCII paths, that way; system error texts are then in English.
+    qputenv("LC_ALL", "C.UTF-8");
+    QCoreApplication app(argc, argv);
+    TestLauncherFile test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "test_launcher_file.moc"
