@@ -1,0 +1,141 @@
+// Drives the real window for scripts/screenshot: fills the form with the
+// sample that the script prepared, saves pictures of the window at its
+// default and its minimum size, presses Generate and saves the finished run
+// with its log and progress bar, once as the window alone and once as the
+// whole screen with the outcome's message box over it.
+//
+//     launchwright_screenshot OUTPUT_FOLDER SAMPLE_FOLDER
+//
+// SAMPLE_FOLDER holds bin/kestrel-notes, kestrel-notes.png and the support
+// folders assets, templates and data. HOME must point at a scratch folder:
+// the run deploys into $HOME/Applications and writes its launcher below it.
+#include "app_info.h"
+#include "main_window.h"
+#include "path.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QEventLoop>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QScreen>
+#include <QTextStream>
+#include <QTimer>
+#include <QWindow>
+
+#include <cstdio>
+
+using namespace launchwright;
+
+namespace {
+
+QTextStream &err()
+{
+    static QTextStream stream(stderr);
+    return stream;
+}
+
+// Lets layout, polish and painting catch up; the pictures are taken from
+// what the window has drawn by then.
+void settle(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool save(const QPixmap &picture, const QString &path)
+{
+    if (!picture.save(path, "PNG")) {
+        err() << "launchwright_screenshot: cannot write " << path << Qt::endl;
+        return false;
+    }
+    QTextStream(stdout) << path << " (" << picture.width() << "x" << picture.height() << ")" << Qt::endl;
+    return true;
+}
+
+void fill(MainWindow &window, const QDir &sample)
+{
+    window.name_input->setText(QStringLiteral("Kestrel Notes"));
+    window.generic_input->setText(QStringLiteral("Note Taker"));
+    window.comment_input->setText(QStringLiteral("Plain-text notes with instant search"));
+    window.binary_input->setText(sample.filePath(QStringLiteral("bin/kestrel-notes")));
+    window.icon_input->setText(sample.filePath(QStringLiteral("kestrel-notes.png")));
+    window.parent_input->setText(QDir::home().filePath(QStringLiteral("Applications")));
+    window.categories_input->setText(QStringLiteral("Utility;Office;"));
+    window.keywords_input->setText(QStringLiteral("notes;text;search;"));
+    // The list is filled the way "Add Folder" fills it: the final name shown,
+    // the resolved path kept as user data and tool tip.
+    for (const QString &name : {QStringLiteral("assets"), QStringLiteral("templates"), QStringLiteral("data")}) {
+        const Path folder = resolve(Path(sample.filePath(name)));
+        auto *item = new QListWidgetItem(folder.final_name());
+        item->setData(Qt::UserRole, folder.text());
+        item->setToolTip(folder.text());
+        window.support_folders_list->addItem(item);
+    }
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(APP_NAME);
+    if (argc != 3) {
+        err() << "usage: launchwright_screenshot OUTPUT_FOLDER SAMPLE_FOLDER" << Qt::endl;
+        return 2;
+    }
+    const QDir output(QString::fromLocal8Bit(argv[1]));
+    const QDir sample(QString::fromLocal8Bit(argv[2]));
+
+    MainWindow window;
+    fill(window, sample);
+    window.show();
+    window.activateWindow();
+    // Focus and a selected folder show the theme's red focus border and
+    // selection colour in the pictures.
+    window.name_input->setFocus();
+    window.support_folders_list->item(1)->setSelected(true);
+    settle(700);
+
+    if (!save(window.grab(), output.filePath(QStringLiteral("window-default.png"))))
+        return 1;
+    window.resize(window.minimumSize());
+    settle(500);
+    if (!save(window.grab(), output.filePath(QStringLiteral("window-minimum.png"))))
+        return 1;
+    window.resize(1600, 900);
+    settle(500);
+
+    // The outcome's box is modal: it is answered from a timer running in its
+    // own event loop, after the finished window has been saved.
+    int status = 1;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &window, [&] {
+        auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible())
+            return;
+        poll.stop();
+        settle(500);
+        QTextStream(stdout) << "outcome: " << box->windowTitle() << ": " << box->text() << Qt::endl;
+        const bool saved = save(window.grab(), output.filePath(QStringLiteral("finished-run.png")))
+                           && save(window.screen()->grabWindow(0),
+                                   output.filePath(QStringLiteral("finished-run-screen.png")));
+        status = saved ? 0 : 1;
+        box->accept();
+        QCoreApplication::exit(status);
+    });
+    poll.start(50);
+    QTimer::singleShot(60000, &window, [] {
+        err() << "launchwright_screenshot: the run did not finish within a minute" << Qt::endl;
+        QCoreApplication::exit(1);
+    });
+    window.generate_button->click();
+    QApplication::exec();
+    return status;
+}
