@@ -6,7 +6,8 @@
 #include <QFile>
 #include <QTest>
 
-#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
@@ -169,9 +170,32 @@ private slots:
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         const QString program = home.filePath(u"tool"_s);
-        QVERIFY(testing::write_file(program, "#!/bin/sh\nexec readlink /proc/self/fd/0\n", 0755));
-        const ProcessResult result = launchwright::run_captured(Path(program), {});
-        QCOMPARE(result.standard_output, QFile::symLinkTarget(u"/proc/self/fd/0"_s) + u'\n');
+        QVERIFY(testing::write_file(program, "#!/bin/sh\nexec cat\n", 0755));
+        const QString input = home.filePath(u"input"_s);
+        QVERIFY(testing::write_file(input, "fed through standard input\n"));
+
+        // Our own standard input may be anything (even closed, its number
+        // reused), so put a known file there for the run and restore it.
+        const int file = ::open(QFile::encodeName(input).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(file >= 0);
+        const int saved = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+        const int saved_flags = ::fcntl(STDIN_FILENO, F_GETFD);
+        QVERIFY(::dup2(file, STDIN_FILENO) == STDIN_FILENO);
+        ::close(file);
+        ProcessResult result;
+        try {
+            result = launchwright::run_captured(Path(program), {});
+        } catch (const DeployError &error) {
+            result.standard_error = error.message();
+        }
+        if (saved >= 0) {
+            ::dup3(saved, STDIN_FILENO, (saved_flags & FD_CLOEXEC) ? O_CLOEXEC : 0);
+            ::close(saved);
+        } else {
+            ::close(STDIN_FILENO);
+        }
+        QCOMPARE(result.standard_error, QString());
+        QCOMPARE(result.standard_output, u"fed through standard input\n"_s);
     }
 
     void invalid_output_fails_data()
