@@ -83,7 +83,7 @@ QString empty_tools_folder(const TempHome &home)
 class TestLauncherFile : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void launcher_text_data()
     {
         // Each row changes some request fields and lists the lines that then
@@ -98,25 +98,24 @@ private slots:
         const QString name = u"My Tool"_s;
         const QString comment = u"Launch My Tool."_s;
         QTest::newRow("plain request") << name << comment << u"Utility;"_s << QString() << false << QStringList();
-        QTest::newRow("empty categories") << name << comment << u" \t"_s << QString() << false
-                                          << QStringList{u"Categories=Utility;"_s};
+        QTest::newRow("empty categories")
+            << name << comment << u" \t"_s << QString() << false << QStringList{u"Categories=Utility;"_s};
         QTest::newRow("categories without final separator")
             << name << comment << u"Utility"_s << QString() << false << QStringList{u"Categories=Utility;"_s};
-        QTest::newRow("categories kept as given") << name << comment << u"  A;B; "_s << QString() << false
-                                                  << QStringList{u"Categories=A;B;"_s};
+        QTest::newRow("categories kept as given")
+            << name << comment << u"  A;B; "_s << QString() << false << QStringList{u"Categories=A;B;"_s};
         QTest::newRow("inner blanks kept") << name << comment << u"Utility; Development"_s << QString() << false
                                            << QStringList{u"Categories=Utility; Development;"_s};
-        QTest::newRow("keywords get a final separator") << name << comment << u"Utility;"_s << u" edit; text "_s
-                                                        << false << QStringList{u"Keywords=edit; text;"_s};
-        QTest::newRow("keywords kept as given") << name << comment << u"Utility;"_s << u"a;b;"_s << false
-                                                << QStringList{u"Keywords=a;b;"_s};
-        QTest::newRow("blank keywords stay empty") << name << comment << u"Utility;"_s << u"\u3000 "_s << false
-                                                   << QStringList();
+        QTest::newRow("keywords get a final separator")
+            << name << comment << u"Utility;"_s << u" edit; text "_s << false << QStringList{u"Keywords=edit; text;"_s};
+        QTest::newRow("keywords kept as given")
+            << name << comment << u"Utility;"_s << u"a;b;"_s << false << QStringList{u"Keywords=a;b;"_s};
+        QTest::newRow("blank keywords stay empty")
+            << name << comment << u"Utility;"_s << u"\u3000 "_s << false << QStringList();
         QTest::newRow("terminal") << name << comment << u"Utility;"_s << QString() << true
                                   << QStringList{u"Terminal=true"_s};
-        QTest::newRow("backslash in the name doubled")
-            << u"C:\\Tools\\x"_s << comment << u"Utility;"_s << QString() << false
-            << QStringList{u"Name=C:\\\\Tools\\\\x"_s};
+        QTest::newRow("backslash in the name doubled") << u"C:\\Tools\\x"_s << comment << u"Utility;"_s << QString()
+                                                       << false << QStringList{u"Name=C:\\\\Tools\\\\x"_s};
         QTest::newRow("line feed in the description becomes a space")
             << name << u"First line\nsecond line\n"_s << u"Utility;"_s << QString() << false
             << QStringList{u"Comment=First line second line"_s};
@@ -195,20 +194,19 @@ private slots:
             << QByteArray("printf '\\n error: from out\\r\\n'\nprintf '  error: from err \\n\\n' >&2\nexit 1\n")
             << QByteArray("exit 0\n") << QStringList{writing}
             << u"Desktop launcher validation failed:\nerror: from out\n  error: from err"_s;
-        QTest::newRow("validator fails without output") << QByteArray("exit 2\n") << QByteArray("exit 0\n")
-                                                        << QStringList{writing}
-                                                        << u"Desktop launcher validation failed:\n"_s;
+        QTest::newRow("validator fails without output")
+            << QByteArray("exit 2\n") << QByteArray("exit 0\n") << QStringList{writing}
+            << u"Desktop launcher validation failed:\n"_s;
         QTest::newRow("validator fails with blank output only")
             << QByteArray("printf ' \\n\\t' >&2\nexit 1\n") << QByteArray("exit 0\n") << QStringList{writing}
             << u"Desktop launcher validation failed:\n"_s;
-        QTest::newRow("menu refresh exits 1") << QByteArray("exit 0\n") << QByteArray("echo busy >&2\nexit 1\n")
-                                              << QStringList{writing, passed,
-                                                             u"Menu refresh returned a warning; launcher was still created."_s}
-                                              << QString();
+        QTest::newRow("menu refresh exits 1")
+            << QByteArray("exit 0\n") << QByteArray("echo busy >&2\nexit 1\n")
+            << QStringList{writing, passed, u"Menu refresh returned a warning; launcher was still created."_s}
+            << QString();
         QTest::newRow("only the menu tool installed")
             << QByteArray() << QByteArray("exit 0\n")
-            << QStringList{writing, u"desktop-file-validate not found; validation skipped."_s, refreshed}
-            << QString();
+            << QStringList{writing, u"desktop-file-validate not found; validation skipped."_s, refreshed} << QString();
         QTest::newRow("validator output not valid text")
             << QByteArray("printf 'bad \\377'\nexit 0\n") << QByteArray("exit 0\n") << QStringList{writing}
             << u"Output of {tools}/desktop-file-validate on standard output is not valid text in the locale's encoding."_s;
@@ -231,8 +229,8 @@ private slots:
         const auto install = [&](const QString &name, const QByteArray &body) {
             if (body.isNull())
                 return true;
-            const QByteArray record = "printf '%s %s\\n' '" + name.toUtf8() + "' \"$*\" >> '"
-                                      + QFile::encodeName(args_log) + "'\n";
+            const QByteArray record =
+                "printf '%s %s\\n' '" + name.toUtf8() + "' \"$*\" >> '" + QFile::encodeName(args_log) + "'\n";
             return testing::write_file(tools + u'/' + name, "#!/bin/sh\n" + record + body, 0755);
         };
         QVERIFY(install(u"desktop-file-validate"_s, validator));
@@ -254,8 +252,8 @@ private slots:
         QStringList calls;
         if (!validator.isNull())
             calls << u"desktop-file-validate "_s + plan.launcher_path.text();
-        if (!refresher.isNull() && !failure.startsWith(u"Desktop launcher validation failed"_s)
-            && !failure.contains(u"desktop-file-validate"_s))
+        if (!refresher.isNull() && !failure.startsWith(u"Desktop launcher validation failed"_s) &&
+            !failure.contains(u"desktop-file-validate"_s))
             calls << u"update-desktop-database "_s + plan.launcher_dir.text();
         const QString recorded = QString::fromUtf8(testing::read_file(args_log));
         QCOMPARE(recorded.split(u'\n', Qt::SkipEmptyParts), calls);
@@ -418,8 +416,7 @@ private slots:
         QCOMPARE(launcher.count('\n'), 13);
 
         const ProcessResult launch = run_captured(*gio, {u"launch"_s, plan.launcher_path.text()});
-        QVERIFY2(launch.exit_status == 0,
-                 qPrintable(launch.standard_error + u"\n"_s + QString::fromUtf8(launcher)));
+        QVERIFY2(launch.exit_status == 0, qPrintable(launch.standard_error + u"\n"_s + QString::fromUtf8(launcher)));
         QTRY_COMPARE_WITH_TIMEOUT(testing::read_file(marker), binary.native(), 20000);
     }
 };

@@ -40,13 +40,13 @@ bool build(const QString &base, const QStringList &entries)
 
 // Makes `dir` the working directory until the end of the scope.
 class ScopedCurrentDir final {
-public:
+  public:
     explicit ScopedCurrentDir(const QString &dir) : old_(QDir::currentPath()) { QDir::setCurrent(dir); }
     ~ScopedCurrentDir() { QDir::setCurrent(old_); }
     ScopedCurrentDir(const ScopedCurrentDir &) = delete;
     ScopedCurrentDir &operator=(const ScopedCurrentDir &) = delete;
 
-private:
+  private:
     QString old_;
 };
 
@@ -55,7 +55,7 @@ private:
 class TestProcess : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void find_program_data()
     {
         // In "path" and "expected", {t} stands for the temporary folder, which
@@ -66,21 +66,20 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("expected");
 
-        QTest::newRow("PATH unset searches the system default") << false << QString() << QStringList() << u"sh"_s
-                                                                << u"/bin/sh"_s;
+        QTest::newRow("PATH unset searches the system default")
+            << false << QString() << QStringList() << u"sh"_s << u"/bin/sh"_s;
         QTest::newRow("PATH empty searches nowhere, not the working directory")
             << true << QString() << QStringList{u"x:tool"_s} << u"tool"_s << QString();
         QTest::newRow("first folder holding it wins")
             << true << u"{t}/a:{t}/b"_s << QStringList{u"x:a/tool"_s, u"x:b/tool"_s} << u"tool"_s << u"{t}/a/tool"_s;
         QTest::newRow("leading empty entry is the working directory")
             << true << u":{t}/a"_s << QStringList{u"x:tool"_s, u"x:a/tool"_s} << u"tool"_s << u"tool"_s;
-        QTest::newRow("empty entry in the middle") << true << u"{t}/a::{t}/b"_s
-                                                   << QStringList{u"x:tool"_s, u"x:b/tool"_s} << u"tool"_s
-                                                   << u"tool"_s;
-        QTest::newRow("trailing empty entry") << true << u"{t}/a:"_s << QStringList{u"x:tool"_s} << u"tool"_s
-                                              << u"tool"_s;
-        QTest::newRow("relative entry keeps its text") << true << u"rel//bin/"_s << QStringList{u"x:rel/bin/tool"_s}
-                                                       << u"tool"_s << u"rel/bin/tool"_s;
+        QTest::newRow("empty entry in the middle")
+            << true << u"{t}/a::{t}/b"_s << QStringList{u"x:tool"_s, u"x:b/tool"_s} << u"tool"_s << u"tool"_s;
+        QTest::newRow("trailing empty entry")
+            << true << u"{t}/a:"_s << QStringList{u"x:tool"_s} << u"tool"_s << u"tool"_s;
+        QTest::newRow("relative entry keeps its text")
+            << true << u"rel//bin/"_s << QStringList{u"x:rel/bin/tool"_s} << u"tool"_s << u"rel/bin/tool"_s;
         QTest::newRow("folder of that name is skipped")
             << true << u"{t}/a:{t}/b"_s << QStringList{u"d:a/tool"_s, u"x:b/tool"_s} << u"tool"_s << u"{t}/b/tool"_s;
         QTest::newRow("file without execute permission is skipped")
@@ -88,9 +87,9 @@ private slots:
         QTest::newRow("link to a program counts, named by the link")
             << true << u"{t}/a"_s << QStringList{u"x:real/tool"_s, u"l:../real/tool>a/tool"_s} << u"tool"_s
             << u"{t}/a/tool"_s;
-        QTest::newRow("dangling link is skipped") << true << u"{t}/a:{t}/b"_s
-                                                  << QStringList{u"l:missing>a/tool"_s, u"x:b/tool"_s} << u"tool"_s
-                                                  << u"{t}/b/tool"_s;
+        QTest::newRow("dangling link is skipped")
+            << true << u"{t}/a:{t}/b"_s << QStringList{u"l:missing>a/tool"_s, u"x:b/tool"_s} << u"tool"_s
+            << u"{t}/b/tool"_s;
         QTest::newRow("missing folders and no match")
             << true << u"{t}/none:{t}/a"_s << QStringList{u"x:a/other"_s} << u"tool"_s << QString();
     }
@@ -142,8 +141,8 @@ private slots:
         QTest::newRow("UTF-8 text") << QByteArray("printf 'gr\\303\\274\\303\\237e \\342\\202\\254\\n'\n")
                                     << QStringList() << 0 << u"grüße €\n"_s << QString();
         QTest::newRow("large output on both streams does not block")
-            << QByteArray("yes e0123456789 | head -n 20000 >&2\nyes 0123456789 | head -n 20000\n")
-            << QStringList() << 0 << u"0123456789\n"_s.repeated(20000) << u"e0123456789\n"_s.repeated(20000);
+            << QByteArray("yes e0123456789 | head -n 20000 >&2\nyes 0123456789 | head -n 20000\n") << QStringList() << 0
+            << u"0123456789\n"_s.repeated(20000) << u"e0123456789\n"_s.repeated(20000);
     }
 
     void run_captured()
@@ -235,8 +234,8 @@ private slots:
         // Exec refuses a file without any execute bit even to root.
         QTest::newRow("not executable") << QByteArray("#!/bin/sh\nexit 0\n") << 0644 << u"Permission denied"_s;
         QTest::newRow("script without interpreter line") << QByteArray("exit 0\n") << 0755 << u"Exec format error"_s;
-        QTest::newRow("interpreter missing") << QByteArray("#!/nonexistent/interpreter\n") << 0755
-                                             << u"No such file or directory"_s;
+        QTest::newRow("interpreter missing")
+            << QByteArray("#!/nonexistent/interpreter\n") << 0755 << u"No such file or directory"_s;
         QTest::newRow("program missing") << QByteArray() << -1 << u"No such file or directory"_s;
     }
 

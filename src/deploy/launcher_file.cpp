@@ -23,11 +23,20 @@ QString string_escape(const QString &text)
     escaped.reserve(text.size());
     for (const QChar c : text) {
         switch (c.unicode()) {
-        case u'\\': escaped += QStringLiteral("\\\\"); break;
-        case u'\n': escaped += QStringLiteral("\\n"); break;
-        case u'\t': escaped += QStringLiteral("\\t"); break;
-        case u'\r': escaped += QStringLiteral("\\r"); break;
-        default: escaped += c;
+        case u'\\':
+            escaped += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        case u'\t':
+            escaped += QStringLiteral("\\t");
+            break;
+        case u'\r':
+            escaped += QStringLiteral("\\r");
+            break;
+        default:
+            escaped += c;
         }
     }
     return escaped;
@@ -160,8 +169,8 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
     if (const auto validator = find_program(QStringLiteral("desktop-file-validate"))) {
         const ProcessResult result = run_captured(*validator, {plan.launcher_path.text()});
         if (result.exit_status != 0)
-            throw DeployError(QStringLiteral("Desktop launcher validation failed:\n")
-                              + trim_text(result.standard_output + result.standard_error));
+            throw DeployError(QStringLiteral("Desktop launcher validation failed:\n") +
+                              trim_text(result.standard_output + result.standard_error));
         reporter.log(QStringLiteral("Desktop launcher validation passed."));
     } else {
         reporter.log(QStringLiteral("desktop-file-validate not found; validation skipped."));

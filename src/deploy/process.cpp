@@ -45,26 +45,26 @@ bool is_runnable_file(const QByteArray &candidate)
 }
 
 class SpawnActions final {
-public:
+  public:
     SpawnActions() { ::posix_spawn_file_actions_init(&actions_); }
     ~SpawnActions() { ::posix_spawn_file_actions_destroy(&actions_); }
     SpawnActions(const SpawnActions &) = delete;
     SpawnActions &operator=(const SpawnActions &) = delete;
     posix_spawn_file_actions_t *get() { return &actions_; }
 
-private:
+  private:
     posix_spawn_file_actions_t actions_{};
 };
 
 class SpawnAttributes final {
-public:
+  public:
     SpawnAttributes() { ::posix_spawnattr_init(&attributes_); }
     ~SpawnAttributes() { ::posix_spawnattr_destroy(&attributes_); }
     SpawnAttributes(const SpawnAttributes &) = delete;
     SpawnAttributes &operator=(const SpawnAttributes &) = delete;
     posix_spawnattr_t *get() { return &attributes_; }
 
-private:
+  private:
     posix_spawnattr_t attributes_{};
 };
 
@@ -174,8 +174,8 @@ ProcessResult run_captured(const Path &program, const QStringList &arguments)
     pid_t pid = 0;
     // The C library reports a failed exec (not executable, no interpreter,
     // missing) as the return value, so the message carries that errno.
-    const int spawn_error = ::posix_spawn(&pid, program_native.constData(), actions.get(), attributes.get(),
-                                          argv.data(), environ);
+    const int spawn_error =
+        ::posix_spawn(&pid, program_native.constData(), actions.get(), attributes.get(), argv.data(), environ);
     if (spawn_error != 0)
         throw_system_error(spawn_error, program.text());
     out_write.reset();
