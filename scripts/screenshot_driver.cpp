@@ -123,9 +123,9 @@ int main(int argc, char *argv[])
         poll.stop();
         settle(500);
         QTextStream(stdout) << "outcome: " << box->windowTitle() << ": " << box->text() << Qt::endl;
-        const bool saved = save(window.grab(), output.filePath(QStringLiteral("finished-run.png")))
-                           && save(window.screen()->grabWindow(0),
-                                   output.filePath(QStringLiteral("finished-run-screen.png")));
+        const bool saved =
+            save(window.grab(), output.filePath(QStringLiteral("finished-run.png"))) &&
+            save(window.screen()->grabWindow(0), output.filePath(QStringLiteral("finished-run-screen.png")));
         status = saved ? 0 : 1;
         box->accept();
         QCoreApplication::exit(status);

@@ -34,7 +34,7 @@ namespace {
 // modal dialog that is not a message box, is rejected so that no test can
 // block on it; `unexpected` then says so.
 class DialogAnswerer final : public QObject {
-public:
+  public:
     struct Seen {
         QString title;
         QString directory;
@@ -63,7 +63,7 @@ public:
     QList<Seen> seen;
     QStringList unexpected;
 
-private:
+  private:
     void answer()
     {
         auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
@@ -75,9 +75,9 @@ private:
             dialog->reject();
             return;
         }
-        seen.append(Seen{file_dialog->windowTitle(), file_dialog->directory().absolutePath(),
-                         file_dialog->fileMode(), file_dialog->testOption(QFileDialog::ShowDirsOnly),
-                         file_dialog->nameFilters(), file_dialog->selectedNameFilter()});
+        seen.append(Seen{file_dialog->windowTitle(), file_dialog->directory().absolutePath(), file_dialog->fileMode(),
+                         file_dialog->testOption(QFileDialog::ShowDirsOnly), file_dialog->nameFilters(),
+                         file_dialog->selectedNameFilter()});
         const std::optional<QString> choice = answers_.front();
         answers_.pop_front();
         if (!choice) {
@@ -130,9 +130,9 @@ QStringList item_paths(const QListWidget *list)
 QStringList form_state(const MainWindow &window)
 {
     QStringList state;
-    for (const QLineEdit *edit : {window.name_input, window.generic_input, window.comment_input, window.binary_input,
-                                  window.icon_input, window.parent_input, window.categories_input,
-                                  window.keywords_input})
+    for (const QLineEdit *edit :
+         {window.name_input, window.generic_input, window.comment_input, window.binary_input, window.icon_input,
+          window.parent_input, window.categories_input, window.keywords_input})
         state << edit->text();
     state << window.terminal_combo->currentText() << QString::number(window.overwrite_check->isChecked())
           << QString::number(window.launch_check->isChecked()) << window.log_view->toPlainText()
@@ -150,7 +150,7 @@ bool make_dir(const QString &path)
 class TestFormActions : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void binary_fills_an_empty_name_from_the_stem_data()
     {
         QTest::addColumn<QString>("file_name");
@@ -198,8 +198,8 @@ private slots:
         QTest::newRow("icon") << u"Select Icon"_s << u"Select Application Icon"_s << false
                               << QStringList({u"Images (*.png *.svg *.xpm *.ico)"_s, u"All Files (*)"_s})
                               << u"art/tool.svg"_s;
-        QTest::newRow("parent") << u"Select Folder"_s << u"Select Parent Application Directory"_s << true << QStringList()
-                                << u"Apps"_s;
+        QTest::newRow("parent") << u"Select Folder"_s << u"Select Parent Application Directory"_s << true
+                                << QStringList() << u"Apps"_s;
     }
     void pickers_show_their_dialog_and_fill_their_field()
     {
@@ -261,8 +261,7 @@ private slots:
 
         QCOMPARE(answerer.unexpected, QStringList());
         QCOMPARE(answerer.seen.size(), 1);
-        QCOMPARE(answerer.seen.at(0).directory,
-                 expected_start.isEmpty() ? home.path() : home.filePath(expected_start));
+        QCOMPARE(answerer.seen.at(0).directory, expected_start.isEmpty() ? home.path() : home.filePath(expected_start));
     }
 
     void cancelling_a_dialog_changes_nothing_data()

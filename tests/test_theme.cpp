@@ -53,8 +53,8 @@ bool has_colour(const QImage &image, QColor colour)
     for (int y = 0; y < image.height(); ++y) {
         for (int x = 0; x < image.width(); ++x) {
             const QColor pixel = image.pixelColor(x, y);
-            if (qAbs(pixel.red() - colour.red()) <= 3 && qAbs(pixel.green() - colour.green()) <= 3
-                && qAbs(pixel.blue() - colour.blue()) <= 3)
+            if (qAbs(pixel.red() - colour.red()) <= 3 && qAbs(pixel.green() - colour.green()) <= 3 &&
+                qAbs(pixel.blue() - colour.blue()) <= 3)
                 return true;
         }
     }
@@ -66,7 +66,7 @@ bool has_colour(const QImage &image, QColor colour)
 class TestTheme : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void one_sheet_on_the_window_with_the_rules_in_order()
     {
         TempHome home;

@@ -42,8 +42,9 @@ void MainWindow::_pick_binary()
 
 void MainWindow::_pick_icon()
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Select Application Icon"), QString(),
-                                                        QStringLiteral("Images (*.png *.svg *.xpm *.ico);;All Files (*)"));
+    const QString chosen =
+        QFileDialog::getOpenFileName(this, QStringLiteral("Select Application Icon"), QString(),
+                                     QStringLiteral("Images (*.png *.svg *.xpm *.ico);;All Files (*)"));
     if (!chosen.isEmpty())
         icon_input->setText(chosen);
 }
