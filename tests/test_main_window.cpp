@@ -18,6 +18,8 @@
 #include <QTextDocument>
 #include <QTest>
 
+#include <memory>
+
 using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::ModalCatcher;
@@ -234,6 +236,70 @@ private slots:
         QCOMPARE(window.log_view->document()->findBlockByNumber(4).text(),
                  u"Enable overwrite to replace matching files."_s);
         QCOMPARE(window.progress->value(), 15);
+    }
+
+    void whole_run_in_the_window()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString base = QDir(home.path()).canonicalPath();
+        QVERIFY(testing::write_file(base + u"/build/mytool"_s, "#!/bin/sh\nexit 0\n", 0644));
+        QVERIFY(testing::write_file(base + u"/art/mytool.png"_s, "png"));
+        QVERIFY(testing::write_file(base + u"/build/assets/a.txt"_s, "a"));
+        QVERIFY(QDir().mkpath(base + u"/tools"_s));
+        testing::ScopedEnv path("PATH", QFile::encodeName(base + u"/tools"_s));
+        MainWindow window;
+        window.name_input->setText(u"My Tool"_s);
+        window.binary_input->setText(u"~/build/mytool"_s);
+        window.icon_input->setText(u"~/art/mytool.png"_s);
+        window.parent_input->setText(u"~/Apps"_s);
+        window.launch_check->setChecked(false);
+        add_folder_item(window.support_folders_list, base + u"/build/assets"_s);
+        ModalCatcher catcher;
+        window.generate_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.titles.size(), 1, 30000);
+        QCOMPARE(catcher.titles.first(), u"Deployment Complete"_s);
+        QCOMPARE(catcher.icons.first(), QMessageBox::Information);
+        const QString launcher = base + u"/.local/share/applications/My-Tool.desktop"_s;
+        QCOMPARE(catcher.texts.first(), u"Shortcut generated successfully.\n\nApplication: %1/Apps/My-Tool\nLauncher: %2"_s
+                                            .arg(base, launcher));
+        QCOMPARE(window.progress->value(), 100);
+        QVERIFY(window.generate_button->isEnabled());
+        const QStringList log = window.log_view->toPlainText().split(u'\n');
+        QCOMPARE(log.size(), 11);
+        QCOMPARE(log.first(), u"Validating project configuration..."_s);
+        QCOMPARE(log.last(), u"update-desktop-database not found; menu refresh skipped."_s);
+        QVERIFY(QFileInfo(base + u"/Apps/My-Tool/assets/a.txt"_s).isFile());
+        QVERIFY(QFileInfo(launcher).isFile());
+    }
+
+    void closing_during_a_run_waits_for_it()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString base = QDir(home.path()).canonicalPath();
+        QVERIFY(testing::write_file(base + u"/build/mytool"_s, "#!/bin/sh\nexit 0\n", 0755));
+        QVERIFY(testing::write_file(base + u"/art/mytool.png"_s, "png"));
+        // A slow validator keeps the run going while the window goes away.
+        QVERIFY(testing::write_file(base + u"/tools/desktop-file-validate"_s,
+                                    "#!/bin/sh\nsleep 1\ntouch \"$HOME/validated\"\n", 0755));
+        testing::ScopedEnv path("PATH", QFile::encodeName(base + u"/tools:/usr/bin:/bin"_s));
+        ModalCatcher catcher;
+        {
+            auto window = std::make_unique<MainWindow>();
+            window->name_input->setText(u"My Tool"_s);
+            window->binary_input->setText(base + u"/build/mytool"_s);
+            window->icon_input->setText(base + u"/art/mytool.png"_s);
+            window->launch_check->setChecked(false);
+            window->show();
+            window->generate_button->click();
+            QTRY_VERIFY(window->log_view->toPlainText().contains(u"Writing desktop launcher..."_s));
+            window->close();
+        }
+        // The window's end waited for the run, which finished its work.
+        QVERIFY(QFileInfo::exists(base + u"/validated"_s));
+        QCoreApplication::processEvents();
+        QCOMPARE(catcher.titles.size(), 0);
     }
 };
 

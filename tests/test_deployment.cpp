@@ -1,0 +1,342 @@
+#include "deploy_error.h"
+#include "deployment.h"
+#include "generator_worker.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+using launchwright::testing::RecordingReporter;
+using launchwright::testing::ScopedEnv;
+using launchwright::testing::TempHome;
+
+namespace {
+
+// A deployable program that, when started, writes down how it was started:
+// its arguments, working directory, whether it leads its own session, where
+// its output goes and whether the descriptor named by LW_PROBE_FD reached it.
+const QByteArray probe_program = R"(#!/usr/bin/env python3
+import os, sys
+lines = [repr(sys.argv), os.getcwd(), str(os.getsid(0) == os.getpid()),
+         os.readlink('/proc/self/fd/1'), os.readlink('/proc/self/fd/2')]
+try:
+    os.fstat(int(os.environ['LW_PROBE_FD']))
+    lines.append('leaked')
+except OSError:
+    lines.append('closed')
+with open(os.environ['LW_MARKER'] + '.tmp', 'w') as f:
+    f.write('\n'.join(lines) + '\n')
+os.rename(os.environ['LW_MARKER'] + '.tmp', os.environ['LW_MARKER'])
+)";
+
+// Runs a whole deployment the way the worker does, collecting what it reports.
+struct Outcome {
+    QStringList lines;
+    std::vector<int> percents;
+    QString message;
+    bool success = false;
+};
+
+Outcome deploy(const GeneratorConfig &config)
+{
+    RecordingReporter recorder;
+    Outcome outcome;
+    try {
+        const DeploymentPlan plan = check_and_plan(config, recorder.reporter());
+        outcome.message = execute_plan(config, plan, recorder.reporter());
+        outcome.success = true;
+    } catch (const DeployError &error) {
+        outcome.message = error.message();
+    }
+    outcome.lines = recorder.lines;
+    outcome.percents = recorder.percents;
+    return outcome;
+}
+
+// A temporary home with a program, an icon and a parent folder, and PATH
+// limited to the system folders plus an empty folder for fake tools.
+class Fixture {
+public:
+    Fixture() : base(QDir(home.path()).canonicalPath())
+    {
+        ok = home.isValid() && testing::write_file(base + u"/build/mytool"_s, probe_program, 0644)
+             && testing::write_file(base + u"/art/mytool.png"_s, "\x89PNG fake", 0644)
+             && QDir().mkpath(base + u"/Apps"_s) && QDir().mkpath(base + u"/tools"_s);
+    }
+
+    GeneratorConfig config() const
+    {
+        return GeneratorConfig{
+            .app_name = u"My Tool"_s,
+            .generic_name = u"My Tool"_s,
+            .comment = u"Launch My Tool."_s,
+            .binary_source = Path(base + u"/build/mytool"_s),
+            .icon_source = Path(base + u"/art/mytool.png"_s),
+            .parent_directory = Path(base + u"/Apps"_s),
+            .categories = u"Utility;Development;"_s,
+            .keywords = QString(),
+            .terminal = false,
+            .launch_after = false,
+            .overwrite = false,
+            .support_folders = {},
+        };
+    }
+
+    // Makes n support folders base/data/f1..fn, each with one file.
+    std::vector<Path> support_folders(int n) const
+    {
+        std::vector<Path> folders;
+        for (int i = 1; i <= n; ++i) {
+            const QString folder = base + u"/data/f%1"_s.arg(i);
+            testing::write_file(folder + u"/content.txt"_s, QByteArray::number(i));
+            folders.emplace_back(folder);
+        }
+        return folders;
+    }
+
+    TempHome home;
+    QString base;
+    bool ok = false;
+};
+
+std::vector<int> progress_for(int folders)
+{
+    std::vector<int> expected = {5, 15, 25, 45, 45};
+    for (int k = 1; k <= folders; ++k)
+        expected.push_back(45 + (20 * k) / folders);
+    if (folders == 0)
+        expected.push_back(65);
+    expected.insert(expected.end(), {78, 92, 100});
+    return expected;
+}
+
+// Children of this process that are still waiting to be reaped.
+int zombie_children()
+{
+    int zombies = 0;
+    const QString self = QString::number(::getpid());
+    for (const QString &pid : QDir(u"/proc"_s).entryList(QDir::Dirs)) {
+        QFile stat(u"/proc/%1/stat"_s.arg(pid));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QString text = QString::fromUtf8(stat.readAll());
+        const QStringList fields = text.mid(text.lastIndexOf(u')') + 2).split(u' ');
+        if (fields.size() > 1 && fields.at(1) == self && fields.at(0) == u"Z")
+            ++zombies;
+    }
+    return zombies;
+}
+
+} // namespace
+
+class TestDeployment : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        if (QStandardPaths::findExecutable(u"python3"_s).isEmpty())
+            QSKIP("python3 is needed for the probe program");
+    }
+
+    void typical_run()
+    {
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        if (QStandardPaths::findExecutable(u"desktop-file-validate"_s).isEmpty()
+            || QStandardPaths::findExecutable(u"update-desktop-database"_s).isEmpty())
+            QSKIP("desktop-file-utils is not installed");
+        GeneratorConfig config = fx.config();
+        QVERIFY(testing::write_file(fx.base + u"/build/assets/sprites/a.png"_s, "sprite"));
+        config.support_folders = {Path(fx.base + u"/build/assets"_s)};
+        config.launch_after = true;
+
+        // A descriptor without close-on-exec that the launched program must not inherit.
+        const int probe_fd = ::open("/dev/null", O_RDONLY);
+        QVERIFY(probe_fd >= 0);
+        const QString marker = fx.base + u"/launched.txt"_s;
+        ScopedEnv marker_env("LW_MARKER", QFile::encodeName(marker));
+        ScopedEnv fd_env("LW_PROBE_FD", QByteArray::number(probe_fd));
+
+        const Outcome outcome = deploy(config);
+        const QString target = fx.base + u"/Apps/My-Tool"_s;
+        const QString launcher = fx.base + u"/.local/share/applications/My-Tool.desktop"_s;
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(outcome.lines, QStringList({
+                                    u"Validating project configuration..."_s,
+                                    u"Target application directory: "_s + target,
+                                    u"Desktop launcher: "_s + launcher,
+                                    u"Copying binary: mytool"_s,
+                                    u"Copying icon: mytool.png"_s,
+                                    u"Copying 1 support folder(s)..."_s,
+                                    u"Copying support folder: assets"_s,
+                                    u"Executable permission added to deployed binary."_s,
+                                    u"Writing desktop launcher..."_s,
+                                    u"Desktop launcher validation passed."_s,
+                                    u"Application menu database refreshed."_s,
+                                    u"Launching application for verification..."_s,
+                                    u"Application launch command completed."_s,
+                                }));
+        QCOMPARE(outcome.percents, progress_for(1));
+        QCOMPARE(outcome.message, u"Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2"_s.arg(target, launcher));
+
+        QCOMPARE(testing::mode_of(target + u"/mytool"_s), 0755);
+        QCOMPARE(testing::mode_of(fx.base + u"/build/mytool"_s), 0644);
+        QCOMPARE(testing::read_file(target + u"/assets/sprites/a.png"_s), QByteArray("sprite"));
+        QCOMPARE(testing::read_file(target + u"/mytool.png"_s), QByteArray("\x89PNG fake"));
+        QVERIFY(QFileInfo::exists(launcher));
+
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
+        ::close(probe_fd);
+        const QStringList seen = QString::fromUtf8(testing::read_file(marker)).split(u'\n');
+        QCOMPARE(seen.value(0), u"['%1/mytool']"_s.arg(target));
+        QCOMPARE(seen.value(1), target);
+        QCOMPARE(seen.value(2), u"True"_s);
+        QCOMPARE(seen.value(3), u"/dev/null"_s);
+        QCOMPARE(seen.value(4), u"/dev/null"_s);
+        QCOMPARE(seen.value(5), u"closed"_s);
+        QCOMPARE(zombie_children(), 0);
+    }
+
+    void progress_with_support_folders_data()
+    {
+        QTest::addColumn<int>("folders");
+        for (int n : {0, 1, 2, 3, 4, 6})
+            QTest::addRow("%d folders", n) << n;
+    }
+    void progress_with_support_folders()
+    {
+        QFETCH(int, folders);
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
+        GeneratorConfig config = fx.config();
+        config.support_folders = fx.support_folders(folders);
+        const Outcome outcome = deploy(config);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(outcome.percents, progress_for(folders));
+        QCOMPARE(outcome.lines.contains(u"No support folders selected."_s), folders == 0);
+        QCOMPARE(outcome.lines.contains(u"Copying %1 support folder(s)..."_s.arg(folders)), folders > 0);
+        for (int i = 1; i <= folders; ++i)
+            QCOMPARE(testing::read_file(fx.base + u"/Apps/My-Tool/f%1/content.txt"_s.arg(i)), QByteArray::number(i));
+    }
+
+    void overwrite_replaces_an_earlier_deployment()
+    {
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
+        GeneratorConfig config = fx.config();
+        config.support_folders = fx.support_folders(2);
+        QVERIFY2(deploy(config).success, "first deployment");
+
+        const QString target = fx.base + u"/Apps/My-Tool"_s;
+        QVERIFY(testing::write_file(target + u"/notes.txt"_s, "mine"));
+        QVERIFY(testing::write_file(target + u"/f1/stale.txt"_s, "stale"));
+        // A link inside the old folder is removed as a link, never followed.
+        QVERIFY(QFile::link(fx.base + u"/art"_s, target + u"/f2/art-link"_s));
+        QVERIFY(testing::write_file(fx.base + u"/build/mytool"_s, probe_program + "# v2\n", 0700));
+        QVERIFY(testing::write_file(fx.base + u"/data/f1/content.txt"_s, "new"));
+
+        const Outcome refused = deploy(config);
+        QVERIFY(!refused.success);
+        QCOMPARE(refused.message, u"Target directory is not empty: %1\nEnable overwrite to replace matching files."_s.arg(target));
+
+        config.overwrite = true;
+        const Outcome outcome = deploy(config);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QVERIFY(outcome.lines.contains(u"Binary already has executable permission."_s));
+        QVERIFY(testing::read_file(target + u"/mytool"_s).endsWith("# v2\n"));
+        QCOMPARE(testing::mode_of(target + u"/mytool"_s), 0700);
+        QCOMPARE(testing::read_file(target + u"/f1/content.txt"_s), QByteArray("new"));
+        QVERIFY(!QFileInfo::exists(target + u"/f1/stale.txt"_s));
+        QVERIFY(!QFileInfo(target + u"/f2/art-link"_s).isSymLink());
+        QVERIFY(QFileInfo::exists(fx.base + u"/art/mytool.png"_s));
+        QCOMPARE(testing::read_file(target + u"/notes.txt"_s), QByteArray("mine"));
+    }
+
+    void refusals_after_copying_started_data()
+    {
+        QTest::addColumn<QString>("scenario");
+        QTest::addColumn<QString>("failure"); // "@" stands for the deployment folder
+        QTest::newRow("support folder named like the executable")
+            << "named-like-binary" << "Support folder already exists: @/mytool\nEnable overwrite to replace it.";
+        QTest::newRow("dangling link in place of the deployment folder") << "dangling-target" << "File exists: @";
+        QTest::newRow("dangling link where a support folder goes") << "dangling-support" << "File exists: @/f1";
+    }
+    void refusals_after_copying_started()
+    {
+        QFETCH(QString, scenario);
+        QFETCH(QString, failure);
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
+        const QString target = fx.base + u"/Apps/My-Tool"_s;
+        GeneratorConfig config = fx.config();
+        if (scenario == u"named-like-binary") {
+            QVERIFY(QDir().mkpath(fx.base + u"/other/mytool"_s));
+            config.support_folders = {Path(fx.base + u"/other/mytool"_s)};
+        } else if (scenario == u"dangling-target") {
+            QVERIFY(QFile::link(fx.base + u"/nowhere"_s, target));
+        } else {
+            config.support_folders = fx.support_folders(1);
+            QVERIFY(QDir().mkpath(target));
+            QVERIFY(QFile::link(fx.base + u"/nowhere"_s, target + u"/f1"_s));
+            config.overwrite = true;
+        }
+        const Outcome outcome = deploy(config);
+        QVERIFY(!outcome.success);
+        QVERIFY2(outcome.message.startsWith(failure.replace(u'@', target)), qPrintable(outcome.message));
+        // Nothing of the run is taken back.
+        if (scenario == u"named-like-binary")
+            QVERIFY(QFileInfo(target + u"/mytool.png"_s).isFile());
+    }
+
+    void refused_launch_is_logged_and_the_run_succeeds()
+    {
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
+        // A script without an interpreter line cannot be executed directly.
+        QVERIFY(testing::write_file(fx.base + u"/build/mytool"_s, "echo hello\n", 0755));
+        GeneratorConfig config = fx.config();
+        config.launch_after = true;
+        const Outcome outcome = deploy(config);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        const qsizetype index = outcome.lines.indexOf(u"Launching application for verification..."_s);
+        QVERIFY(index > 0);
+        QVERIFY2(outcome.lines.value(index + 1).startsWith(u"Launch verification failed: Exec format error"_s),
+                 qPrintable(outcome.lines.value(index + 1)));
+        QCOMPARE(outcome.percents.back(), 100);
+        QCOMPARE(zombie_children(), 0);
+    }
+
+    void worker_reports_a_whole_run()
+    {
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
+        GeneratorWorker worker(fx.config());
+        QStringList events;
+        QObject context;
+        connect(&worker, &GeneratorWorker::progress, &context, [&](int p) { events << QString::number(p); });
+        connect(&worker, &GeneratorWorker::completed, &context,
+                [&](bool success, const QString &) { events << (success ? u"ok"_s : u"failed"_s); });
+        worker.start();
+        QVERIFY(worker.wait(QDeadlineTimer(60000)));
+        QCoreApplication::processEvents();
+        QCOMPARE(events, QStringList({u"5"_s, u"15"_s, u"25"_s, u"45"_s, u"45"_s, u"65"_s, u"78"_s, u"92"_s,
+                                      u"100"_s, u"ok"_s}));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestDeployment)
+#include "test_deployment.moc"
