@@ -1,16 +1,15 @@
 #include "tree_copy.h"
 
-#include "copy_primitives.h"
 #include "deploy_error.h"
+#include "descriptor_copy.h"
 #include "unique_fd.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
-#include <memory>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,52 +19,67 @@ namespace launchwright {
 
 namespace {
 
-struct Entry {
+struct Entry final {
     std::string name;
-    unsigned char type;
+    unsigned char type; // d_type: DT_UNKNOWN when the file system does not say
 };
 
-class DirHandle final {
+struct FailedEntry final {
+    QString source;
+    QString destination;
+    QString reason;
+};
+
+class DirCloser final {
 public:
-    explicit DirHandle(DIR *dir) : dir_(dir) {}
-    DirHandle(const DirHandle &) = delete;
-    DirHandle &operator=(const DirHandle &) = delete;
-    ~DirHandle()
+    explicit DirCloser(DIR *dir) : dir_(dir) {}
+    ~DirCloser()
     {
-        if (dir_ != nullptr)
+        if (dir_)
             ::closedir(dir_);
     }
-    DIR *get() const noexcept { return dir_; }
-    int fd() const noexcept { return ::dirfd(dir_); }
+    DirCloser(const DirCloser &) = delete;
+    DirCloser &operator=(const DirCloser &) = delete;
 
 private:
     DIR *dir_;
 };
 
-// Opens the folder named by `name` relative to `parent` and lists it. Returns
-// 0 or an errno value; `dir` owns the descriptor afterwards.
-int open_and_list(int parent, const char *name, int flags, std::unique_ptr<DirHandle> &dir, std::vector<Entry> &entries)
+// A folder opened and read to its end. The whole listing is taken before
+// anything is created, so an unreadable folder leaves nothing behind and the
+// destination never shows up in its own source's listing.
+struct Listing final {
+    UniqueFd fd;
+    std::vector<Entry> entries;
+};
+
+// Reads every entry of the open folder `fd` (taking it over). Returns the
+// errno value of a failure, 0 on success.
+int read_listing(UniqueFd fd, Listing &listing)
 {
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
-    if (fd < 0)
+    // fdopendir takes the descriptor; a duplicate stays ours for openat.
+    UniqueFd reading(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
+    if (!reading.valid())
         return errno;
-    DIR *stream = ::fdopendir(fd);
-    if (stream == nullptr) {
-        const int error = errno;
-        ::close(fd);
-        return error;
-    }
-    dir = std::make_unique<DirHandle>(stream);
+    DIR *dir = ::fdopendir(reading.get());
+    if (!dir)
+        return errno;
+    reading.release();
+    const DirCloser closer(dir);
     for (;;) {
         errno = 0;
-        const dirent *entry = ::readdir(stream);
-        if (entry == nullptr)
-            return errno;
-        const char *n = entry->d_name;
-        if (n[0] == '.' && (n[1] == '\0' || (n[1] == '.' && n[2] == '\0')))
+        const dirent *entry = ::readdir(dir);
+        if (!entry)
+            break;
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        entries.push_back(Entry{n, entry->d_type});
+        listing.entries.push_back(Entry{name, entry->d_type});
     }
+    if (errno != 0)
+        return errno;
+    listing.fd = std::move(fd);
+    return 0;
 }
 
 unsigned char type_of_mode(mode_t mode)
@@ -82,254 +96,255 @@ unsigned char type_of_mode(mode_t mode)
     }
 }
 
-QString text_of(const std::string &bytes)
+// Why an entry of this kind is not copied. A device node in particular is
+// never read: a terminal or /dev/zero has no end, and reading one "to its end"
+// would hang the deployment while it filled the disk.
+QString refusal_reason(unsigned char type)
 {
-    return QFile::decodeName(QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size())));
+    switch (type) {
+    case DT_FIFO: return QStringLiteral("Is a named pipe: only files, folders and links are copied");
+    case DT_SOCK: return QStringLiteral("Is a socket: only files, folders and links are copied");
+    case DT_CHR: return QStringLiteral("Is a character device: only files, folders and links are copied");
+    case DT_BLK: return QStringLiteral("Is a block device: only files, folders and links are copied");
+    default: return QStringLiteral("Is of an unknown kind: only files, folders and links are copied");
+    }
 }
 
-QString reason_of(int error)
+// Creates the missing parents of a tree's destination, as mkdir -p does; an
+// existing folder or link to one is fine.
+void make_parents(const Path &folder)
 {
-    return QString::fromLocal8Bit(std::strerror(error));
+    Path prefix(folder.root().isEmpty() ? QStringLiteral(".") : folder.root());
+    for (const QString &name : folder.components()) {
+        prefix = prefix.joined(name);
+        const QByteArray native = prefix.native();
+        if (::mkdir(native.constData(), 0777) == 0)
+            continue;
+        const int error = errno;
+        struct stat st {};
+        if (error == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+            continue;
+        throw_system_error(error, prefix.text());
+    }
 }
 
 class TreeCopier final {
 public:
-    struct Failure {
-        std::string source;
-        std::string destination;
-        QString reason;
-    };
+    std::vector<FailedEntry> failures;
 
-    std::vector<Failure> failures;
-
-    // Copies the listed entries of the source folder `source_fd` into the new
-    // folder `destination_fd`, then gives that folder the source's metadata.
-    void copy_folder(int source_fd, const std::vector<Entry> &entries, int destination_fd, const std::string &source_path,
-                     const std::string &destination_path)
+    // Copies the listed entries of one folder, then gives the destination
+    // folder its source's times, attributes and mode: last, because every
+    // entry created inside it changes its times, and a read-only mode would
+    // refuse the entries.
+    void copy_folder(const Listing &source, const struct stat &status, const Path &source_path, int destination,
+                     const Path &destination_path)
     {
-        for (const Entry &entry : entries)
-            copy_entry(source_fd, entry, destination_fd, source_path, destination_path);
-        finish_folder(source_fd, destination_fd, source_path, destination_path);
+        for (const Entry &entry : source.entries)
+            copy_entry(source.fd.get(), source_path, entry, destination, destination_path);
+        if (const detail::CopyFailure failure = detail::copy_metadata(source.fd.get(), status, destination))
+            fail(source_path, destination_path, detail::error_description(failure.error));
     }
 
 private:
-    void fail(const std::string &source_path, const std::string &destination_path, const std::string &name,
-              QString reason)
+    detail::CopyMethods methods_;
+
+    void fail(const Path &source, const Path &destination, const QString &reason)
     {
-        failures.push_back({source_path + '/' + name, destination_path + '/' + name, std::move(reason)});
+        failures.push_back(FailedEntry{source.text(), destination.text(), reason});
     }
 
-    void copy_entry(int source_fd, const Entry &entry, int destination_fd, const std::string &source_path,
-                    const std::string &destination_path)
+    void fail_entry(const Path &source_folder, const Path &destination_folder, const Entry &entry,
+                    const QString &reason)
     {
-        const char *name = entry.name.c_str();
+        const QString name = QFile::decodeName(entry.name.c_str());
+        fail(source_folder.joined(name), destination_folder.joined(name), reason);
+    }
+
+    void copy_entry(int source, const Path &source_folder, const Entry &entry, int destination,
+                    const Path &destination_folder)
+    {
         unsigned char type = entry.type;
         if (type == DT_UNKNOWN) {
-            // Some file systems do not fill in the type while listing.
             struct stat st {};
-            if (::fstatat(source_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                return fail(source_path, destination_path, entry.name, reason_of(errno));
+            if (::fstatat(source, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
+                return fail_entry(source_folder, destination_folder, entry, detail::error_description(errno));
             type = type_of_mode(st.st_mode);
         }
+        int error = 0;
         switch (type) {
-        case DT_REG:
-            return copy_regular(source_fd, name, destination_fd, source_path, destination_path);
-        case DT_LNK:
-            return copy_link(source_fd, name, destination_fd, source_path, destination_path);
+        case DT_REG: error = copy_regular(source, entry.name.c_str(), destination); break;
+        case DT_LNK: error = copy_link(source, entry.name.c_str(), destination); break;
         case DT_DIR:
-            return copy_subfolder(source_fd, name, destination_fd, source_path, destination_path);
-        case DT_FIFO:
-            return fail(source_path, destination_path, entry.name,
-                        QStringLiteral("is a named pipe; only files, folders and links are copied"));
-        case DT_SOCK:
-            return fail(source_path, destination_path, entry.name,
-                        QStringLiteral("is a socket; only files, folders and links are copied"));
-        case DT_CHR:
-        case DT_BLK:
-            // A device's content may never end (a terminal, /dev/zero): reading
-            // it "to its end" would hang the run and fill the disk.
-            return fail(source_path, destination_path, entry.name,
-                        QStringLiteral("is a device node; only files, folders and links are copied"));
+            copy_subfolder(source, source_folder, entry, destination, destination_folder);
+            return;
         default:
-            return fail(source_path, destination_path, entry.name, QStringLiteral("is of an unknown kind"));
+            return fail_entry(source_folder, destination_folder, entry, refusal_reason(type));
         }
+        if (error > 0)
+            fail_entry(source_folder, destination_folder, entry, detail::error_description(error));
+        else if (error < 0)
+            fail_entry(source_folder, destination_folder, entry, refusal_reason(static_cast<unsigned char>(-error)));
     }
 
-    void copy_regular(int source_fd, const char *name, int destination_fd, const std::string &source_path,
-                      const std::string &destination_path)
+    // Returns 0, an errno value, or minus the d_type of what was found
+    // instead of a regular file (one swapped in since the listing).
+    int copy_regular(int source, const char *name, int destination)
     {
-        UniqueFd in(::openat(source_fd, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+        // O_NOFOLLOW: the listing said regular file; a link that took its
+        // place since must not lead the copy elsewhere.
+        const UniqueFd in(detail::open_source(source, name, O_NOFOLLOW, methods_));
         if (!in.valid())
-            return fail(source_path, destination_path, name, reason_of(errno));
-        struct stat st {};
-        if (::fstat(in.get(), &st) != 0)
-            return fail(source_path, destination_path, name, reason_of(errno));
-        if (!S_ISREG(st.st_mode))
-            return fail(source_path, destination_path, name, QStringLiteral("changed into something other than a file"));
-        const mode_t created = st.st_mode & 0777;
-        UniqueFd out(::openat(destination_fd, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, created));
+            return errno;
+        struct stat status {};
+        if (::fstat(in.get(), &status) != 0)
+            return errno;
+        if (!S_ISREG(status.st_mode))
+            return -type_of_mode(status.st_mode);
+        // The folder was created by this copy, so the name is free: O_EXCL
+        // creates without ever opening something that appeared meanwhile.
+        const UniqueFd out(::openat(destination, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
         if (!out.valid())
-            return fail(source_path, destination_path, name, reason_of(errno));
-        // The creation mode already holds the right bits unless the umask took
-        // some away or special bits are wanted: only then is fchmod needed.
-        const bool set_mode = (created & ~context_.umask_bits()) != (st.st_mode & 07777);
-        bool at_source = false;
-        if (const int error = copy_open_file(context_, in.get(), st, out.get(), set_mode, at_source))
-            return fail(source_path, destination_path, name, reason_of(error));
-        if (::close(out.release()) != 0)
-            return fail(source_path, destination_path, name, reason_of(errno));
+            return errno;
+        detail::CopyFailure failure = detail::copy_content(in.get(), status, out.get(), methods_);
+        if (!failure)
+            failure = detail::copy_metadata(in.get(), status, out.get());
+        return failure.error;
     }
 
-    void copy_link(int source_fd, const char *name, int destination_fd, const std::string &source_path,
-                   const std::string &destination_path)
+    static int copy_link(int source, const char *name, int destination)
     {
-        std::vector<char> target(4096);
+        struct stat status {};
+        if (::fstatat(source, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+        // The link's size is its target's length; some file systems say 0.
+        std::string target(status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 256, '\0');
         for (;;) {
-            const ssize_t n = ::readlinkat(source_fd, name, target.data(), target.size());
-            if (n < 0)
-                return fail(source_path, destination_path, name, reason_of(errno));
-            if (static_cast<std::size_t>(n) < target.size()) {
-                target[static_cast<std::size_t>(n)] = '\0';
+            const ssize_t length = ::readlinkat(source, name, target.data(), target.size());
+            if (length < 0)
+                return errno;
+            if (static_cast<std::size_t>(length) < target.size()) {
+                target.resize(static_cast<std::size_t>(length));
                 break;
             }
             target.resize(target.size() * 2);
         }
-        if (::symlinkat(target.data(), destination_fd, name) != 0)
-            return fail(source_path, destination_path, name, reason_of(errno));
-        struct stat st {};
-        if (::fstatat(source_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return fail(source_path, destination_path, name, reason_of(errno));
-        const timespec times[2] = {st.st_atim, st.st_mtim};
-        if (::utimensat(destination_fd, name, times, AT_SYMLINK_NOFOLLOW) != 0)
-            return fail(source_path, destination_path, name, reason_of(errno));
+        if (::symlinkat(target.c_str(), destination, name) != 0)
+            return errno;
+        const struct timespec times[2] = {status.st_atim, status.st_mtim};
+        if (::utimensat(destination, name, times, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+        return 0;
     }
 
-    void copy_subfolder(int source_fd, const char *name, int destination_fd, const std::string &source_path,
-                        const std::string &destination_path)
+    void copy_subfolder(int source, const Path &source_folder, const Entry &entry, int destination,
+                        const Path &destination_folder)
     {
-        std::unique_ptr<DirHandle> dir;
-        std::vector<Entry> entries;
-        // A sub-folder that cannot be listed is not created at all.
-        if (const int error = open_and_list(source_fd, name, O_NOFOLLOW, dir, entries))
-            return fail(source_path, destination_path, name, reason_of(error));
-        // Owner-only while it fills; its own mode comes last.
-        if (::mkdirat(destination_fd, name, 0700) != 0)
-            return fail(source_path, destination_path, name, reason_of(errno));
-        UniqueFd created(::openat(destination_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!created.valid())
-            return fail(source_path, destination_path, name, reason_of(errno));
-        copy_folder(dir->fd(), entries, created.get(), source_path + '/' + name, destination_path + '/' + name);
+        const char *name = entry.name.c_str();
+        const auto failed = [&](int error) {
+            fail_entry(source_folder, destination_folder, entry, detail::error_description(error));
+        };
+        // A folder that cannot be listed is not created.
+        UniqueFd opened(::openat(source, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!opened.valid())
+            return failed(errno);
+        struct stat status {};
+        if (::fstat(opened.get(), &status) != 0)
+            return failed(errno);
+        Listing listing;
+        if (const int error = read_listing(std::move(opened), listing))
+            return failed(error);
+        // Owner-only while it fills: the source's mode comes last.
+        if (::mkdirat(destination, name, 0700) != 0)
+            return failed(errno);
+        const UniqueFd out(::openat(destination, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        if (!out.valid())
+            return failed(errno);
+        const QString text = QFile::decodeName(name);
+        copy_folder(listing, status, source_folder.joined(text), out.get(), destination_folder.joined(text));
     }
-
-    void finish_folder(int source_fd, int destination_fd, const std::string &source_path,
-                       const std::string &destination_path)
-    {
-        struct stat st {};
-        int error = ::fstat(source_fd, &st) == 0 ? 0 : errno;
-        if (error == 0)
-            error = copy_xattrs(source_fd, destination_fd);
-        if (error == 0 && ::fchmod(destination_fd, st.st_mode & 07777) != 0)
-            error = errno;
-        // Times last: every entry created inside changed them.
-        if (error == 0)
-            error = copy_times(destination_fd, st);
-        if (error != 0)
-            failures.push_back({source_path, destination_path, reason_of(error)});
-    }
-
-    CopyContext context_;
 };
-
-// mkdir -p for the folders above a new tree.
-void make_parents(const std::string &path)
-{
-    const std::size_t slash = path.find_last_of('/');
-    if (slash == std::string::npos || slash == 0)
-        return;
-    const std::string parent = path.substr(0, slash);
-    if (::mkdir(parent.c_str(), 0777) == 0)
-        return;
-    if (errno == ENOENT) {
-        make_parents(parent);
-        ::mkdir(parent.c_str(), 0777);
-    }
-}
-
-void remove_entries(int folder_fd, const std::string &path)
-{
-    std::unique_ptr<DirHandle> dir;
-    std::vector<Entry> entries;
-    if (const int error = open_and_list(folder_fd, ".", 0, dir, entries))
-        throw_system_error(error, text_of(path));
-    for (const Entry &entry : entries) {
-        const std::string entry_path = path + '/' + entry.name;
-        unsigned char type = entry.type;
-        if (type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(dir->fd(), entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                throw_system_error(errno, text_of(entry_path));
-            type = type_of_mode(st.st_mode);
-        }
-        if (type == DT_DIR) {
-            // O_NOFOLLOW: what is a folder now must not turn into a link to
-            // somewhere else between the listing and the removal.
-            UniqueFd sub(::openat(dir->fd(), entry.name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-            if (!sub.valid())
-                throw_system_error(errno, text_of(entry_path));
-            remove_entries(sub.get(), entry_path);
-            if (::unlinkat(dir->fd(), entry.name.c_str(), AT_REMOVEDIR) != 0)
-                throw_system_error(errno, text_of(entry_path));
-        } else if (::unlinkat(dir->fd(), entry.name.c_str(), 0) != 0) {
-            throw_system_error(errno, text_of(entry_path));
-        }
-    }
-}
 
 } // namespace
 
 void copy_tree(const Path &source, const Path &destination)
 {
-    const std::string source_path = source.native().toStdString();
-    const std::string destination_path = destination.native().toStdString();
-
-    std::unique_ptr<DirHandle> dir;
-    std::vector<Entry> entries;
-    if (const int error = open_and_list(AT_FDCWD, source_path.c_str(), 0, dir, entries))
+    UniqueFd opened(::open(source.native().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!opened.valid())
+        throw_system_error(errno, source.text());
+    struct stat status {};
+    if (::fstat(opened.get(), &status) != 0)
+        throw_system_error(errno, source.text());
+    Listing listing;
+    if (const int error = read_listing(std::move(opened), listing))
         throw_system_error(error, source.text());
 
-    if (::mkdir(destination_path.c_str(), 0700) != 0) {
-        if (errno != ENOENT)
-            throw_system_error(errno, destination.text());
-        make_parents(destination_path);
-        if (::mkdir(destination_path.c_str(), 0700) != 0)
-            throw_system_error(errno, destination.text());
-    }
-    UniqueFd created(::open(destination_path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!created.valid())
+    make_parents(destination.parent());
+    const QByteArray native = destination.native();
+    // mkdir neither follows nor replaces: anything in the way, a dangling
+    // link included, fails here.
+    if (::mkdir(native.constData(), 0700) != 0)
+        throw_system_error(errno, destination.text());
+    const UniqueFd out(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!out.valid())
         throw_system_error(errno, destination.text());
 
     TreeCopier copier;
-    copier.copy_folder(dir->fd(), entries, created.get(), source_path, destination_path);
+    copier.copy_folder(listing, status, source, out.get(), destination);
     if (copier.failures.empty())
         return;
 
-    QString message = QStringLiteral("%1 of %2 could not be copied to %3:")
-                          .arg(copier.failures.size() == 1 ? QStringLiteral("1 entry")
-                                                            : QStringLiteral("%1 entries").arg(copier.failures.size()),
-                               source.text(), destination.text());
-    for (const auto &failure : copier.failures)
-        message += QStringLiteral("\n%1 -> %2: %3").arg(text_of(failure.source), text_of(failure.destination), failure.reason);
+    const std::size_t count = copier.failures.size();
+    QString message = (count == 1 ? QStringLiteral("Could not copy 1 entry of %1 to %2:")
+                                  : QStringLiteral("Could not copy %1 entries of %2 to %3:").arg(count))
+                          .arg(source.text(), destination.text());
+    for (const FailedEntry &failure : copier.failures)
+        message += QStringLiteral("\n%1 -> %2: %3").arg(failure.source, failure.destination, failure.reason);
     throw DeployError(message);
 }
 
+namespace {
+
+// Empties the open folder `folder` (whose path is `path`), depth first.
+void remove_contents(int folder, const Path &path)
+{
+    Listing listing;
+    UniqueFd reading(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    if (!reading.valid())
+        throw_system_error(errno, path.text());
+    if (const int error = read_listing(std::move(reading), listing))
+        throw_system_error(error, path.text());
+    for (const Entry &entry : listing.entries) {
+        const char *name = entry.name.c_str();
+        unsigned char type = entry.type;
+        if (type == DT_UNKNOWN) {
+            struct stat st {};
+            if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+                throw_system_error(errno, path.joined(QFile::decodeName(name)).text());
+            type = type_of_mode(st.st_mode);
+        }
+        if (type == DT_DIR) {
+            const Path inner = path.joined(QFile::decodeName(name));
+            // O_NOFOLLOW: a link is removed as a link, never entered.
+            const UniqueFd fd(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            if (!fd.valid())
+                throw_system_error(errno, inner.text());
+            remove_contents(fd.get(), inner);
+        }
+        if (::unlinkat(folder, name, type == DT_DIR ? AT_REMOVEDIR : 0) != 0)
+            throw_system_error(errno, path.joined(QFile::decodeName(name)).text());
+    }
+}
+
+} // namespace
+
 void remove_tree(const Path &folder)
 {
-    UniqueFd fd(::open(folder.native().constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const QByteArray native = folder.native();
+    const UniqueFd fd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!fd.valid())
         throw_system_error(errno, folder.text());
-    remove_entries(fd.get(), folder.native().toStdString());
-    fd.reset();
-    if (::rmdir(folder.native().constData()) != 0)
+    remove_contents(fd.get(), folder);
+    if (::rmdir(native.constData()) != 0)
         throw_system_error(errno, folder.text());
 }
 

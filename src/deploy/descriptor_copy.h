@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <sys/stat.h>
+
+namespace launchwright::detail {
+
+// What the kernel has shown it can do during one copy, so that a tree of
+// thousands of files asks each question once instead of once per file.
+struct CopyMethods final {
+    bool try_clone = true;
+    bool try_copy_range = true;
+    bool try_noatime = true;
+};
+
+// A failed step of a copy: the errno value, and whether it concerns the source
+// (reading) or the destination (writing), so the message can name the right
+// path. `error` is 0 when nothing failed.
+struct CopyFailure final {
+    int error = 0;
+    bool at_source = false;
+
+    explicit operator bool() const noexcept { return error != 0; }
+};
+
+// The flags every source file is opened with: never becoming a controlling
+// terminal, never blocking on a pipe that took a file's place, and (when the
+// system lets us) not marking the source as read.
+int source_open_flags(const CopyMethods &methods);
+
+// Opens `name` relative to `folder` (AT_FDCWD for a plain path) for reading
+// with source_open_flags(); a refused O_NOATIME (a file owned by someone
+// else) is retried without it and not asked for again. Returns -1 with errno.
+int open_source(int folder, const char *name, int extra_flags, CopyMethods &methods);
+
+// Copies the content of `source`, whose status is `status`, into the empty
+// `destination` at its offset 0: a reflink clone where the file system has
+// one, else copy_file_range in the kernel, else read/write through a buffer
+// of bounded size. The copy is of the status's size, the snapshot whose times
+// the copy receives; an empty file is read to its end instead, as a kernel
+// pseudo-file reports size 0 yet has content.
+CopyFailure copy_content(int source, const struct stat &status, int destination, CopyMethods &methods);
+
+// Gives `destination` the access and modification times of `status`, the
+// extended attributes of `source` (one the system refuses to set is skipped),
+// and last all twelve permission bits, as writing clears set-id bits.
+CopyFailure copy_metadata(int source, const struct stat &status, int destination);
+
+// The system's description of an errno value, without a path.
+QString error_description(int error);
+
+} // namespace launchwright::detail
