@@ -1,0 +1,337 @@
+#include "deploy_error.h"
+#include "file_copy.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+using launchwright::testing::TempHome;
+
+namespace {
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+struct stat lstat_of(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0)
+        st.st_ino = 0;
+    return st;
+}
+
+bool set_times(const QString &path, qint64 atime_ns, qint64 mtime_ns)
+{
+    const timespec times[2] = {{static_cast<time_t>(atime_ns / 1000000000), static_cast<long>(atime_ns % 1000000000)},
+                               {static_cast<time_t>(mtime_ns / 1000000000), static_cast<long>(mtime_ns % 1000000000)}};
+    return ::utimensat(AT_FDCWD, native(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+qint64 nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+// The error text copy_file throws, or an empty string when it succeeds;
+// `written` receives the path it reports.
+QString copy_error(const QString &source, const QString &destination, QString *written = nullptr)
+{
+    try {
+        const Path result = copy_file(Path(source), Path(destination));
+        if (written)
+            *written = result.text();
+        return {};
+    } catch (const DeployError &error) {
+        return error.message();
+    }
+}
+
+// A small tmpfs mounted over a folder for one test, so a full disk and a
+// read-only destination happen for root too. Unmounted when the test ends.
+class TmpfsMount final {
+public:
+    TmpfsMount(const QString &folder, const QByteArray &options) : folder_(native(folder))
+    {
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, options.constData()) == 0;
+        error_ = mounted_ ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~TmpfsMount()
+    {
+        if (mounted_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount &) = delete;
+    TmpfsMount &operator=(const TmpfsMount &) = delete;
+
+    bool mounted() const { return mounted_; }
+    QString error() const { return error_; }
+    bool make_read_only() const
+    {
+        return ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+    QString error_;
+};
+
+} // namespace
+
+class TestFileCopy : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(home_.isValid(), "temporary home folder");
+        // Our own mount namespace (when allowed): a tmpfs left behind by a
+        // crashed test then vanishes with the process.
+        if (::unshare(CLONE_NEWNS) == 0)
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+    }
+
+    void metadata_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<int>("size");
+
+        QTest::newRow("plain file") << 0644 << 100;
+        QTest::newRow("executable") << 0755 << 5000;
+        QTest::newRow("set-user-ID") << 04755 << 100;
+        QTest::newRow("set-group-ID") << 02711 << 100;
+        QTest::newRow("sticky") << 01644 << 100;
+        QTest::newRow("all twelve bits") << 07777 << 100;
+        QTest::newRow("no bits at all") << 0 << 100;
+        QTest::newRow("read-only") << 0444 << 100;
+        QTest::newRow("empty") << 0600 << 0;
+        QTest::newRow("larger than one buffer") << 0640 << 3 * 1024 * 1024 + 17;
+    }
+
+    void metadata()
+    {
+        QFETCH(int, mode);
+        QFETCH(int, size);
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        const QString source = dir.filePath(u"source"_s);
+        const QString destination = dir.filePath(u"destination"_s);
+        QByteArray content(size, '\0');
+        for (int i = 0; i < size; ++i)
+            content[i] = static_cast<char>((i * 7919) >> 3);
+        QVERIFY(testing::write_file(source, content, mode));
+        const qint64 atime = 1234567890LL * 1000000000 + 123456789;
+        const qint64 mtime = 1600000000LL * 1000000000 + 987654321;
+        QVERIFY(set_times(source, atime, mtime));
+        // Owner and group stay the copier's: as root, a source of another
+        // user must still come out as root's.
+        // chown clears set-id bits, so the mode is set again after it.
+        if (::geteuid() == 0)
+            QCOMPARE(::lchown(native(source).constData(), 65534, 65534), 0);
+        QCOMPARE(::chmod(native(source).constData(), static_cast<mode_t>(mode)), 0);
+
+        QCOMPARE(copy_error(source, destination), QString());
+        // Status first: reading the copy would move its access time.
+        const struct stat copied = lstat_of(destination);
+        QCOMPARE(testing::read_file(destination), content);
+        QCOMPARE(int(copied.st_mode & 07777), mode);
+        QCOMPARE(nanoseconds(copied.st_atim), atime);
+        QCOMPARE(nanoseconds(copied.st_mtim), mtime);
+        QCOMPARE(copied.st_uid, ::geteuid());
+        QCOMPARE(copied.st_gid, ::getegid());
+        // Reading the source for the copy leaves its access time alone.
+        QCOMPARE(nanoseconds(lstat_of(source).st_atim), atime);
+    }
+
+    void extended_attributes()
+    {
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        const QString source = dir.filePath(u"source"_s);
+        QVERIFY(testing::write_file(source, "content"));
+        const QByteArray big(3000, 'v');
+        if (::setxattr(native(source).constData(), "user.launchwright.big", big.constData(),
+                       static_cast<std::size_t>(big.size()), 0)
+            != 0)
+            QSKIP(qPrintable(u"the temporary folder's file system refuses user attributes: "_s
+                             + QString::fromLocal8Bit(std::strerror(errno))));
+        QCOMPARE(::setxattr(native(source).constData(), "user.launchwright.empty", "", 0, 0), 0);
+
+        const QString destination = dir.filePath(u"destination"_s);
+        QCOMPARE(copy_error(source, destination), QString());
+        char value[4096];
+        const ssize_t size = ::getxattr(native(destination).constData(), "user.launchwright.big", value, sizeof value);
+        QCOMPARE(QByteArray(value, int(qMax<ssize_t>(size, 0))), big);
+        QCOMPARE(::getxattr(native(destination).constData(), "user.launchwright.empty", value, sizeof value), 0);
+    }
+
+    // What stands at the destination decides where the copy goes or why it
+    // is refused. "{src}" and "{dst}" stand for the two paths given.
+    void destinations_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("nothing") << u"none"_s << u"{dst}"_s << QString();
+        QTest::newRow("an earlier, longer copy") << u"file"_s << u"{dst}"_s << QString();
+        QTest::newRow("a folder") << u"folder"_s << u"{dst}/source.bin"_s << QString();
+        QTest::newRow("a link to a folder") << u"link to folder"_s << u"{dst}/source.bin"_s << QString();
+        QTest::newRow("a link to a file") << u"link to file"_s << u"{dst}"_s << QString();
+        QTest::newRow("source is a link") << u"source link"_s << u"{dst}"_s << QString();
+        QTest::newRow("a dangling link")
+            << u"dangling link"_s << QString() << u"Will not write through a dangling symbolic link: {dst}"_s;
+        QTest::newRow("a named pipe") << u"pipe"_s << QString() << u"Not a regular file: {dst}"_s;
+        QTest::newRow("the source itself")
+            << u"same"_s << QString() << u"Cannot copy a file onto itself: {src} and {dst} are the same file"_s;
+        QTest::newRow("a link to the source")
+            << u"link to source"_s << QString() << u"Cannot copy a file onto itself: {src} and {dst} are the same file"_s;
+        QTest::newRow("a folder holding a folder of the name")
+            << u"nested folder"_s << QString() << u"Is a directory: {dst}/source.bin"_s;
+        QTest::newRow("a missing parent folder")
+            << u"missing parent"_s << QString() << u"No such file or directory: {dst}"_s;
+    }
+
+    void destinations()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, written);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        const QString base = dir.path();
+        const QByteArray content = "new content";
+        QVERIFY(testing::write_file(base + u"/source.bin"_s, content, 0640));
+        QString source = base + u"/source.bin"_s;
+        QString destination = base + u"/dest"_s;
+
+        ino_t earlier_inode = 0;
+        if (setup == u"file") {
+            QVERIFY(testing::write_file(destination, "an earlier and much longer content", 0600));
+            earlier_inode = lstat_of(destination).st_ino;
+        } else if (setup == u"folder" || setup == u"nested folder") {
+            QVERIFY(QDir().mkpath(destination));
+            if (setup == u"nested folder")
+                QVERIFY(QDir().mkpath(destination + u"/source.bin"_s));
+        } else if (setup == u"link to folder") {
+            QVERIFY(QDir().mkpath(base + u"/real"_s));
+            QVERIFY(QFile::link(u"real"_s, destination));
+        } else if (setup == u"link to file") {
+            QVERIFY(testing::write_file(base + u"/target"_s, "old"));
+            QVERIFY(QFile::link(u"target"_s, destination));
+        } else if (setup == u"source link") {
+            QVERIFY(QFile::link(u"source.bin"_s, base + u"/link.bin"_s));
+            source = base + u"/link.bin"_s;
+        } else if (setup == u"dangling link") {
+            QVERIFY(QFile::link(u"missing"_s, destination));
+        } else if (setup == u"pipe") {
+            QCOMPARE(::mkfifo(native(destination).constData(), 0644), 0);
+        } else if (setup == u"same") {
+            destination = source;
+        } else if (setup == u"link to source") {
+            QVERIFY(QFile::link(u"source.bin"_s, destination));
+        } else if (setup == u"missing parent") {
+            destination = base + u"/missing/dest"_s;
+        }
+        written.replace(u"{dst}"_s, destination);
+        error.replace(u"{src}"_s, source).replace(u"{dst}"_s, destination);
+
+        QString reported;
+        QCOMPARE(copy_error(source, destination, &reported), error);
+        QCOMPARE(reported, written);
+        // Whatever happened, the source is intact.
+        QCOMPARE(testing::read_file(base + u"/source.bin"_s), content);
+        if (!written.isEmpty()) {
+            QCOMPARE(testing::read_file(written), content);
+            QCOMPARE(testing::mode_of(written), 0640);
+        }
+        if (setup == u"file")
+            QCOMPARE(lstat_of(destination).st_ino, earlier_inode); // overwritten in place
+        if (setup == u"link to file") {
+            QVERIFY(S_ISLNK(lstat_of(destination).st_mode));
+            QCOMPARE(testing::read_file(base + u"/target"_s), content);
+        }
+        if (setup == u"dangling link")
+            QVERIFY(!QFile::exists(base + u"/missing"_s));
+    }
+
+    // The running program is opened in place, not replaced, so the system
+    // refuses to let it be written.
+    void running_executable()
+    {
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        const QString sleep = QStandardPaths::findExecutable(u"sleep"_s);
+        QVERIFY2(!sleep.isEmpty(), "sleep on PATH");
+        const QString program = dir.filePath(u"program"_s);
+        QCOMPARE(copy_error(sleep, program), QString());
+        QProcess running;
+        running.start(program, {u"60"_s});
+        QVERIFY2(running.waitForStarted(), qPrintable(running.errorString()));
+        const QString other = dir.filePath(u"other"_s);
+        QVERIFY(testing::write_file(other, "#!/bin/sh\n", 0755));
+
+        const QString error = copy_error(other, program);
+        running.kill();
+        running.waitForFinished();
+        QCOMPARE(error, u"Text file busy: "_s + program);
+        QCOMPARE(testing::read_file(program), testing::read_file(sleep));
+    }
+
+    void small_file_system_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("full") << u"full"_s << u"No space left on device: {dst}"_s;
+        QTest::newRow("read-only, new file") << u"read-only"_s << u"Read-only file system: {dst}"_s;
+        QTest::newRow("read-only, earlier copy") << u"read-only over copy"_s << u"Read-only file system: {dst}"_s;
+    }
+
+    void small_file_system()
+    {
+        QFETCH(QString, state);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        const QString mount_point = dir.filePath(u"mnt"_s);
+        QVERIFY(QDir().mkpath(mount_point));
+        const TmpfsMount mount(mount_point, "size=64k,mode=0777");
+        if (!mount.mounted())
+            QSKIP(qPrintable(u"cannot mount a tmpfs for this test: "_s + mount.error()));
+
+        const QString source = dir.filePath(u"source"_s);
+        QVERIFY(testing::write_file(source, QByteArray(1024 * 1024, 'x')));
+        const QString destination = mount_point + u"/copy"_s;
+        if (state == u"read-only over copy")
+            QVERIFY(testing::write_file(destination, "earlier"));
+        if (state != u"full")
+            QVERIFY2(mount.make_read_only(), "remount read-only");
+
+        QCOMPARE(copy_error(source, destination), error.replace(u"{dst}"_s, destination));
+        if (state == u"read-only over copy")
+            QCOMPARE(testing::read_file(destination), QByteArray("earlier"));
+    }
+
+private:
+    TempHome home_;
+};
+
+QTEST_GUILESS_MAIN(TestFileCopy)
+#include "test_file_copy.moc"

@@ -1,0 +1,449 @@
+#include "deploy_error.h"
+#include "test_support.h"
+#include "tree_copy.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+using launchwright::testing::TempHome;
+
+namespace {
+
+QByteArray native(const QString &path)
+{
+    return QFile::encodeName(path);
+}
+
+struct stat lstat_of(const QString &path)
+{
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0)
+        st.st_ino = 0;
+    return st;
+}
+
+qint64 nanoseconds(const timespec &time)
+{
+    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
+}
+
+bool set_times(const QString &path, qint64 atime_ns, qint64 mtime_ns)
+{
+    const timespec times[2] = {{static_cast<time_t>(atime_ns / 1000000000), static_cast<long>(atime_ns % 1000000000)},
+                               {static_cast<time_t>(mtime_ns / 1000000000), static_cast<long>(mtime_ns % 1000000000)}};
+    return ::utimensat(AT_FDCWD, native(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
+// The error text of `action`, or an empty string when it succeeds.
+QString error_of(const std::function<void()> &action)
+{
+    try {
+        action();
+        return {};
+    } catch (const DeployError &error) {
+        return error.message();
+    }
+}
+
+QString copy_error(const QString &source, const QString &destination)
+{
+    return error_of([&] { copy_tree(Path(source), Path(destination)); });
+}
+
+bool make_socket(const QString &path)
+{
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = native(path);
+    if (fd < 0 || name.size() >= int(sizeof address.sun_path))
+        return false;
+    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
+    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
+    ::close(fd);
+    return bound;
+}
+
+// Runs `action` where permission bits are obeyed: directly for an ordinary
+// user, in a child that has dropped to the user nobody for root. Returns its
+// error text, "" on success; `ok` is false when no such child could be made.
+QString error_without_privileges(const std::function<void()> &action, bool &ok)
+{
+    ok = true;
+    if (::geteuid() != 0)
+        return error_of(action);
+    int channel[2];
+    if (::pipe(channel) != 0) {
+        ok = false;
+        return {};
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(channel[0]);
+        QByteArray text = "!";
+        if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
+            text = error_of(action).toUtf8();
+        (void)!::write(channel[1], text.constData(), static_cast<std::size_t>(text.size()));
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    QByteArray text;
+    char buffer[4096];
+    ssize_t got = 0;
+    while ((got = ::read(channel[0], buffer, sizeof buffer)) > 0)
+        text.append(buffer, int(got));
+    ::close(channel[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ok = child > 0 && text != "!";
+    return QString::fromUtf8(text);
+}
+
+// A small tmpfs mounted over a folder for one test, so a full disk and a
+// read-only destination happen for root too. Unmounted when the test ends.
+class TmpfsMount final {
+public:
+    TmpfsMount(const QString &folder, const QByteArray &options) : folder_(native(folder))
+    {
+        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, options.constData()) == 0;
+        error_ = mounted_ ? QString() : QString::fromLocal8Bit(std::strerror(errno));
+    }
+    ~TmpfsMount()
+    {
+        if (mounted_)
+            ::umount2(folder_.constData(), MNT_DETACH);
+    }
+    TmpfsMount(const TmpfsMount &) = delete;
+    TmpfsMount &operator=(const TmpfsMount &) = delete;
+
+    bool mounted() const { return mounted_; }
+    QString error() const { return error_; }
+    bool make_read_only() const
+    {
+        return ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    }
+
+private:
+    QByteArray folder_;
+    bool mounted_ = false;
+    QString error_;
+};
+
+const qint64 base_time = 1500000000LL * 1000000000;
+
+} // namespace
+
+class TestTreeCopy : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(home_.isValid(), "temporary home folder");
+        QVERIFY2(dir_.isValid(), "temporary folder");
+        if (::unshare(CLONE_NEWNS) == 0)
+            ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
+
+        // One tree with every kind of entry, copied once; the rows below look
+        // at it entry by entry.
+        source_ = dir_.filePath(u"kinds"_s);
+        destination_ = dir_.filePath(u"out/kinds-copy"_s);
+        QVERIFY(testing::write_file(source_ + u"/file.txt"_s, "file"));
+        QVERIFY(testing::write_file(source_ + u"/sub/inner.txt"_s, "inner"));
+        QVERIFY(testing::write_file(source_ + u"/sub/deeper/leaf.txt"_s, "leaf"));
+        QVERIFY(QDir().mkpath(source_ + u"/empty"_s));
+        QVERIFY(QFile::link(u"file.txt"_s, source_ + u"/relative-link"_s));
+        QVERIFY(QFile::link(source_ + u"/file.txt"_s, source_ + u"/absolute-link"_s));
+        QVERIFY(QFile::link(u"no/such/target"_s, source_ + u"/dangling-link"_s));
+        QVERIFY(QFile::link(u"sub"_s, source_ + u"/folder-link"_s));
+        QVERIFY(QFile::link(u"../file.txt"_s, source_ + u"/sub/up-link"_s));
+        QCOMPARE(::mkfifo(native(source_ + u"/pipe"_s).constData(), 0644), 0);
+        QVERIFY(make_socket(source_ + u"/socket"_s));
+        has_device_ = ::mknod(native(source_ + u"/zero"_s).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0;
+        kinds_error_ = copy_error(source_, destination_);
+    }
+
+    // "kind" is what the destination holds: "file:content", "link:target",
+    // "folder" or "missing"; "reason" the failure listed for the entry.
+    void entries_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("file") << u"file.txt"_s << u"file:file"_s << QString();
+        QTest::newRow("file in a sub-folder") << u"sub/inner.txt"_s << u"file:inner"_s << QString();
+        QTest::newRow("file two folders down") << u"sub/deeper/leaf.txt"_s << u"file:leaf"_s << QString();
+        QTest::newRow("empty folder") << u"empty"_s << u"folder"_s << QString();
+        QTest::newRow("relative link") << u"relative-link"_s << u"link:file.txt"_s << QString();
+        QTest::newRow("absolute link") << u"absolute-link"_s << u"link:{src}/file.txt"_s << QString();
+        QTest::newRow("dangling link") << u"dangling-link"_s << u"link:no/such/target"_s << QString();
+        QTest::newRow("link to a folder") << u"folder-link"_s << u"link:sub"_s << QString();
+        QTest::newRow("link out of a sub-folder") << u"sub/up-link"_s << u"link:../file.txt"_s << QString();
+        QTest::newRow("named pipe")
+            << u"pipe"_s << u"missing"_s << u"Is a named pipe: only files, folders and links are copied"_s;
+        QTest::newRow("socket") << u"socket"_s << u"missing"_s
+                                << u"Is a socket: only files, folders and links are copied"_s;
+        QTest::newRow("character device")
+            << u"zero"_s << u"missing"_s << u"Is a character device: only files, folders and links are copied"_s;
+    }
+
+    void entries()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        QFETCH(QString, reason);
+        if (name == u"zero" && !has_device_)
+            QSKIP("creating a device node needs root");
+        kind.replace(u"{src}"_s, source_);
+        const QString copied = destination_ + u'/' + name;
+        const struct stat st = lstat_of(copied);
+
+        if (kind.startsWith(u"file:")) {
+            QVERIFY(S_ISREG(st.st_mode));
+            QCOMPARE(QString::fromUtf8(testing::read_file(copied)), kind.mid(5));
+        } else if (kind.startsWith(u"link:")) {
+            QVERIFY(S_ISLNK(st.st_mode));
+            char target[4096];
+            const ssize_t length = ::readlink(native(copied).constData(), target, sizeof target);
+            QCOMPARE(QString::fromUtf8(target, int(qMax<ssize_t>(length, 0))), kind.mid(5));
+        } else if (kind == u"folder") {
+            QVERIFY(S_ISDIR(st.st_mode));
+        } else {
+            QCOMPARE(st.st_ino, ino_t(0));
+        }
+
+        const QString line = u"\n%1/%2 -> %3/%2: %4"_s.arg(source_, name, destination_, reason);
+        QCOMPARE(kinds_error_.contains(line), !reason.isEmpty());
+    }
+
+    // One message after the whole tree, naming every failed entry once.
+    void failures_reported_together()
+    {
+        const int expected = has_device_ ? 3 : 2;
+        QVERIFY2(kinds_error_.startsWith(
+                     u"Could not copy %1 entries of %2 to %3:"_s.arg(expected).arg(source_, destination_)),
+                 qPrintable(kinds_error_));
+        QCOMPARE(kinds_error_.count(u'\n'), expected);
+    }
+
+    // Mode bits (set-id and sticky on folders too), times to the nanosecond
+    // on files, folders and links, and a user attribute.
+    void metadata_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("mode");
+
+        QTest::newRow("set-user-ID file") << u"sub/tool"_s << 04755;
+        QTest::newRow("private file") << u"secret"_s << 0600;
+        QTest::newRow("file without bits") << u"sub/nothing"_s << 0;
+        QTest::newRow("sticky folder") << u"shared"_s << 01777;
+        QTest::newRow("set-group-ID folder") << u"sub"_s << 02755;
+        QTest::newRow("read-only folder with content") << u"frozen"_s << 0555;
+        QTest::newRow("link") << u"sub/link"_s << -1;
+        QTest::newRow("the copied folder itself") << QString() << 0750;
+    }
+
+    void metadata()
+    {
+        QFETCH(QString, name);
+        QFETCH(int, mode);
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        const QString source = dir.filePath(u"source"_s);
+        QVERIFY(testing::write_file(source + u"/sub/tool"_s, "tool"));
+        QVERIFY(testing::write_file(source + u"/sub/nothing"_s, "nothing"));
+        QVERIFY(testing::write_file(source + u"/secret"_s, "secret"));
+        QVERIFY(testing::write_file(source + u"/frozen/kept"_s, "kept"));
+        QVERIFY(QDir().mkpath(source + u"/shared"_s));
+        QVERIFY(QFile::link(u"tool"_s, source + u"/sub/link"_s));
+        const QString entry = name.isEmpty() ? source : source + u'/' + name;
+        if (mode >= 0)
+            QCOMPARE(::chmod(native(entry).constData(), static_cast<mode_t>(mode)), 0);
+        const qint64 atime = base_time + 111111111;
+        const qint64 mtime = base_time + 999999999;
+        QVERIFY(set_times(entry, atime, mtime));
+        const bool has_attribute = ::lsetxattr(native(entry).constData(), "user.launchwright", "yes", 3, 0) == 0;
+
+        const QString destination = dir.filePath(u"copy"_s);
+        QCOMPARE(copy_error(source, destination), QString());
+        const QString copied = name.isEmpty() ? destination : destination + u'/' + name;
+        const struct stat st = lstat_of(copied);
+        if (mode >= 0)
+            QCOMPARE(int(st.st_mode & 07777), mode);
+        QCOMPARE(nanoseconds(st.st_atim), atime);
+        QCOMPARE(nanoseconds(st.st_mtim), mtime);
+        if (has_attribute) {
+            char value[16];
+            QCOMPARE(::lgetxattr(native(copied).constData(), "user.launchwright", value, sizeof value), ssize_t(3));
+            QCOMPARE(QByteArray(value, 3), QByteArray("yes"));
+        } else if (mode >= 0) {
+            QSKIP("the temporary folder's file system refuses user attributes");
+        }
+    }
+
+    // The destination must be new: whatever has the name, the copy fails
+    // before creating anything.
+    void destination_exists_data()
+    {
+        QTest::addColumn<QString>("existing");
+
+        QTest::newRow("a folder") << u"folder"_s;
+        QTest::newRow("a file") << u"file"_s;
+        QTest::newRow("a dangling link") << u"dangling"_s;
+        QTest::newRow("a link to a folder") << u"link to folder"_s;
+    }
+
+    void destination_exists()
+    {
+        QFETCH(QString, existing);
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        const QString source = dir.filePath(u"source"_s);
+        QVERIFY(testing::write_file(source + u"/a"_s, "a"));
+        const QString destination = dir.filePath(u"destination"_s);
+        QVERIFY(QDir().mkpath(dir.filePath(u"elsewhere"_s)));
+        if (existing == u"folder")
+            QVERIFY(QDir().mkpath(destination));
+        else if (existing == u"file")
+            QVERIFY(testing::write_file(destination, "x"));
+        else if (existing == u"dangling")
+            QVERIFY(QFile::link(u"missing"_s, destination));
+        else
+            QVERIFY(QFile::link(u"elsewhere"_s, destination));
+
+        QCOMPARE(copy_error(source, destination), u"File exists: "_s + destination);
+        QVERIFY(!QFile::exists(dir.filePath(u"missing"_s)));
+        QVERIFY(!QFile::exists(dir.filePath(u"elsewhere/a"_s)));
+        QVERIFY(!QFile::exists(destination + u"/a"_s));
+    }
+
+    void missing_parents_created()
+    {
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        QVERIFY(testing::write_file(dir.filePath(u"source/a"_s), "a"));
+        const QString destination = dir.filePath(u"one/two/copy"_s);
+        QCOMPARE(copy_error(dir.filePath(u"source"_s), destination), QString());
+        QCOMPARE(testing::read_file(destination + u"/a"_s), QByteArray("a"));
+    }
+
+    // A folder that cannot be listed: the whole copy stops at once when it is
+    // the source, and only that entry fails when it is a sub-folder.
+    void unlistable_data()
+    {
+        QTest::addColumn<QString>("locked");
+        QTest::addColumn<QString>("error");
+
+        QTest::newRow("source folder") << QString() << u"Permission denied: {src}"_s;
+        QTest::newRow("sub-folder") << u"locked"_s
+                                    << u"Could not copy 1 entry of {src} to {dst}:\n"
+                                       u"{src}/locked -> {dst}/locked: Permission denied"_s;
+    }
+
+    void unlistable()
+    {
+        QFETCH(QString, locked);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        // The unprivileged child must reach the fixture and write the copy.
+        QCOMPARE(::chmod(native(dir.path()).constData(), 0777), 0);
+        const QString source = dir.filePath(u"source"_s);
+        QVERIFY(testing::write_file(source + u"/a"_s, "a", 0644));
+        QVERIFY(testing::write_file(source + u"/locked/b"_s, "b", 0644));
+        QCOMPARE(::chmod(native(source).constData(), 0755), 0);
+        const QString blocked = locked.isEmpty() ? source : source + u'/' + locked;
+        QCOMPARE(::chmod(native(blocked).constData(), 0), 0);
+        const QString destination = dir.filePath(u"copy"_s);
+
+        bool ok = false;
+        const QString result = error_without_privileges([&] { copy_tree(Path(source), Path(destination)); }, ok);
+        ::chmod(native(blocked).constData(), 0755);
+        if (!ok)
+            QSKIP("cannot run a child as the user nobody to meet a permission refusal");
+        QCOMPARE(result, error.replace(u"{src}"_s, source).replace(u"{dst}"_s, destination));
+        if (locked.isEmpty()) {
+            QVERIFY(!QFile::exists(destination));
+        } else {
+            QCOMPARE(testing::read_file(destination + u"/a"_s), QByteArray("a"));
+            QVERIFY(!QFile::exists(destination + u"/locked"_s));
+        }
+    }
+
+    void small_file_system()
+    {
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        const QString mount_point = dir.filePath(u"mnt"_s);
+        QVERIFY(QDir().mkpath(mount_point));
+        const TmpfsMount mount(mount_point, "size=64k,mode=0777");
+        if (!mount.mounted())
+            QSKIP(qPrintable(u"cannot mount a tmpfs for this test: "_s + mount.error()));
+        const QString source = dir.filePath(u"source"_s);
+        QVERIFY(testing::write_file(source + u"/big"_s, QByteArray(1024 * 1024, 'x')));
+        QVERIFY(testing::write_file(source + u"/sub/small"_s, "small"));
+
+        // Full: the file that does not fit fails, the others are still copied.
+        const QString full = mount_point + u"/copy"_s;
+        QCOMPARE(copy_error(source, full),
+                 u"Could not copy 1 entry of %1 to %2:\n%1/big -> %2/big: No space left on device"_s.arg(source, full));
+        QCOMPARE(testing::read_file(full + u"/sub/small"_s), QByteArray("small"));
+
+        // Read-only: the copy stops at once; removal stops at the first entry.
+        QVERIFY2(mount.make_read_only(), "remount read-only");
+        const QString refused = mount_point + u"/second"_s;
+        QCOMPARE(copy_error(source, refused), u"Read-only file system: "_s + refused);
+        const QString removal = error_of([&] { remove_tree(Path(full)); });
+        QVERIFY2(removal.startsWith(u"Read-only file system: "_s + full + u'/'), qPrintable(removal));
+        QVERIFY(QFile::exists(full + u"/sub/small"_s));
+    }
+
+    // Links inside are removed as links: what they point to stays.
+    void remove_tree_keeps_link_targets()
+    {
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        const QString outside = dir.filePath(u"outside"_s);
+        QVERIFY(testing::write_file(outside + u"/keep"_s, "keep"));
+        const QString folder = dir.filePath(u"folder"_s);
+        QVERIFY(testing::write_file(folder + u"/a/b/c"_s, "c", 0));
+        QVERIFY(QDir().mkpath(folder + u"/empty"_s));
+        QVERIFY(QFile::link(outside, folder + u"/a/to-folder"_s));
+        QVERIFY(QFile::link(outside + u"/keep"_s, folder + u"/to-file"_s));
+        QVERIFY(QFile::link(u"missing"_s, folder + u"/dangling"_s));
+
+        QCOMPARE(error_of([&] { remove_tree(Path(folder)); }), QString());
+        QCOMPARE(lstat_of(folder).st_ino, ino_t(0));
+        QCOMPARE(testing::read_file(outside + u"/keep"_s), QByteArray("keep"));
+    }
+
+private:
+    TempHome home_;
+    QTemporaryDir dir_;
+    QString source_;
+    QString destination_;
+    QString kinds_error_;
+    bool has_device_ = false;
+};
+
+QTEST_GUILESS_MAIN(TestTreeCopy)
+#include "test_tree_copy.moc"
