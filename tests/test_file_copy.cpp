@@ -134,7 +134,7 @@ private slots:
         const QString destination = dir.filePath(u"destination"_s);
         QByteArray content(size, '\0');
         for (int i = 0; i < size; ++i)
-            content[i] = static_cast<char>((i * 7919) >> 3);
+            content[i] = static_cast<char>((quint32(i) * 7919u) >> 3);
         QVERIFY(testing::write_file(source, content, mode));
         const qint64 atime = 1234567890LL * 1000000000 + 123456789;
         const qint64 mtime = 1600000000LL * 1000000000 + 987654321;
