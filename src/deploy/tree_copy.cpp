@@ -131,6 +131,7 @@ void make_parents(const Path &folder)
 class TreeCopier final {
 public:
     std::vector<FailedEntry> failures;
+    detail::CopyMethods methods;
 
     // Copies the listed entries of one folder, then gives the destination
     // folder its source's times, attributes and mode: last, because every
@@ -146,7 +147,6 @@ public:
     }
 
 private:
-    detail::CopyMethods methods_;
 
     void fail(const Path &source, const Path &destination, const QString &reason)
     {
@@ -192,7 +192,7 @@ private:
     {
         // O_NOFOLLOW: the listing said regular file; a link that took its
         // place since must not lead the copy elsewhere.
-        const UniqueFd in(detail::open_source(source, name, O_NOFOLLOW, methods_));
+        const UniqueFd in(detail::open_source(source, name, O_NOFOLLOW, methods));
         if (!in.valid())
             return errno;
         struct stat status {};
@@ -205,7 +205,7 @@ private:
         const UniqueFd out(::openat(destination, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
         if (!out.valid())
             return errno;
-        detail::CopyFailure failure = detail::copy_content(in.get(), status, out.get(), methods_);
+        detail::CopyFailure failure = detail::copy_content(in.get(), status, out.get(), methods);
         if (!failure)
             failure = detail::copy_metadata(in.get(), status, out.get());
         return failure.error;
@@ -244,7 +244,8 @@ private:
             fail_entry(source_folder, destination_folder, entry, detail::error_description(error));
         };
         // A folder that cannot be listed is not created.
-        UniqueFd opened(::openat(source, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        // Opened like a source file, without marking the folder as read.
+        UniqueFd opened(detail::open_source(source, name, O_DIRECTORY | O_NOFOLLOW, methods));
         if (!opened.valid())
             return failed(errno);
         struct stat status {};
@@ -268,7 +269,8 @@ private:
 
 void copy_tree(const Path &source, const Path &destination)
 {
-    UniqueFd opened(::open(source.native().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    TreeCopier copier;
+    UniqueFd opened(detail::open_source(AT_FDCWD, source.native().constData(), O_DIRECTORY, copier.methods));
     if (!opened.valid())
         throw_system_error(errno, source.text());
     struct stat status {};
@@ -288,7 +290,6 @@ void copy_tree(const Path &source, const Path &destination)
     if (!out.valid())
         throw_system_error(errno, destination.text());
 
-    TreeCopier copier;
     copier.copy_folder(listing, status, source, out.get(), destination);
     if (copier.failures.empty())
         return;
