@@ -105,6 +105,17 @@ private slots:
         QVERIFY2(ratio > 1.4 && ratio < 1.6, qPrintable(QString::number(ratio)));
         window.resize(100, 100);
         QCOMPARE(window.size(), QSize(1280, 780));
+
+        // Even at the smallest size every field keeps the height its text needs.
+        QTRY_COMPARE(panels.at(0)->parentWidget()->height() > 0, true);
+        QCoreApplication::processEvents();
+        for (QWidget *field : window.findChildren<QWidget *>()) {
+            if (!qobject_cast<QLineEdit *>(field) && !qobject_cast<QComboBox *>(field)
+                && !qobject_cast<QPushButton *>(field))
+                continue;
+            QVERIFY2(field->height() >= field->minimumSizeHint().height(),
+                     qPrintable(u"%1 is %2 px high"_s.arg(QString::fromLatin1(field->metaObject()->className())).arg(field->height())));
+        }
     }
 
     void clear_folders_touches_nothing_else()

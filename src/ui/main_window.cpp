@@ -15,6 +15,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace launchwright {
@@ -108,7 +109,20 @@ void MainWindow::_build_ui()
     auto *form_layout = new QVBoxLayout(form_card);
     form_layout->setContentsMargins(22, 20, 22, 20);
     form_layout->setSpacing(14);
-    form_layout->addWidget(make_label(QStringLiteral("APPLICATION PROFILE"), QStringLiteral("SectionTitle")));
+
+    // The profile needs more height than the window's minimum (and even its
+    // default) size leaves it; squeezed, its line edits would clip their text.
+    // It scrolls instead, while the options and the Generate button below it
+    // stay in view.
+    auto *profile = new QWidget;
+    auto *profile_layout = new QVBoxLayout(profile);
+    profile_layout->setContentsMargins(0, 0, 0, 0);
+    profile_layout->setSpacing(14);
+    auto *profile_scroll = new QScrollArea;
+    profile_scroll->setFrameShape(QFrame::NoFrame);
+    profile_scroll->setWidgetResizable(true);
+    profile_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    profile_layout->addWidget(make_label(QStringLiteral("APPLICATION PROFILE"), QStringLiteral("SectionTitle")));
 
     name_input = make_line_edit(QStringLiteral("MyApp"));
     generic_input = make_line_edit(QStringLiteral("My Application"));
@@ -138,10 +152,10 @@ void MainWindow::_build_ui()
     form->addRow(QStringLiteral("Categories"), categories_input);
     form->addRow(QStringLiteral("Keywords"), keywords_input);
     form->addRow(QStringLiteral("Run in Terminal"), terminal_combo);
-    form_layout->addLayout(form);
+    profile_layout->addLayout(form);
 
-    form_layout->addWidget(make_label(QStringLiteral("INCLUDED SUPPORT FOLDERS"), QStringLiteral("SectionTitle")));
-    form_layout->addWidget(make_label(
+    profile_layout->addWidget(make_label(QStringLiteral("INCLUDED SUPPORT FOLDERS"), QStringLiteral("SectionTitle")));
+    profile_layout->addWidget(make_label(
         QStringLiteral("Add application resource directories such as assets, templates, data, plugins, or web-content. "
                        "Each folder is copied with its original name and complete internal structure."),
         QStringLiteral("Footnote"), true));
@@ -149,7 +163,7 @@ void MainWindow::_build_ui()
     support_folders_list = new QListWidget;
     support_folders_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     support_folders_list->setMinimumHeight(105);
-    form_layout->addWidget(support_folders_list);
+    profile_layout->addWidget(support_folders_list);
 
     auto *folder_buttons = new QHBoxLayout;
     auto *add_button = new QPushButton(QStringLiteral("Add Folder"));
@@ -162,7 +176,9 @@ void MainWindow::_build_ui()
     folder_buttons->addWidget(remove_button);
     folder_buttons->addWidget(clear_folders_button);
     folder_buttons->addStretch(1);
-    form_layout->addLayout(folder_buttons);
+    profile_layout->addLayout(folder_buttons);
+    profile_scroll->setWidget(profile);
+    form_layout->addWidget(profile_scroll, 1);
 
     auto *options = new QHBoxLayout;
     overwrite_check = new QCheckBox(QStringLiteral("Overwrite matching files"));
