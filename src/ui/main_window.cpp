@@ -122,6 +122,8 @@ void MainWindow::_build_ui()
     profile_scroll->setFrameShape(QFrame::NoFrame);
     profile_scroll->setWidgetResizable(true);
     profile_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Tab goes from field to field; the area scrolls to the focused one.
+    profile_scroll->setFocusPolicy(Qt::NoFocus);
     profile_layout->addWidget(make_label(QStringLiteral("APPLICATION PROFILE"), QStringLiteral("SectionTitle")));
 
     name_input = make_line_edit(QStringLiteral("MyApp"));
