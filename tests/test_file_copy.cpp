@@ -65,7 +65,7 @@ QString copy_error(const QString &source, const QString &destination, QString *w
 // A small tmpfs mounted over a folder for one test, so a full disk and a
 // read-only destination happen for root too. Unmounted when the test ends.
 class TmpfsMount final {
-public:
+  public:
     TmpfsMount(const QString &folder, const QByteArray &options) : folder_(native(folder))
     {
         mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, options.constData()) == 0;
@@ -86,7 +86,7 @@ public:
         return ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
 
-private:
+  private:
     QByteArray folder_;
     bool mounted_ = false;
     QString error_;
@@ -97,7 +97,7 @@ private:
 class TestFileCopy : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QVERIFY2(home_.isValid(), "temporary home folder");
@@ -128,6 +128,8 @@ private slots:
     {
         QFETCH(int, mode);
         QFETCH(int, size);
+        if (mode == 0 && ::geteuid() != 0)
+            QSKIP("an ordinary user cannot read a file without permission bits");
         QTemporaryDir dir;
         QVERIFY2(dir.isValid(), "temporary folder");
         const QString source = dir.filePath(u"source"_s);
@@ -167,10 +169,9 @@ private slots:
         QVERIFY(testing::write_file(source, "content"));
         const QByteArray big(3000, 'v');
         if (::setxattr(native(source).constData(), "user.launchwright.big", big.constData(),
-                       static_cast<std::size_t>(big.size()), 0)
-            != 0)
-            QSKIP(qPrintable(u"the temporary folder's file system refuses user attributes: "_s
-                             + QString::fromLocal8Bit(std::strerror(errno))));
+                       static_cast<std::size_t>(big.size()), 0) != 0)
+            QSKIP(qPrintable(u"the temporary folder's file system refuses user attributes: "_s +
+                             QString::fromLocal8Bit(std::strerror(errno))));
         QCOMPARE(::setxattr(native(source).constData(), "user.launchwright.empty", "", 0, 0), 0);
 
         const QString destination = dir.filePath(u"destination"_s);
@@ -195,13 +196,13 @@ private slots:
         QTest::newRow("a link to a folder") << u"link to folder"_s << u"{dst}/source.bin"_s << QString();
         QTest::newRow("a link to a file") << u"link to file"_s << u"{dst}"_s << QString();
         QTest::newRow("source is a link") << u"source link"_s << u"{dst}"_s << QString();
-        QTest::newRow("a dangling link")
-            << u"dangling link"_s << QString() << u"Will not write through a dangling symbolic link: {dst}"_s;
+        QTest::newRow("a dangling link") << u"dangling link"_s << QString()
+                                         << u"Will not write through a dangling symbolic link: {dst}"_s;
         QTest::newRow("a named pipe") << u"pipe"_s << QString() << u"Not a regular file: {dst}"_s;
         QTest::newRow("the source itself")
             << u"same"_s << QString() << u"Cannot copy a file onto itself: {src} and {dst} are the same file"_s;
-        QTest::newRow("a link to the source")
-            << u"link to source"_s << QString() << u"Cannot copy a file onto itself: {src} and {dst} are the same file"_s;
+        QTest::newRow("a link to the source") << u"link to source"_s << QString()
+                                              << u"Cannot copy a file onto itself: {src} and {dst} are the same file"_s;
         QTest::newRow("a folder holding a folder of the name")
             << u"nested folder"_s << QString() << u"Is a directory: {dst}/source.bin"_s;
         QTest::newRow("a missing parent folder")
@@ -329,7 +330,7 @@ private slots:
             QCOMPARE(testing::read_file(destination), QByteArray("earlier"));
     }
 
-private:
+  private:
     TempHome home_;
 };
 

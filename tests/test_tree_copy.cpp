@@ -71,7 +71,7 @@ QString copy_error(const QString &source, const QString &destination)
 bool make_socket(const QString &path)
 {
     const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address {};
+    sockaddr_un address{};
     address.sun_family = AF_UNIX;
     const QByteArray name = native(path);
     if (fd < 0 || name.size() >= int(sizeof address.sun_path))
@@ -120,7 +120,7 @@ QString error_without_privileges(const std::function<void()> &action, bool &ok)
 // A small tmpfs mounted over a folder for one test, so a full disk and a
 // read-only destination happen for root too. Unmounted when the test ends.
 class TmpfsMount final {
-public:
+  public:
     TmpfsMount(const QString &folder, const QByteArray &options) : folder_(native(folder))
     {
         mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, options.constData()) == 0;
@@ -141,7 +141,7 @@ public:
         return ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
 
-private:
+  private:
     QByteArray folder_;
     bool mounted_ = false;
     QString error_;
@@ -154,7 +154,7 @@ const qint64 base_time = 1500000000LL * 1000000000;
 class TestTreeCopy : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase()
     {
         QVERIFY2(home_.isValid(), "temporary home folder");
@@ -198,8 +198,8 @@ private slots:
         QTest::newRow("dangling link") << u"dangling-link"_s << u"link:no/such/target"_s << QString();
         QTest::newRow("link to a folder") << u"folder-link"_s << u"link:sub"_s << QString();
         QTest::newRow("link out of a sub-folder") << u"sub/up-link"_s << u"link:../file.txt"_s << QString();
-        QTest::newRow("named pipe")
-            << u"pipe"_s << u"missing"_s << u"Is a named pipe: only files, folders and links are copied"_s;
+        QTest::newRow("named pipe") << u"pipe"_s << u"missing"_s
+                                    << u"Is a named pipe: only files, folders and links are copied"_s;
         QTest::newRow("socket") << u"socket"_s << u"missing"_s
                                 << u"Is a socket: only files, folders and links are copied"_s;
         QTest::newRow("character device")
@@ -276,12 +276,15 @@ private slots:
         QVERIFY(QDir().mkpath(source + u"/shared"_s));
         QVERIFY(QFile::link(u"tool"_s, source + u"/sub/link"_s));
         const QString entry = name.isEmpty() ? source : source + u'/' + name;
+        if (mode == 0 && ::geteuid() != 0)
+            QSKIP("an ordinary user cannot read a file without permission bits");
+        // Before the mode, which may take away the write permission it needs.
+        const bool has_attribute = ::lsetxattr(native(entry).constData(), "user.launchwright", "yes", 3, 0) == 0;
         if (mode >= 0)
             QCOMPARE(::chmod(native(entry).constData(), static_cast<mode_t>(mode)), 0);
         const qint64 atime = base_time + 111111111;
         const qint64 mtime = base_time + 999999999;
         QVERIFY(set_times(entry, atime, mtime));
-        const bool has_attribute = ::lsetxattr(native(entry).constData(), "user.launchwright", "yes", 3, 0) == 0;
 
         const QString destination = dir.filePath(u"copy"_s);
         QCOMPARE(copy_error(source, destination), QString());
@@ -436,7 +439,7 @@ private slots:
         QCOMPARE(testing::read_file(outside + u"/keep"_s), QByteArray("keep"));
     }
 
-private:
+  private:
     TempHome home_;
     QTemporaryDir dir_;
     QString source_;

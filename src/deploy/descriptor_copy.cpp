@@ -21,8 +21,8 @@ constexpr std::size_t buffer_size = 128 * 1024;
 // range-copy at all, as opposed to a failure of this particular copy.
 bool means_unsupported(int error)
 {
-    return error == EOPNOTSUPP || error == ENOTTY || error == ENOSYS || error == EXDEV || error == EINVAL
-        || error == EBADF || error == ETXTBSY;
+    return error == EOPNOTSUPP || error == ENOTTY || error == ENOSYS || error == EXDEV || error == EINVAL ||
+           error == EBADF || error == ETXTBSY;
 }
 
 CopyFailure write_all(int destination, const char *data, std::size_t size)

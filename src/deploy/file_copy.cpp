@@ -38,7 +38,7 @@ UniqueFd open_destination(const Path &destination, bool &existed)
 }
 
 Path copy_open_source(int source, const struct stat &status, const Path &source_path, const Path &destination,
-                      bool may_enter_folder)
+                      bool may_enter_folder, detail::CopyMethods &methods)
 {
     bool existed = false;
     UniqueFd out = open_destination(destination, existed);
@@ -47,8 +47,8 @@ Path copy_open_source(int source, const struct stat &status, const Path &source_
         // A folder, or a link to one, receives the copy under the source's
         // own name; one level only, as cp does.
         if (error == EISDIR && may_enter_folder)
-            return copy_open_source(source, status, source_path, destination.joined(source_path.final_name()),
-                                    false);
+            return copy_open_source(source, status, source_path, destination.joined(source_path.final_name()), false,
+                                    methods);
         // The name is taken (O_EXCL said so) yet cannot be opened: a link
         // whose target is missing. Writing through it would create a file
         // wherever the link points.
@@ -76,7 +76,6 @@ Path copy_open_source(int source, const struct stat &status, const Path &source_
             throw_system_error(errno, destination.text());
     }
 
-    detail::CopyMethods methods;
     detail::CopyFailure failure = detail::copy_content(source, status, out.get(), methods);
     if (!failure)
         failure = detail::copy_metadata(source, status, out.get());
@@ -101,7 +100,7 @@ Path copy_file(const Path &source, const Path &destination)
         throw_system_error(EISDIR, source.text());
     if (!S_ISREG(status.st_mode))
         refuse_kind(source);
-    return copy_open_source(in.get(), status, source, destination, true);
+    return copy_open_source(in.get(), status, source, destination, true, methods);
 }
 
 } // namespace launchwright

@@ -31,7 +31,7 @@ struct FailedEntry final {
 };
 
 class DirCloser final {
-public:
+  public:
     explicit DirCloser(DIR *dir) : dir_(dir) {}
     ~DirCloser()
     {
@@ -41,7 +41,7 @@ public:
     DirCloser(const DirCloser &) = delete;
     DirCloser &operator=(const DirCloser &) = delete;
 
-private:
+  private:
     DIR *dir_;
 };
 
@@ -85,14 +85,22 @@ int read_listing(UniqueFd fd, Listing &listing)
 unsigned char type_of_mode(mode_t mode)
 {
     switch (mode & S_IFMT) {
-    case S_IFREG: return DT_REG;
-    case S_IFDIR: return DT_DIR;
-    case S_IFLNK: return DT_LNK;
-    case S_IFIFO: return DT_FIFO;
-    case S_IFSOCK: return DT_SOCK;
-    case S_IFCHR: return DT_CHR;
-    case S_IFBLK: return DT_BLK;
-    default: return DT_UNKNOWN;
+    case S_IFREG:
+        return DT_REG;
+    case S_IFDIR:
+        return DT_DIR;
+    case S_IFLNK:
+        return DT_LNK;
+    case S_IFIFO:
+        return DT_FIFO;
+    case S_IFSOCK:
+        return DT_SOCK;
+    case S_IFCHR:
+        return DT_CHR;
+    case S_IFBLK:
+        return DT_BLK;
+    default:
+        return DT_UNKNOWN;
     }
 }
 
@@ -102,11 +110,16 @@ unsigned char type_of_mode(mode_t mode)
 QString refusal_reason(unsigned char type)
 {
     switch (type) {
-    case DT_FIFO: return QStringLiteral("Is a named pipe: only files, folders and links are copied");
-    case DT_SOCK: return QStringLiteral("Is a socket: only files, folders and links are copied");
-    case DT_CHR: return QStringLiteral("Is a character device: only files, folders and links are copied");
-    case DT_BLK: return QStringLiteral("Is a block device: only files, folders and links are copied");
-    default: return QStringLiteral("Is of an unknown kind: only files, folders and links are copied");
+    case DT_FIFO:
+        return QStringLiteral("Is a named pipe: only files, folders and links are copied");
+    case DT_SOCK:
+        return QStringLiteral("Is a socket: only files, folders and links are copied");
+    case DT_CHR:
+        return QStringLiteral("Is a character device: only files, folders and links are copied");
+    case DT_BLK:
+        return QStringLiteral("Is a block device: only files, folders and links are copied");
+    default:
+        return QStringLiteral("Is of an unknown kind: only files, folders and links are copied");
     }
 }
 
@@ -129,7 +142,7 @@ void make_parents(const Path &folder)
 }
 
 class TreeCopier final {
-public:
+  public:
     std::vector<FailedEntry> failures;
     detail::CopyMethods methods;
 
@@ -146,8 +159,7 @@ public:
             fail(source_path, destination_path, detail::error_description(failure.error));
     }
 
-private:
-
+  private:
     void fail(const Path &source, const Path &destination, const QString &reason)
     {
         failures.push_back(FailedEntry{source.text(), destination.text(), reason});
@@ -172,8 +184,12 @@ private:
         }
         int error = 0;
         switch (type) {
-        case DT_REG: error = copy_regular(source, entry.name.c_str(), destination); break;
-        case DT_LNK: error = copy_link(source, entry.name.c_str(), destination); break;
+        case DT_REG:
+            error = copy_regular(source, entry.name.c_str(), destination);
+            break;
+        case DT_LNK:
+            error = copy_link(source, entry.name.c_str(), destination);
+            break;
         case DT_DIR:
             copy_subfolder(source, source_folder, entry, destination, destination_folder);
             return;
