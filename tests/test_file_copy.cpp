@@ -1,6 +1,7 @@
 #include "deploy_error.h"
 #include "file_copy.h"
 #include "test_support.h"
+#include "tmpfs_mount.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +13,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -20,6 +20,7 @@
 using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::TempHome;
+using launchwright::testing::TmpfsMount;
 
 namespace {
 
@@ -61,36 +62,6 @@ QString copy_error(const QString &source, const QString &destination, QString *w
         return error.message();
     }
 }
-
-// A small tmpfs mounted over a folder for one test, so a full disk and a
-// read-only destination happen for root too. Unmounted when the test ends.
-class TmpfsMount final {
-  public:
-    TmpfsMount(const QString &folder, const QByteArray &options) : folder_(native(folder))
-    {
-        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, options.constData()) == 0;
-        error_ = mounted_ ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ~TmpfsMount()
-    {
-        if (mounted_)
-            ::umount2(folder_.constData(), MNT_DETACH);
-    }
-    TmpfsMount(const TmpfsMount &) = delete;
-    TmpfsMount &operator=(const TmpfsMount &) = delete;
-
-    bool mounted() const { return mounted_; }
-    QString error() const { return error_; }
-    bool make_read_only() const
-    {
-        return ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-  private:
-    QByteArray folder_;
-    bool mounted_ = false;
-    QString error_;
-};
 
 } // namespace
 

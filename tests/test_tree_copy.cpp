@@ -1,5 +1,6 @@
 #include "deploy_error.h"
 #include "test_support.h"
+#include "tmpfs_mount.h"
 #include "tree_copy.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <functional>
 #include <grp.h>
 #include <sched.h>
-#include <sys/mount.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -24,6 +24,7 @@
 using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::TempHome;
+using launchwright::testing::TmpfsMount;
 
 namespace {
 
@@ -116,36 +117,6 @@ QString error_without_privileges(const std::function<void()> &action, bool &ok)
     ok = child > 0 && text != "!";
     return QString::fromUtf8(text);
 }
-
-// A small tmpfs mounted over a folder for one test, so a full disk and a
-// read-only destination happen for root too. Unmounted when the test ends.
-class TmpfsMount final {
-  public:
-    TmpfsMount(const QString &folder, const QByteArray &options) : folder_(native(folder))
-    {
-        mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, options.constData()) == 0;
-        error_ = mounted_ ? QString() : QString::fromLocal8Bit(std::strerror(errno));
-    }
-    ~TmpfsMount()
-    {
-        if (mounted_)
-            ::umount2(folder_.constData(), MNT_DETACH);
-    }
-    TmpfsMount(const TmpfsMount &) = delete;
-    TmpfsMount &operator=(const TmpfsMount &) = delete;
-
-    bool mounted() const { return mounted_; }
-    QString error() const { return error_; }
-    bool make_read_only() const
-    {
-        return ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-    }
-
-  private:
-    QByteArray folder_;
-    bool mounted_ = false;
-    QString error_;
-};
 
 const qint64 base_time = 1500000000LL * 1000000000;
 

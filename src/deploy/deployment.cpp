@@ -16,24 +16,6 @@ namespace launchwright {
 
 namespace {
 
-// mkdir -p: an existing folder, or a link to one, is fine; anything else in
-// the way (a file, a dangling link) fails with the system's text.
-void make_directories(const Path &folder)
-{
-    Path prefix(folder.root().isEmpty() ? QStringLiteral(".") : folder.root());
-    for (const QString &name : folder.components()) {
-        prefix = prefix.joined(name);
-        const QByteArray native = prefix.native();
-        if (::mkdir(native.constData(), 0777) == 0)
-            continue;
-        const int error = errno;
-        struct stat st {};
-        if (error == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-            continue;
-        throw_system_error(error, prefix.text());
-    }
-}
-
 void replace_support_destination(const Path &destination)
 {
     const auto st = status_of(destination, false);

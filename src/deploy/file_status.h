@@ -13,4 +13,9 @@ namespace launchwright {
 // system's text. `follow` chooses stat or lstat.
 std::optional<struct stat> status_of(const Path &path, bool follow = true);
 
+// Creates `folder` and any missing parents, as mkdir -p does: an existing
+// folder, or a link to one, is fine; anything else in the way (a file, a
+// dangling link) throws DeployError with the system's text.
+void make_directories(const Path &folder);
+
 } // namespace launchwright

@@ -2,6 +2,7 @@
 
 #include "deploy_error.h"
 #include "descriptor_copy.h"
+#include "file_status.h"
 #include "unique_fd.h"
 
 #include <QFile>
@@ -120,24 +121,6 @@ QString refusal_reason(unsigned char type)
         return QStringLiteral("Is a block device: only files, folders and links are copied");
     default:
         return QStringLiteral("Is of an unknown kind: only files, folders and links are copied");
-    }
-}
-
-// Creates the missing parents of a tree's destination, as mkdir -p does; an
-// existing folder or link to one is fine.
-void make_parents(const Path &folder)
-{
-    Path prefix(folder.root().isEmpty() ? QStringLiteral(".") : folder.root());
-    for (const QString &name : folder.components()) {
-        prefix = prefix.joined(name);
-        const QByteArray native = prefix.native();
-        if (::mkdir(native.constData(), 0777) == 0)
-            continue;
-        const int error = errno;
-        struct stat st {};
-        if (error == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
-            continue;
-        throw_system_error(error, prefix.text());
     }
 }
 
@@ -296,7 +279,7 @@ void copy_tree(const Path &source, const Path &destination)
     if (const int error = read_listing(std::move(opened), listing))
         throw_system_error(error, source.text());
 
-    make_parents(destination.parent());
+    make_directories(destination.parent());
     const QByteArray native = destination.native();
     // mkdir neither follows nor replaces: anything in the way, a dangling
     // link included, fails here.
