@@ -21,33 +21,12 @@ using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::TempHome;
 using launchwright::testing::TmpfsMount;
+using launchwright::testing::lstat_of;
+using launchwright::testing::nanoseconds;
+using launchwright::testing::native;
+using launchwright::testing::set_times;
 
 namespace {
-
-QByteArray native(const QString &path)
-{
-    return QFile::encodeName(path);
-}
-
-struct stat lstat_of(const QString &path)
-{
-    struct stat st {};
-    if (::lstat(native(path).constData(), &st) != 0)
-        st.st_ino = 0;
-    return st;
-}
-
-bool set_times(const QString &path, qint64 atime_ns, qint64 mtime_ns)
-{
-    const timespec times[2] = {{static_cast<time_t>(atime_ns / 1000000000), static_cast<long>(atime_ns % 1000000000)},
-                               {static_cast<time_t>(mtime_ns / 1000000000), static_cast<long>(mtime_ns % 1000000000)}};
-    return ::utimensat(AT_FDCWD, native(path).constData(), times, AT_SYMLINK_NOFOLLOW) == 0;
-}
-
-qint64 nanoseconds(const timespec &time)
-{
-    return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
-}
 
 // The error text copy_file throws, or an empty string when it succeeds;
 // `written` receives the path it reports.

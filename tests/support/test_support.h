@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
 #include <vector>
 
 namespace launchwright::testing {
@@ -35,6 +36,14 @@ bool write_file(const QString &path, const QByteArray &content, int mode = 0644)
 QByteArray read_file(const QString &path);
 // Octal permission bits (all twelve) of a path, following links.
 int mode_of(const QString &path);
+
+// The file-system encoding of a path, for system calls.
+QByteArray native(const QString &path);
+// lstat() of a path; st_ino is 0 when it does not exist.
+struct stat lstat_of(const QString &path);
+// Sets access and modification times in nanoseconds, without following a link.
+bool set_times(const QString &path, qint64 atime_ns, qint64 mtime_ns);
+qint64 nanoseconds(const timespec &time);
 
 // Collects what a pipeline stage reports, in order.
 struct RecordingReporter final {
