@@ -74,20 +74,7 @@ public:
 
     GeneratorConfig config() const
     {
-        return GeneratorConfig{
-            .app_name = u"My Tool"_s,
-            .generic_name = u"My Tool"_s,
-            .comment = u"Launch My Tool."_s,
-            .binary_source = Path(base + u"/build/mytool"_s),
-            .icon_source = Path(base + u"/art/mytool.png"_s),
-            .parent_directory = Path(base + u"/Apps"_s),
-            .categories = u"Utility;Development;"_s,
-            .keywords = QString(),
-            .terminal = false,
-            .launch_after = false,
-            .overwrite = false,
-            .support_folders = {},
-        };
+        return testing::my_tool_request(base + u"/build/mytool"_s, base + u"/art/mytool.png"_s, base + u"/Apps"_s);
     }
 
     // Makes n support folders base/data/f1..fn, each with one file.

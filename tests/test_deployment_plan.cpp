@@ -49,20 +49,7 @@ bool build(const QString &base, const QStringList &entries)
 
 GeneratorConfig base_config(const QString &home)
 {
-    return GeneratorConfig{
-        .app_name = u"My Tool"_s,
-        .generic_name = u"My Tool"_s,
-        .comment = u"Launch My Tool."_s,
-        .binary_source = Path(home + u"/src/tool"_s),
-        .icon_source = Path(home + u"/src/icon.png"_s),
-        .parent_directory = Path(home + u"/Apps"_s),
-        .categories = u"Utility;"_s,
-        .keywords = QString(),
-        .terminal = false,
-        .launch_after = false,
-        .overwrite = false,
-        .support_folders = {},
-    };
+    return testing::my_tool_request(home + u"/src/tool"_s, home + u"/src/icon.png"_s, home + u"/Apps"_s);
 }
 
 } // namespace

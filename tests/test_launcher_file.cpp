@@ -19,20 +19,9 @@ namespace {
 
 GeneratorConfig base_config()
 {
-    return GeneratorConfig{
-        .app_name = u"My Tool"_s,
-        .generic_name = u"Tool"_s,
-        .comment = u"Launch My Tool."_s,
-        .binary_source = Path(u"/src/tool"_s),
-        .icon_source = Path(u"/src/icon.png"_s),
-        .parent_directory = Path(u"/apps"_s),
-        .categories = u"Utility;"_s,
-        .keywords = QString(),
-        .terminal = false,
-        .launch_after = false,
-        .overwrite = false,
-        .support_folders = {},
-    };
+    GeneratorConfig config = testing::my_tool_request(u"/src/tool"_s, u"/src/icon.png"_s, u"/apps"_s);
+    config.generic_name = u"Tool"_s;
+    return config;
 }
 
 // The plan of a deployment of `binary_target` with its launcher in the

@@ -77,6 +77,24 @@ qint64 nanoseconds(const timespec &time)
     return qint64(time.tv_sec) * 1000000000 + time.tv_nsec;
 }
 
+GeneratorConfig my_tool_request(const QString &binary, const QString &icon, const QString &parent)
+{
+    return GeneratorConfig{
+        .app_name = QStringLiteral("My Tool"),
+        .generic_name = QStringLiteral("My Tool"),
+        .comment = QStringLiteral("Launch My Tool."),
+        .binary_source = Path(binary),
+        .icon_source = Path(icon),
+        .parent_directory = Path(parent),
+        .categories = QStringLiteral("Utility;"),
+        .keywords = QString(),
+        .terminal = false,
+        .launch_after = false,
+        .overwrite = false,
+        .support_folders = {},
+    };
+}
+
 Reporter RecordingReporter::reporter()
 {
     return Reporter{

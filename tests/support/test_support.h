@@ -1,5 +1,6 @@
 #pragma once
 
+#include "generator_config.h"
 #include "reporter.h"
 
 #include <QByteArray>
@@ -44,6 +45,10 @@ struct stat lstat_of(const QString &path);
 // Sets access and modification times in nanoseconds, without following a link.
 bool set_times(const QString &path, qint64 atime_ns, qint64 mtime_ns);
 qint64 nanoseconds(const timespec &time);
+
+// A request to deploy "My Tool" from the given paths, with the categories
+// "Utility;" and every flag off; tests change what they look at.
+GeneratorConfig my_tool_request(const QString &binary, const QString &icon, const QString &parent);
 
 // Collects what a pipeline stage reports, in order.
 struct RecordingReporter final {
