@@ -26,27 +26,6 @@ QStringList snapshot(const QString &root)
     return entries;
 }
 
-// Builds the entries a row asks for: "d:path" a folder, "f:path" a file,
-// "l:target>path" a symbolic link; paths relative to `base`.
-bool build(const QString &base, const QStringList &entries)
-{
-    for (const QString &entry : entries) {
-        const QString spec = entry.mid(2);
-        if (entry.startsWith(u"d:")) {
-            if (!QDir().mkpath(base + u'/' + spec))
-                return false;
-        } else if (entry.startsWith(u"f:")) {
-            if (!testing::write_file(base + u'/' + spec, "x"))
-                return false;
-        } else if (entry.startsWith(u"l:")) {
-            const QStringList parts = spec.split(u'>');
-            if (!QFile::link(parts.at(0), base + u'/' + parts.at(1)))
-                return false;
-        }
-    }
-    return true;
-}
-
 GeneratorConfig base_config(const QString &home)
 {
     return testing::my_tool_request(home + u"/src/tool"_s, home + u"/src/icon.png"_s, home + u"/Apps"_s);
@@ -156,8 +135,8 @@ private slots:
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         const QString base = QDir(home.path()).canonicalPath();
-        QVERIFY(build(base, {u"f:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s}));
-        QVERIFY(build(base, setup));
+        QVERIFY(testing::make_entries(base, {u"f:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s}));
+        QVERIFY(testing::make_entries(base, setup));
 
         GeneratorConfig config = base_config(base);
         config.app_name = name;
@@ -196,7 +175,7 @@ private slots:
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         const QString base = QDir(home.path()).canonicalPath();
-        QVERIFY(build(base, {u"f:bin/tool.x86_64"_s, u"f:art/logo.svg"_s, u"d:data/assets"_s,
+        QVERIFY(testing::make_entries(base, {u"f:bin/tool.x86_64"_s, u"f:art/logo.svg"_s, u"d:data/assets"_s,
                              u"l:data/assets>media"_s, u"l:art/logo.svg>icon-link.svg"_s}));
         testing::ScopedEnv home_env("HOME", QFile::encodeName(base));
 
@@ -226,7 +205,7 @@ private slots:
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         const QString base = QDir(home.path()).canonicalPath();
-        QVERIFY(build(base, {u"f:src/tool"_s, u"f:src/icon.png"_s, u"d:work"_s}));
+        QVERIFY(testing::make_entries(base, {u"f:src/tool"_s, u"f:src/icon.png"_s, u"d:work"_s}));
         GeneratorConfig config = base_config(base);
         config.parent_directory = Path(QString());
         const QString old_cwd = QDir::currentPath();

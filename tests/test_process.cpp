@@ -16,28 +16,6 @@ using launchwright::testing::TempHome;
 
 namespace {
 
-// Builds what a row asks for under `base`: "x:path" an executable file,
-// "f:path" a plain file, "d:path" a folder, "l:target>path" a symbolic link.
-bool build(const QString &base, const QStringList &entries)
-{
-    for (const QString &entry : entries) {
-        const QString spec = entry.mid(2);
-        if (entry.startsWith(u"x:") || entry.startsWith(u"f:")) {
-            if (!testing::write_file(base + u'/' + spec, "#!/bin/sh\nexit 0\n", entry.startsWith(u"x:") ? 0755 : 0644))
-                return false;
-        } else if (entry.startsWith(u"d:")) {
-            if (!QDir().mkpath(base + u'/' + spec))
-                return false;
-        } else if (entry.startsWith(u"l:")) {
-            const QStringList parts = spec.split(u'>');
-            QDir().mkpath(QFileInfo(base + u'/' + parts.at(1)).absolutePath());
-            if (!QFile::link(parts.at(0), base + u'/' + parts.at(1)))
-                return false;
-        }
-    }
-    return true;
-}
-
 // Makes `dir` the working directory until the end of the scope.
 class ScopedCurrentDir final {
   public:
@@ -105,7 +83,7 @@ class TestProcess : public QObject {
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         const QString root = home.path();
-        QVERIFY(build(root, entries));
+        QVERIFY(testing::make_entries(root, entries));
         ScopedCurrentDir cwd(root);
         ScopedEnv env("PATH", QFile::encodeName(QString(path).replace(u"{t}"_s, root)), !path_set);
 

@@ -95,6 +95,28 @@ GeneratorConfig my_tool_request(const QString &binary, const QString &icon, cons
     };
 }
 
+bool make_entries(const QString &base, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        const QString path = entry.mid(2);
+        if (entry.startsWith(u"x:") || entry.startsWith(u"f:")) {
+            if (!write_file(base + u'/' + path, "#!/bin/sh\nexit 0\n", entry.startsWith(u"x:") ? 0755 : 0644))
+                return false;
+        } else if (entry.startsWith(u"d:")) {
+            if (!QDir().mkpath(base + u'/' + path))
+                return false;
+        } else if (entry.startsWith(u"l:")) {
+            const QStringList parts = path.split(u'>');
+            QDir().mkpath(QFileInfo(base + u'/' + parts.at(1)).absolutePath());
+            if (!QFile::link(parts.at(0), base + u'/' + parts.at(1)))
+                return false;
+        } else {
+            return false;
+        }
+    }
+    return true;
+}
+
 Reporter RecordingReporter::reporter()
 {
     return Reporter{

@@ -50,6 +50,11 @@ qint64 nanoseconds(const timespec &time);
 // "Utility;" and every flag off; tests change what they look at.
 GeneratorConfig my_tool_request(const QString &binary, const QString &icon, const QString &parent);
 
+// Builds entries under `base`: "x:path" an executable script, "f:path" a
+// plain file, "d:path" a folder, "l:target>path" a symbolic link; parent
+// folders are made as needed.
+bool make_entries(const QString &base, const QStringList &entries);
+
 // Collects what a pipeline stage reports, in order.
 struct RecordingReporter final {
     QStringList lines;
