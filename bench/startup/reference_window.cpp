@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
@@ -86,7 +87,16 @@ void build(QMainWindow &window)
     auto *form_layout = new QVBoxLayout(form_card);
     form_layout->setContentsMargins(22, 20, 22, 20);
     form_layout->setSpacing(14);
-    form_layout->addWidget(label(QStringLiteral("APPLICATION PROFILE"), "SectionTitle"));
+    auto *profile = new QWidget;
+    auto *profile_layout = new QVBoxLayout(profile);
+    profile_layout->setContentsMargins(0, 0, 0, 0);
+    profile_layout->setSpacing(14);
+    auto *profile_scroll = new QScrollArea;
+    profile_scroll->setFrameShape(QFrame::NoFrame);
+    profile_scroll->setWidgetResizable(true);
+    profile_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    profile_scroll->setFocusPolicy(Qt::NoFocus);
+    profile_layout->addWidget(label(QStringLiteral("APPLICATION PROFILE"), "SectionTitle"));
 
     auto *terminal = new QComboBox;
     terminal->addItems({QStringLiteral("No"), QStringLiteral("Yes")});
@@ -107,21 +117,23 @@ void build(QMainWindow &window)
     form->addRow(QStringLiteral("Categories"), line_edit(QString(), QStringLiteral("Utility;Development;")));
     form->addRow(QStringLiteral("Keywords"), line_edit(QStringLiteral("crawler;developer;utility;files;")));
     form->addRow(QStringLiteral("Run in Terminal"), terminal);
-    form_layout->addLayout(form);
+    profile_layout->addLayout(form);
 
-    form_layout->addWidget(label(QStringLiteral("INCLUDED SUPPORT FOLDERS"), "SectionTitle"));
-    form_layout->addWidget(label(
+    profile_layout->addWidget(label(QStringLiteral("INCLUDED SUPPORT FOLDERS"), "SectionTitle"));
+    profile_layout->addWidget(label(
         QStringLiteral("Add application resource directories such as assets, templates, data, plugins, or web-content. "
                        "Each folder is copied with its original name and complete internal structure."),
         "Footnote", true));
     auto *folders = new QListWidget;
     folders->setSelectionMode(QAbstractItemView::ExtendedSelection);
     folders->setMinimumHeight(105);
-    form_layout->addWidget(folders);
+    profile_layout->addWidget(folders);
     auto *folder_buttons =
         button_row({QStringLiteral("Add Folder"), QStringLiteral("Remove Selected"), QStringLiteral("Clear Folders")});
     folder_buttons->addStretch(1);
-    form_layout->addLayout(folder_buttons);
+    profile_layout->addLayout(folder_buttons);
+    profile_scroll->setWidget(profile);
+    form_layout->addWidget(profile_scroll, 1);
 
     auto *options = new QHBoxLayout;
     options->addWidget(new QCheckBox(QStringLiteral("Overwrite matching files")));
