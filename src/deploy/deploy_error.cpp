@@ -1,5 +1,7 @@
 #include "deploy_error.h"
 
+#include "reporter.h"
+
 #include <cstring>
 
 namespace launchwright {
@@ -15,6 +17,12 @@ QString system_error_text(int error, const QString &path)
 void throw_system_error(int error, const QString &path)
 {
     throw DeployError(system_error_text(error, path));
+}
+
+void stop_point(const std::stop_token &stop)
+{
+    if (stop.stop_requested())
+        throw DeployError(stopped_text());
 }
 
 } // namespace launchwright

@@ -32,6 +32,7 @@ void GeneratorWorker::_generate()
     const Reporter reporter{
         [this](const QString &text) { emit log(text); },
         [this](int percent) { emit progress(percent); },
+        stop_.get_token(),
     };
     const DeploymentPlan plan = check_and_plan(config, reporter);
     const QString message = execute_plan(config, plan, reporter);

@@ -4,6 +4,8 @@
 
 #include <QThread>
 
+#include <stop_token>
+
 namespace launchwright {
 
 // Runs one deployment on its own thread and reports through three signals,
@@ -17,6 +19,10 @@ public:
 
     const GeneratorConfig config;
 
+    // Asks the run to end at its next safe point; callable from any thread.
+    // Nothing is interrupted by force and what is done stays done.
+    void request_stop() noexcept { stop_.request_stop(); }
+
 signals:
     void log(const QString &text);
     void progress(int percent);
@@ -28,6 +34,8 @@ protected:
 
 private:
     void _generate();
+
+    std::stop_source stop_;
 };
 
 } // namespace launchwright

@@ -2,6 +2,7 @@
 
 #include "deploy_error.h"
 #include "path.h"
+#include "request_form.h"
 #include "text.h"
 
 #include <QFileDialog>
@@ -13,21 +14,6 @@
 
 namespace launchwright {
 
-namespace {
-
-// Where the folder dialogs start. Without HOME and without a user-database
-// entry there is no home to start in; an empty start lets the dialog pick its
-// own (the working directory) instead of failing the pick.
-QString home_text_or_empty()
-{
-    try {
-        return home_directory().text();
-    } catch (const DeployError &) {
-        return QString();
-    }
-}
-
-} // namespace
 
 void MainWindow::_pick_binary()
 {
@@ -104,7 +90,7 @@ void MainWindow::_clear_form()
     comment_input->clear();
     binary_input->clear();
     icon_input->clear();
-    categories_input->setText(QStringLiteral("Utility;Development;"));
+    categories_input->setText(QString::fromUtf16(DEFAULT_CATEGORIES));
     keywords_input->clear();
     support_folders_list->clear();
     log_view->clear();

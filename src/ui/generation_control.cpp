@@ -2,7 +2,7 @@
 
 #include "deploy_error.h"
 #include "generator_worker.h"
-#include "text.h"
+#include "request_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,39 +17,28 @@
 
 namespace launchwright {
 
-namespace {
-
-Path path_field(const QLineEdit *edit)
-{
-    return expand_home(Path(trim_text(edit->text())));
-}
-
-} // namespace
-
 void MainWindow::_start_generation()
 {
+    FormValues form{
+        .app_name = name_input->text(),
+        .generic_name = generic_input->text(),
+        .comment = comment_input->text(),
+        .binary = binary_input->text(),
+        .icon = icon_input->text(),
+        .parent_directory = parent_input->text(),
+        .categories = categories_input->text(),
+        .keywords = keywords_input->text(),
+        .terminal_index = terminal_combo->currentIndex(),
+        .launch_after = launch_check->isChecked(),
+        .overwrite = overwrite_check->isChecked(),
+        .support_folders = {},
+    };
+    for (int row = 0; row < support_folders_list->count(); ++row)
+        form.support_folders.append(support_folders_list->item(row)->data(Qt::UserRole).toString());
+
     std::optional<GeneratorConfig> request;
     try {
-        const QString app_name = trim_text(name_input->text());
-        const QString generic_name = trim_text(generic_input->text());
-        const QString comment = trim_text(comment_input->text());
-        std::vector<Path> support_folders;
-        for (int row = 0; row < support_folders_list->count(); ++row)
-            support_folders.emplace_back(support_folders_list->item(row)->data(Qt::UserRole).toString());
-        request = GeneratorConfig{
-            .app_name = app_name,
-            .generic_name = generic_name.isEmpty() ? app_name : generic_name,
-            .comment = comment.isEmpty() ? QStringLiteral("Launch %1.").arg(app_name) : comment,
-            .binary_source = path_field(binary_input),
-            .icon_source = path_field(icon_input),
-            .parent_directory = path_field(parent_input),
-            .categories = trim_text(categories_input->text()),
-            .keywords = trim_text(keywords_input->text()),
-            .terminal = terminal_combo->currentText() == u"Yes",
-            .launch_after = launch_check->isChecked(),
-            .overwrite = overwrite_check->isChecked(),
-            .support_folders = std::move(support_folders),
-        };
+        request = config_from_form(form);
     } catch (const DeployError &error) {
         QMessageBox::critical(this, QStringLiteral("Invalid Configuration"), error.message());
         return;

@@ -3,6 +3,7 @@
 #include "app_info.h"
 #include "generator_worker.h"
 #include "path.h"
+#include "request_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -35,18 +36,6 @@ QLineEdit *make_line_edit(const QString &placeholder = QString())
     auto *edit = new QLineEdit;
     edit->setPlaceholderText(placeholder);
     return edit;
-}
-
-// The home directory for the Parent Directory default. Without HOME and
-// without a user-database entry there is no sensible default, so the field
-// starts empty and a run then deploys into the working directory.
-QString default_parent_text()
-{
-    try {
-        return home_directory().text();
-    } catch (...) {
-        return QString();
-    }
 }
 
 } // namespace
@@ -132,9 +121,9 @@ void MainWindow::_build_ui()
     binary_input = make_line_edit(QStringLiteral("Select compiled binary or executable script"));
     icon_input = make_line_edit(QStringLiteral("Select PNG, SVG, XPM, or ICO icon"));
     parent_input = make_line_edit();
-    parent_input->setText(default_parent_text());
+    parent_input->setText(home_text_or_empty());
     categories_input = make_line_edit();
-    categories_input->setText(QStringLiteral("Utility;Development;"));
+    categories_input->setText(QString::fromUtf16(DEFAULT_CATEGORIES));
     keywords_input = make_line_edit(QStringLiteral("crawler;developer;utility;files;"));
     terminal_combo = new QComboBox;
     terminal_combo->addItems({QStringLiteral("No"), QStringLiteral("Yes")});

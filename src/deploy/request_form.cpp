@@ -1,0 +1,54 @@
+#include "request_form.h"
+
+#include "deploy_error.h"
+#include "text.h"
+
+namespace launchwright {
+
+namespace {
+
+Path path_field(const QString &text)
+{
+    return expand_home(Path(trim_text(text)));
+}
+
+} // namespace
+
+GeneratorConfig config_from_form(const FormValues &form)
+{
+    const QString app_name = trim_text(form.app_name);
+    const QString generic_name = trim_text(form.generic_name);
+    const QString comment = trim_text(form.comment);
+    std::vector<Path> support_folders;
+    support_folders.reserve(static_cast<std::size_t>(form.support_folders.size()));
+    for (const QString &folder : form.support_folders)
+        support_folders.emplace_back(folder);
+    return GeneratorConfig{
+        .app_name = app_name,
+        .generic_name = generic_name.isEmpty() ? app_name : generic_name,
+        .comment = comment.isEmpty() ? QStringLiteral("Launch %1.").arg(app_name) : comment,
+        .binary_source = path_field(form.binary),
+        .icon_source = path_field(form.icon),
+        .parent_directory = path_field(form.parent_directory),
+        .categories = trim_text(form.categories),
+        .keywords = trim_text(form.keywords),
+        .terminal = form.terminal_index == 1,
+        .launch_after = form.launch_after,
+        .overwrite = form.overwrite,
+        .support_folders = std::move(support_folders),
+    };
+}
+
+QString home_text_or_empty()
+{
+    // Without HOME and without a user-database entry there is no home: an
+    // empty text lets the form start empty and the dialogs pick their own
+    // start, instead of failing.
+    try {
+        return home_directory().text();
+    } catch (const DeployError &) {
+        return QString();
+    }
+}
+
+} // namespace launchwright

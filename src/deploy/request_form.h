@@ -1,0 +1,42 @@
+#pragma once
+
+#include "generator_config.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace launchwright {
+
+// The categories a new form starts with, and what the command line uses when
+// none are given.
+inline constexpr char16_t DEFAULT_CATEGORIES[] = u"Utility;Development;";
+
+// The texts of a deployment form as the user left them, untrimmed: the window
+// reads them from its widgets, the command line from its options.
+struct FormValues final {
+    QString app_name;
+    QString generic_name;
+    QString comment;
+    QString binary;
+    QString icon;
+    QString parent_directory;
+    QString categories;
+    QString keywords;
+    // The "Run in Terminal" choice by position: 0 is "No", 1 is "Yes".
+    int terminal_index = 0;
+    bool launch_after = false;
+    bool overwrite = false;
+    // Support folders as listed, already resolved by the list, in copy order.
+    QStringList support_folders;
+};
+
+// Builds the request from the form: texts trimmed, an empty generic name and
+// description replaced by the name and "Launch {name}.", path fields trimmed
+// and home-expanded. Throws DeployError when a "~" cannot be expanded.
+GeneratorConfig config_from_form(const FormValues &form);
+
+// The user's home folder as text, or empty when none can be found: the
+// default parent folder and where the folder dialogs start.
+QString home_text_or_empty();
+
+} // namespace launchwright
