@@ -65,6 +65,11 @@ launchwright_gzip(${launchwright_packaging_src}/changelog
 list(APPEND launchwright_packaging_outputs
   ${launchwright_packaging_out}/launchwright.1.gz ${launchwright_packaging_out}/changelog.gz)
 add_custom_target(launchwright_packaging_files ALL DEPENDS ${launchwright_packaging_outputs})
+# Everything the install rules copy, as one target: scripts/run and
+# scripts/package build it, so `cmake --install` finds every file in place
+# without the tests and benchmarks having been built.
+add_custom_target(launchwright_installable)
+add_dependencies(launchwright_installable launchwright launchwright_packaging_files)
 
 install(FILES ${launchwright_packaging_out}/launchwright.1.gz
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
