@@ -1,0 +1,98 @@
+#include "run_output.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+
+namespace launchwright {
+
+namespace {
+
+constexpr int bar_width = 30;
+
+void write_to(std::FILE *stream, const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
+    std::fflush(stream);
+}
+
+} // namespace
+
+RunOutput::RunOutput(Mode mode) : mode_(mode), bar_(!mode.quiet && ::isatty(STDERR_FILENO) == 1)
+{
+}
+
+RunOutput::~RunOutput()
+{
+    _clear_bar();
+}
+
+void RunOutput::log(const QString &line)
+{
+    lines_.append(line);
+    print(line);
+}
+
+void RunOutput::progress(int percent)
+{
+    percent_ = std::clamp(percent, 0, 100);
+    _draw_bar();
+}
+
+void RunOutput::print(const QString &line)
+{
+    if (mode_.json || mode_.quiet)
+        return;
+    // On a shared terminal the line would land after the bar; take the bar
+    // away, write the line and draw the bar again underneath.
+    const bool redraw = bar_shown_;
+    _clear_bar();
+    write_to(stdout, line.toUtf8() + '\n');
+    if (redraw)
+        _draw_bar();
+}
+
+void RunOutput::failure(const QString &message)
+{
+    _clear_bar();
+    write_to(stderr, message.toUtf8() + '\n');
+}
+
+void RunOutput::finish(QJsonObject result)
+{
+    _clear_bar();
+    bar_ = false;
+    if (!mode_.json)
+        return;
+    result.insert(QStringLiteral("log"), QJsonArray::fromStringList(lines_));
+    write_to(stdout, QJsonDocument(result).toJson(QJsonDocument::Indented));
+}
+
+void RunOutput::_clear_bar()
+{
+    if (!bar_shown_)
+        return;
+    // Carriage return, then erase to the end of the line.
+    write_to(stderr, "\r\x1b[K");
+    bar_shown_ = false;
+}
+
+void RunOutput::_draw_bar()
+{
+    if (!bar_)
+        return;
+    const int filled = percent_ * bar_width / 100;
+    QByteArray text = "\r[";
+    text += QByteArray(filled, '#');
+    text += QByteArray(bar_width - filled, '-');
+    text += "] ";
+    text += QByteArray::number(percent_).rightJustified(3, ' ');
+    text += "%\x1b[K";
+    write_to(stderr, text);
+    bar_shown_ = true;
+}
+
+} // namespace launchwright
