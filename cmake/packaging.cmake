@@ -1,6 +1,7 @@
 # Installs Launchwright the way a desktop program is installed (menu entry,
-# hicolor icons, AppStream metainfo, manual page, copyright and changelog) and
-# describes the Debian package that `cpack -G DEB` builds from that install.
+# hicolor icons, AppStream metainfo, manual pages, the command line's bash
+# completion, copyright and changelog) and describes the Debian package that
+# `cpack -G DEB` builds from that install.
 # Every destination comes from GNUInstallDirs, so `cmake --install` with any
 # prefix and the package (prefix /usr) lay the files out alike.
 
@@ -56,25 +57,32 @@ function(launchwright_gzip source output)
     VERBATIM)
 endfunction()
 
-configure_file(${launchwright_packaging_src}/launchwright.1.in
-  ${launchwright_packaging_out}/man/launchwright.1 @ONLY)
-launchwright_gzip(${launchwright_packaging_out}/man/launchwright.1
-  ${launchwright_packaging_out}/launchwright.1.gz)
+foreach(page launchwright launchwright-cli)
+  configure_file(${launchwright_packaging_src}/${page}.1.in
+    ${launchwright_packaging_out}/man/${page}.1 @ONLY)
+  launchwright_gzip(${launchwright_packaging_out}/man/${page}.1
+    ${launchwright_packaging_out}/${page}.1.gz)
+  list(APPEND launchwright_packaging_outputs ${launchwright_packaging_out}/${page}.1.gz)
+  install(FILES ${launchwright_packaging_out}/${page}.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
 launchwright_gzip(${launchwright_packaging_src}/changelog
   ${launchwright_packaging_out}/changelog.gz)
-list(APPEND launchwright_packaging_outputs
-  ${launchwright_packaging_out}/launchwright.1.gz ${launchwright_packaging_out}/changelog.gz)
+list(APPEND launchwright_packaging_outputs ${launchwright_packaging_out}/changelog.gz)
 add_custom_target(launchwright_packaging_files ALL DEPENDS ${launchwright_packaging_outputs})
 # Everything the install rules copy, as one target: scripts/run and
 # scripts/package build it, so `cmake --install` finds every file in place
 # without the tests and benchmarks having been built.
 add_custom_target(launchwright_installable)
-add_dependencies(launchwright_installable launchwright launchwright_packaging_files)
+add_dependencies(launchwright_installable launchwright launchwright-cli launchwright_packaging_files)
 
-install(FILES ${launchwright_packaging_out}/launchwright.1.gz
-  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${launchwright_packaging_src}/copyright ${launchwright_packaging_out}/changelog.gz
   DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# bash-completion loads a command's completion on first use from this folder,
+# by the command's name.
+install(FILES ${launchwright_packaging_src}/launchwright-cli.bash-completion
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+  RENAME launchwright-cli)
 
 # The Debian package. Its dependencies are read from the binary by
 # dpkg-shlibdeps, so they follow whatever Qt the build was linked against.
@@ -105,6 +113,9 @@ folders. One button then creates a deployment folder named after the
 application, copies everything into it, repairs the execute permission,
 writes a desktop launcher to ~/.local/share/applications, validates it
 with desktop-file-validate, refreshes the menu database and can start
-the deployed program once as a check.]=])
+the deployed program once as a check.
+
+launchwright-cli does the same from a terminal or a script, without a
+display.]=])
 
 include(CPack)

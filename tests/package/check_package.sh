@@ -7,7 +7,7 @@
 #   check_package.sh deb BUILD_DIR VERSION
 #       Builds the Debian package from the build tree, runs lintian on it,
 #       unpacks it and checks the unpacked files: where the desktop looks for
-#       them, named by one application id, and a program that starts.
+#       them, named by one application id, and programs that start.
 set -euo pipefail
 
 app_id=com.corvanta.Launchwright
@@ -126,11 +126,14 @@ check_deb() {
   # Where menus, icon themes, software centres, man and the package tools look.
   local expected=(
     usr/bin/launchwright
+    usr/bin/launchwright-cli
     "usr/share/applications/$app_id.desktop"
     "usr/share/metainfo/$app_id.metainfo.xml"
     "usr/share/icons/hicolor/scalable/apps/$app_id.svg"
     "usr/share/icons/hicolor/128x128/apps/$app_id.png"
     usr/share/man/man1/launchwright.1.gz
+    usr/share/man/man1/launchwright-cli.1.gz
+    usr/share/bash-completion/completions/launchwright-cli
     usr/share/doc/launchwright/copyright
     usr/share/doc/launchwright/changelog.gz
   )
@@ -138,7 +141,11 @@ check_deb() {
   for path in "${expected[@]}"; do
     [[ -f "$root/$path" ]] || fail "the package lacks $path"
   done
-  [[ -x "$root/usr/bin/launchwright" ]] || fail "usr/bin/launchwright is not executable"
+  local program
+  for program in launchwright launchwright-cli; do
+    [[ -x "$root/usr/bin/$program" ]] || fail "usr/bin/$program is not executable"
+    file -b "$root/usr/bin/$program" | grep -q ', stripped' || fail "usr/bin/$program is not stripped"
+  done
   # Headers, static libraries or a /usr/local prefix would mean that an
   # install rule for something else leaked into the package.
   local stray
@@ -146,7 +153,6 @@ check_deb() {
   [[ -z "$stray" ]] || fail "files outside usr/bin and usr/share:"$'\n'"$stray"
   file -b "$root/usr/share/icons/hicolor/128x128/apps/$app_id.png" | grep -q '^PNG image data, 128 x 128,' \
     || fail "the 128x128 icon is not a 128x128 PNG"
-  file -b "$root/usr/bin/launchwright" | grep -q ', stripped' || fail "usr/bin/launchwright is not stripped"
 
   # One application id ties the three files together: the software centre
   # finds the entry through the launchable, the menu finds the icon by name.
@@ -167,23 +173,24 @@ check_deb() {
   [[ "$(zcat "$root/usr/share/doc/launchwright/changelog.gz" | sed -n '1s/^launchwright (\([^)]*\)).*/\1/p')" == "$version" ]] \
     || fail "the packaged changelog does not start with version $version"
 
-  # Every library the program links must resolve, and come from a package
+  # Every library the programs link must resolve, and come from a package
   # the .deb depends on, or installing it elsewhere would leave it broken.
-  local ldd_output
-  ldd_output=$(ldd "$root/usr/bin/launchwright")
-  if grep -F 'not found' <<<"$ldd_output" >&2; then
-    fail "libraries of usr/bin/launchwright do not resolve"
-  fi
-  local depends depended_on needed library_path owner
+  local ldd_output depends depended_on needed library_path owner
   depends=$(dpkg-deb -f "$deb" Depends)
   # "a (>= 1), b | c" names the packages a, b and c.
   depended_on=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*//; s/:.*//; s/[[:space:]]//g')
-  for needed in $(readelf -d "$root/usr/bin/launchwright" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
-    library_path=$(awk -v lib="$needed" '$1 == lib && $2 == "=>" { print $3 }' <<<"$ldd_output")
-    [[ -n "$library_path" ]] || fail "ldd does not show where $needed comes from"
-    owner=$(owning_package "$library_path") || fail "no installed package owns $library_path"
-    grep -Fxq "$owner" <<<"$depended_on" \
-      || fail "$needed comes from $owner, which is not in Depends: $depends"
+  for program in launchwright launchwright-cli; do
+    ldd_output=$(ldd "$root/usr/bin/$program")
+    if grep -F 'not found' <<<"$ldd_output" >&2; then
+      fail "libraries of usr/bin/$program do not resolve"
+    fi
+    for needed in $(readelf -d "$root/usr/bin/$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p'); do
+      library_path=$(awk -v lib="$needed" '$1 == lib && $2 == "=>" { print $3 }' <<<"$ldd_output")
+      [[ -n "$library_path" ]] || fail "ldd does not show where $needed comes from"
+      owner=$(owning_package "$library_path") || fail "no installed package owns $library_path"
+      grep -Fxq "$owner" <<<"$depended_on" \
+        || fail "$needed comes from $owner, which is not in Depends: $depends"
+    done
   done
 
   # The unpacked program has to come up and stay up until it is stopped: a
@@ -196,6 +203,19 @@ check_deb() {
     cat "$work/run.log" >&2
     fail "the unpacked launchwright ended by itself with status $status instead of running until stopped"
   fi
+  # The command line needs no display and no widgets library: it answers
+  # --version at once.
+  local cli_version
+  cli_version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$root/usr/bin/launchwright-cli" --version 2>&1) \
+    || fail "the unpacked launchwright-cli --version fails: $cli_version"
+  [[ "$cli_version" == "launchwright-cli $version" ]] \
+    || fail "launchwright-cli --version says '$cli_version', the project is $version"
+  if readelf -d "$root/usr/bin/launchwright-cli" | grep -q 'libQt6Widgets'; then
+    fail "usr/bin/launchwright-cli links Qt Widgets"
+  fi
+  # bash-completion loads the file by the command's name and runs it.
+  bash -n "$root/usr/share/bash-completion/completions/launchwright-cli" \
+    || fail "the bash completion of launchwright-cli does not parse"
   echo "deb: layout, ids, libraries and start-up checked"
 }
 
