@@ -211,17 +211,15 @@ class TestDeploymentPlan : public QObject {
         QVERIFY(testing::make_entries(base, {u"f:src/tool"_s, u"f:src/icon.png"_s, u"d:work"_s}));
         GeneratorConfig config = base_config(base);
         config.parent_directory = Path(QString());
-        const QString old_cwd = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(base + u"/work"_s));
+        const testing::ScopedCurrentDir cwd(base + u"/work"_s);
+        QVERIFY(cwd.entered());
         RecordingReporter recorder;
         DeploymentPlan plan;
         try {
             plan = check_and_plan(config, recorder.reporter());
         } catch (const DeployError &error) {
-            QDir::setCurrent(old_cwd);
             QFAIL(qPrintable(error.message()));
         }
-        QVERIFY(QDir::setCurrent(old_cwd));
         QCOMPARE(plan.target_dir.text(), base + u"/work/My-Tool"_s);
     }
 };
