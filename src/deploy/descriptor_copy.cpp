@@ -155,4 +155,11 @@ CopyFailure copy_metadata(int source, const struct stat &status, int destination
     return {};
 }
 
+CopyFailure copy_content_and_metadata(int source, const struct stat &status, int destination, CopyMethods &methods)
+{
+    if (const CopyFailure failure = copy_content(source, status, destination, methods))
+        return failure;
+    return copy_metadata(source, status, destination);
+}
+
 } // namespace launchwright::detail

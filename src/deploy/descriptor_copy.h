@@ -48,4 +48,7 @@ CopyFailure copy_content(int source, const struct stat &status, int destination,
 // and last all twelve permission bits, as writing clears set-id bits.
 CopyFailure copy_metadata(int source, const struct stat &status, int destination);
 
+// copy_content, then copy_metadata when the content arrived.
+CopyFailure copy_content_and_metadata(int source, const struct stat &status, int destination, CopyMethods &methods);
+
 } // namespace launchwright::detail

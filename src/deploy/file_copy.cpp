@@ -76,10 +76,7 @@ Path copy_open_source(int source, const struct stat &status, const Path &source_
             throw_system_error(errno, destination.text());
     }
 
-    detail::CopyFailure failure = detail::copy_content(source, status, out.get(), methods);
-    if (!failure)
-        failure = detail::copy_metadata(source, status, out.get());
-    if (failure)
+    if (const detail::CopyFailure failure = detail::copy_content_and_metadata(source, status, out.get(), methods))
         throw_system_error(failure.error, failure.at_source ? source_path.text() : destination.text());
     return destination;
 }

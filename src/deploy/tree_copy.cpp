@@ -34,6 +34,38 @@ struct EntryOutcome final {
     unsigned char found_type = DT_UNKNOWN;
 };
 
+// A folder to copy from: opened like a source file (without marking it as
+// read), its status taken on that descriptor, and its listing read before
+// anything is created, so that a folder that cannot be listed is not created.
+struct SourceFolder final {
+    struct stat status {};
+    OpenFolder listing;
+};
+
+// 0, or the errno value of the step that failed.
+int open_source_folder(int folder, const char *name, int extra_flags, detail::CopyMethods &methods,
+                       SourceFolder &opened)
+{
+    UniqueFd fd = detail::open_source(folder, name, O_DIRECTORY | extra_flags, methods);
+    if (!fd.valid())
+        return errno;
+    if (::fstat(fd.get(), &opened.status) != 0)
+        return errno;
+    return list_folder(std::move(fd), opened.listing);
+}
+
+// Creates a folder to copy into, owner-only while it fills (the source's
+// mode comes last), and opens it. mkdir neither follows nor replaces:
+// anything in the way, a dangling link included, fails here. 0, or the errno
+// value of the step that failed.
+int make_destination_folder(int folder, const char *name, UniqueFd &opened)
+{
+    if (::mkdirat(folder, name, 0700) != 0)
+        return errno;
+    opened = open_at(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return opened.valid() ? 0 : errno;
+}
+
 // Why an entry of this kind is not copied. A device node in particular is
 // never read: a terminal or /dev/zero has no end, and reading one "to its end"
 // would hang the deployment while it filled the disk.
@@ -62,12 +94,12 @@ class TreeCopier final {
     // folder its source's times, attributes and mode: last, because every
     // entry created inside it changes its times, and a read-only mode would
     // refuse the entries.
-    void copy_folder(const OpenFolder &source, const struct stat &status, const Path &source_path, int destination,
-                     const Path &destination_path)
+    void copy_folder(const SourceFolder &source, const Path &source_path, int destination, const Path &destination_path)
     {
-        for (const FolderEntry &entry : source.entries)
-            copy_entry(source.fd.get(), source_path, entry, destination, destination_path);
-        if (const detail::CopyFailure failure = detail::copy_metadata(source.fd.get(), status, destination))
+        const int source_fd = source.listing.fd.get();
+        for (const FolderEntry &entry : source.listing.entries)
+            copy_entry(source_fd, source_path, entry, destination, destination_path);
+        if (const detail::CopyFailure failure = detail::copy_metadata(source_fd, source.status, destination))
             fail(source_path, destination_path, error_description(failure.error));
     }
 
@@ -126,10 +158,7 @@ class TreeCopier final {
         const UniqueFd out = open_at(destination, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
         if (!out.valid())
             return {errno};
-        detail::CopyFailure failure = detail::copy_content(in.get(), status, out.get(), methods);
-        if (!failure)
-            failure = detail::copy_metadata(in.get(), status, out.get());
-        return {failure.error};
+        return {detail::copy_content_and_metadata(in.get(), status, out.get(), methods).error};
     }
 
     static EntryOutcome copy_link(int source, const char *name, int destination)
@@ -153,28 +182,15 @@ class TreeCopier final {
                         const Path &destination_folder)
     {
         const char *name = entry.name.c_str();
-        const auto failed = [&](int error) {
-            fail_entry(source_folder, destination_folder, entry, error_description(error));
-        };
-        // A folder that cannot be listed is not created.
-        // Opened like a source file, without marking the folder as read.
-        UniqueFd opened = detail::open_source(source, name, O_DIRECTORY | O_NOFOLLOW, methods);
-        if (!opened.valid())
-            return failed(errno);
-        struct stat status {};
-        if (::fstat(opened.get(), &status) != 0)
-            return failed(errno);
-        OpenFolder listing;
-        if (const int error = list_folder(std::move(opened), listing))
-            return failed(error);
-        // Owner-only while it fills: the source's mode comes last.
-        if (::mkdirat(destination, name, 0700) != 0)
-            return failed(errno);
-        const UniqueFd out = open_at(destination, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (!out.valid())
-            return failed(errno);
+        SourceFolder opened;
+        UniqueFd out;
+        int error = open_source_folder(source, name, O_NOFOLLOW, methods, opened);
+        if (error == 0)
+            error = make_destination_folder(destination, name, out);
+        if (error != 0)
+            return fail_entry(source_folder, destination_folder, entry, error_description(error));
         const QString text = QFile::decodeName(name);
-        copy_folder(listing, status, source_folder.joined(text), out.get(), destination_folder.joined(text));
+        copy_folder(opened, source_folder.joined(text), out.get(), destination_folder.joined(text));
     }
 };
 
@@ -183,27 +199,16 @@ class TreeCopier final {
 void copy_tree(const Path &source, const Path &destination)
 {
     TreeCopier copier;
-    UniqueFd opened = detail::open_source(AT_FDCWD, source.native().constData(), O_DIRECTORY, copier.methods);
-    if (!opened.valid())
-        throw_system_error(errno, source.text());
-    struct stat status {};
-    if (::fstat(opened.get(), &status) != 0)
-        throw_system_error(errno, source.text());
-    OpenFolder listing;
-    if (const int error = list_folder(std::move(opened), listing))
+    SourceFolder opened;
+    if (const int error = open_source_folder(AT_FDCWD, source.native().constData(), 0, copier.methods, opened))
         throw_system_error(error, source.text());
 
     make_directories(destination.parent());
-    const QByteArray native = destination.native();
-    // mkdir neither follows nor replaces: anything in the way, a dangling
-    // link included, fails here.
-    if (::mkdir(native.constData(), 0700) != 0)
-        throw_system_error(errno, destination.text());
-    const UniqueFd out = open_at(AT_FDCWD, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (!out.valid())
-        throw_system_error(errno, destination.text());
+    UniqueFd out;
+    if (const int error = make_destination_folder(AT_FDCWD, destination.native().constData(), out))
+        throw_system_error(error, destination.text());
 
-    copier.copy_folder(listing, status, source, out.get(), destination);
+    copier.copy_folder(opened, source, out.get(), destination);
     if (copier.failures.empty())
         return;
 
