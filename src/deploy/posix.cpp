@@ -2,7 +2,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <dirent.h>
 #include <fcntl.h>
 
 namespace launchwright {
@@ -39,6 +38,11 @@ QString error_description(int error)
 UniqueFd open_at(int folder, const char *name, int flags, mode_t mode)
 {
     return UniqueFd(::openat(folder, name, flags, mode));
+}
+
+UniqueFd duplicate(int fd)
+{
+    return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
 }
 
 int status_at(int folder, const char *name, struct stat &status, bool follow)
@@ -113,7 +117,7 @@ unsigned char type_of_mode(mode_t mode)
 int list_folder(UniqueFd folder, OpenFolder &listing)
 {
     // fdopendir takes the descriptor; a duplicate stays ours for the *at calls.
-    UniqueFd reading(::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0));
+    UniqueFd reading = duplicate(folder.get());
     if (!reading.valid())
         return errno;
     const DirStream dir(::fdopendir(reading.get()));

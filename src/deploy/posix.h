@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <dirent.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -67,6 +68,10 @@ QString error_description(int error);
 // An invalid descriptor with errno set when it failed.
 UniqueFd open_at(int folder, const char *name, int flags, mode_t mode = 0);
 
+// A second descriptor for the same open file, closed on exec; an invalid one
+// with errno set when it failed.
+UniqueFd duplicate(int fd);
+
 // fstatat(2): 0, or the errno value of the failure. `follow` false looks at
 // a link itself.
 int status_at(int folder, const char *name, struct stat &status, bool follow);
@@ -97,7 +102,7 @@ struct FolderEntry final {
     // The kind as d_type. A file system that does not say is asked once, by
     // fstatat without following a link; when even that fails, the type stays
     // DT_UNKNOWN and `error` holds its errno value.
-    unsigned char type = 0;
+    unsigned char type = DT_UNKNOWN;
     int error = 0;
 };
 

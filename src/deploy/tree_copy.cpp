@@ -227,7 +227,7 @@ namespace {
 void remove_contents(int folder, const Path &path)
 {
     OpenFolder listing;
-    UniqueFd reading(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    UniqueFd reading = duplicate(folder);
     if (!reading.valid())
         throw_system_error(errno, path.text());
     if (const int error = list_folder(std::move(reading), listing))
