@@ -36,7 +36,7 @@ GeneratorConfig base_config(const QString &home)
 class TestDeploymentPlan : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void checks_data()
     {
         QTest::addColumn<QString>("name");
@@ -52,16 +52,20 @@ private slots:
         const QString icon = u"@/src/icon.png"_s;
         const QStringList none;
         QTest::newRow("valid request") << "My Tool" << bin << icon << none << false << none << "";
-        QTest::newRow("blank name") << " \t " << bin << icon << none << false << none << "Application name is required.";
+        QTest::newRow("blank name") << " \t " << bin << icon << none << false << none
+                                    << "Application name is required.";
         QTest::newRow("empty Binary field is the working directory")
-            << "My Tool" << "" << icon << none << false << none << "Binary not found: .";
-        QTest::newRow("binary is a folder") << "My Tool" << "@/src" << icon << none << false << none
-                                            << "Binary not found: @/src";
+            << "My Tool"
+            << "" << icon << none << false << none << "Binary not found: .";
+        QTest::newRow("binary is a folder") << "My Tool"
+                                            << "@/src" << icon << none << false << none << "Binary not found: @/src";
         QTest::newRow("looping link as binary")
-            << "My Tool" << "@/src/a" << icon << none << false << QStringList{u"l:b>src/a"_s, u"l:a>src/b"_s}
+            << "My Tool"
+            << "@/src/a" << icon << none << false << QStringList{u"l:b>src/a"_s, u"l:a>src/b"_s}
             << "Binary not found: @/src/a";
-        QTest::newRow("dangling link as binary") << "My Tool" << "@/src/d" << icon << none << false
-                                                 << QStringList{u"l:nowhere>src/d"_s} << "Binary not found: @/src/d";
+        QTest::newRow("dangling link as binary")
+            << "My Tool"
+            << "@/src/d" << icon << none << false << QStringList{u"l:nowhere>src/d"_s} << "Binary not found: @/src/d";
         // Any refusal other than "missing" ends the run with the system's text.
         const QString long_name = u"@/src/"_s + QString(300, u'x');
         QTest::newRow("name too long") << "My Tool" << long_name << icon << none << false << none
@@ -70,14 +74,13 @@ private slots:
             << "My Tool" << bin << "@/src/missing.jpg" << none << false << none << "Icon not found: @/src/missing.jpg";
         QTest::newRow("jpg icon refused") << "My Tool" << bin << "@/src/pic.jpg" << none << false
                                           << QStringList{u"f:src/pic.jpg"_s} << "Icon must be PNG, SVG, XPM, or ICO.";
-        QTest::newRow("icon without suffix refused") << "My Tool" << bin << "@/src/.png" << none << false
-                                                     << QStringList{u"f:src/.png"_s}
-                                                     << "Icon must be PNG, SVG, XPM, or ICO.";
-        QTest::newRow("upper-case PNG accepted") << "My Tool" << bin << "@/src/ICON.PNG" << none << false
-                                                 << QStringList{u"f:src/ICON.PNG"_s} << "";
-        QTest::newRow("missing support folder")
-            << "My Tool" << bin << icon << QStringList{u"@/nope/../gone"_s} << false << none
-            << "Support folder not found: @/gone";
+        QTest::newRow("icon without suffix refused")
+            << "My Tool" << bin << "@/src/.png" << none << false << QStringList{u"f:src/.png"_s}
+            << "Icon must be PNG, SVG, XPM, or ICO.";
+        QTest::newRow("upper-case PNG accepted")
+            << "My Tool" << bin << "@/src/ICON.PNG" << none << false << QStringList{u"f:src/ICON.PNG"_s} << "";
+        QTest::newRow("missing support folder") << "My Tool" << bin << icon << QStringList{u"@/nope/../gone"_s} << false
+                                                << none << "Support folder not found: @/gone";
         QTest::newRow("support folder that is a file") << "My Tool" << bin << icon << QStringList{u"@/src/tool"_s}
                                                        << false << none << "Support folder not found: @/src/tool";
         QTest::newRow("two support folders with the same name")
@@ -113,8 +116,8 @@ private slots:
             << "Target directory is not empty: @/Apps/My-Tool\nEnable overwrite to replace matching files.";
         QTest::newRow("non-empty target accepted with overwrite")
             << "My Tool" << bin << icon << none << true << QStringList{u"f:Apps/My-Tool/old"_s} << "";
-        QTest::newRow("existing empty target accepted") << "My Tool" << bin << icon << none << false
-                                                        << QStringList{u"d:Apps/My-Tool"_s} << "";
+        QTest::newRow("existing empty target accepted")
+            << "My Tool" << bin << icon << none << false << QStringList{u"d:Apps/My-Tool"_s} << "";
         QTest::newRow("target exists as a file, even with overwrite")
             << "My Tool" << bin << icon << none << true << QStringList{u"f:Apps/My-Tool"_s}
             << "Not a directory: @/Apps/My-Tool";
@@ -164,8 +167,8 @@ private slots:
             u"Desktop launcher: %1/.local/share/applications/My-Tool.desktop"_s.arg(base),
         };
         // The checks before the plan log one line at 5%; the later ones all three.
-        const bool planned = failure.isEmpty() || failure.startsWith(u"Target directory")
-                             || failure.startsWith(u"Support folders must") || failure.startsWith(u"Not a directory");
+        const bool planned = failure.isEmpty() || failure.startsWith(u"Target directory") ||
+                             failure.startsWith(u"Support folders must") || failure.startsWith(u"Not a directory");
         QCOMPARE(recorder.lines, planned ? all_lines : all_lines.mid(0, 1));
         QCOMPARE(recorder.percents, planned ? std::vector<int>({5, 15}) : std::vector<int>({5}));
     }
@@ -176,7 +179,7 @@ private slots:
         QVERIFY2(home.isValid(), "temporary home");
         const QString base = QDir(home.path()).canonicalPath();
         QVERIFY(testing::make_entries(base, {u"f:bin/tool.x86_64"_s, u"f:art/logo.svg"_s, u"d:data/assets"_s,
-                             u"l:data/assets>media"_s, u"l:art/logo.svg>icon-link.svg"_s}));
+                                             u"l:data/assets>media"_s, u"l:art/logo.svg>icon-link.svg"_s}));
         testing::ScopedEnv home_env("HOME", QFile::encodeName(base));
 
         GeneratorConfig config = base_config(base);
@@ -195,9 +198,9 @@ private slots:
         QCOMPARE(plan.binary_target.text(), base + u"/Apps/My-Tool/tool.x86_64"_s);
         // The icon keeps the link's own name; a support folder takes its target's.
         QCOMPARE(plan.icon_target.text(), base + u"/Apps/My-Tool/icon-link.svg"_s);
-        QCOMPARE(plan.resolved_support_folders.size(), 1u);
-        QCOMPARE(plan.resolved_support_folders.front().text(), base + u"/data/assets"_s);
-        QCOMPARE(plan.support_targets.front().text(), base + u"/Apps/My-Tool/assets"_s);
+        QCOMPARE(plan.support_copies.size(), 1u);
+        QCOMPARE(plan.support_copies.front().source.text(), base + u"/data/assets"_s);
+        QCOMPARE(plan.support_copies.front().destination.text(), base + u"/Apps/My-Tool/assets"_s);
     }
 
     void empty_parent_is_the_working_directory()
@@ -208,17 +211,15 @@ private slots:
         QVERIFY(testing::make_entries(base, {u"f:src/tool"_s, u"f:src/icon.png"_s, u"d:work"_s}));
         GeneratorConfig config = base_config(base);
         config.parent_directory = Path(QString());
-        const QString old_cwd = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(base + u"/work"_s));
+        const testing::ScopedCurrentDir cwd(base + u"/work"_s);
+        QVERIFY(cwd.entered());
         RecordingReporter recorder;
         DeploymentPlan plan;
         try {
             plan = check_and_plan(config, recorder.reporter());
         } catch (const DeployError &error) {
-            QDir::setCurrent(old_cwd);
             QFAIL(qPrintable(error.message()));
         }
-        QVERIFY(QDir::setCurrent(old_cwd));
         QCOMPARE(plan.target_dir.text(), base + u"/work/My-Tool"_s);
     }
 };

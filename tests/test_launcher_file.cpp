@@ -1,5 +1,6 @@
 #include "deploy_error.h"
 #include "launcher_file.h"
+#include "launcher_text.h"
 #include "process.h"
 #include "test_support.h"
 

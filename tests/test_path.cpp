@@ -32,22 +32,33 @@ QString current_user_home()
 class TestPath : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void normalises_data()
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("empty is the working directory") << "" << ".";
-        QTest::newRow("dot") << "." << ".";
-        QTest::newRow("dot slash") << "./" << ".";
-        QTest::newRow("root") << "/" << "/";
-        QTest::newRow("two leading slashes kept") << "//srv/x" << "//srv/x";
-        QTest::newRow("three leading slashes are one") << "///srv//x/" << "/srv/x";
-        QTest::newRow("inner repeats collapsed") << "a//b///c" << "a/b/c";
-        QTest::newRow("dots dropped, dot-dots kept") << "./a/./b/../c/." << "a/b/../c";
-        QTest::newRow("trailing slash dropped") << "/home/user/" << "/home/user";
-        QTest::newRow("only dot-dots") << "../.." << "../..";
-        QTest::newRow("blank component kept") << "a/ /b" << "a/ /b";
+        QTest::newRow("empty is the working directory") << ""
+                                                        << ".";
+        QTest::newRow("dot") << "."
+                             << ".";
+        QTest::newRow("dot slash") << "./"
+                                   << ".";
+        QTest::newRow("root") << "/"
+                              << "/";
+        QTest::newRow("two leading slashes kept") << "//srv/x"
+                                                  << "//srv/x";
+        QTest::newRow("three leading slashes are one") << "///srv//x/"
+                                                       << "/srv/x";
+        QTest::newRow("inner repeats collapsed") << "a//b///c"
+                                                 << "a/b/c";
+        QTest::newRow("dots dropped, dot-dots kept") << "./a/./b/../c/."
+                                                     << "a/b/../c";
+        QTest::newRow("trailing slash dropped") << "/home/user/"
+                                                << "/home/user";
+        QTest::newRow("only dot-dots") << "../.."
+                                       << "../..";
+        QTest::newRow("blank component kept") << "a/ /b"
+                                              << "a/ /b";
     }
     void normalises()
     {
@@ -62,14 +73,38 @@ private slots:
         QTest::addColumn<QString>("final_name");
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("stem");
-        QTest::newRow("double suffix") << "/x/tool.tar.gz" << "tool.tar.gz" << ".gz" << "tool.tar";
-        QTest::newRow("hidden file has no suffix") << "/x/.png" << ".png" << "" << ".png";
-        QTest::newRow("trailing dot has no suffix") << "icon." << "icon." << "" << "icon.";
-        QTest::newRow("plain") << "mytool" << "mytool" << "" << "mytool";
-        QTest::newRow("AppImage") << "/opt/tools/mytool.AppImage" << "mytool.AppImage" << ".AppImage" << "mytool";
-        QTest::newRow("root") << "/" << "" << "" << "";
-        QTest::newRow("dot") << "." << "" << "" << "";
-        QTest::newRow("dot-dot") << "a/.." << ".." << "" << "..";
+        QTest::newRow("double suffix") << "/x/tool.tar.gz"
+                                       << "tool.tar.gz"
+                                       << ".gz"
+                                       << "tool.tar";
+        QTest::newRow("hidden file has no suffix") << "/x/.png"
+                                                   << ".png"
+                                                   << ""
+                                                   << ".png";
+        QTest::newRow("trailing dot has no suffix") << "icon."
+                                                    << "icon."
+                                                    << ""
+                                                    << "icon.";
+        QTest::newRow("plain") << "mytool"
+                               << "mytool"
+                               << ""
+                               << "mytool";
+        QTest::newRow("AppImage") << "/opt/tools/mytool.AppImage"
+                                  << "mytool.AppImage"
+                                  << ".AppImage"
+                                  << "mytool";
+        QTest::newRow("root") << "/"
+                              << ""
+                              << ""
+                              << "";
+        QTest::newRow("dot") << "."
+                             << ""
+                             << ""
+                             << "";
+        QTest::newRow("dot-dot") << "a/.."
+                                 << ".."
+                                 << ""
+                                 << "..";
     }
     void names()
     {
@@ -88,11 +123,16 @@ private slots:
         QTest::addColumn<QString>("inner");
         QTest::addColumn<QString>("outer");
         QTest::addColumn<bool>("inside");
-        QTest::newRow("same") << "/a/b" << "/a/b" << true;
-        QTest::newRow("child") << "/a/b/c" << "/a/b" << true;
-        QTest::newRow("prefix text is not a parent") << "/a/bc" << "/a/b" << false;
-        QTest::newRow("parent is not inside child") << "/a" << "/a/b" << false;
-        QTest::newRow("everything is inside root") << "/a" << "/" << true;
+        QTest::newRow("same") << "/a/b"
+                              << "/a/b" << true;
+        QTest::newRow("child") << "/a/b/c"
+                               << "/a/b" << true;
+        QTest::newRow("prefix text is not a parent") << "/a/bc"
+                                                     << "/a/b" << false;
+        QTest::newRow("parent is not inside child") << "/a"
+                                                    << "/a/b" << false;
+        QTest::newRow("everything is inside root") << "/a"
+                                                   << "/" << true;
     }
     void containment()
     {
@@ -106,11 +146,16 @@ private slots:
     {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("expected"); // "@" stands for the temporary HOME
-        QTest::newRow("tilde alone") << "~" << "@";
-        QTest::newRow("tilde path") << "~/bin/tool" << "@/bin/tool";
-        QTest::newRow("tilde inside a name is literal") << "a/~b" << "a/~b";
-        QTest::newRow("absolute unchanged") << "/~/x" << "/~/x";
-        QTest::newRow("root user") << "~root/apps" << "/root/apps";
+        QTest::newRow("tilde alone") << "~"
+                                     << "@";
+        QTest::newRow("tilde path") << "~/bin/tool"
+                                    << "@/bin/tool";
+        QTest::newRow("tilde inside a name is literal") << "a/~b"
+                                                        << "a/~b";
+        QTest::newRow("absolute unchanged") << "/~/x"
+                                            << "/~/x";
+        QTest::newRow("root user") << "~root/apps"
+                                   << "/root/apps";
     }
     void expands_home()
     {
@@ -169,11 +214,9 @@ private slots:
         QCOMPARE(resolve(Path(base + u"/chain2"_s)).text(), base + u"/real/sub"_s);
         QCOMPARE(resolve(Path(base + u"/nothing/../real"_s)).text(), base + u"/real"_s);
 
-        const QString old_cwd = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(base + u"/real"_s));
-        const Path relative = resolve(Path(QStringLiteral("sub/new")));
-        QVERIFY(QDir::setCurrent(old_cwd));
-        QCOMPARE(relative.text(), base + u"/real/sub/new"_s);
+        const testing::ScopedCurrentDir cwd(base + u"/real"_s);
+        QVERIFY(cwd.entered());
+        QCOMPARE(resolve(Path(QStringLiteral("sub/new"))).text(), base + u"/real/sub/new"_s);
     }
 
     void link_loop_fails()
@@ -195,10 +238,12 @@ private slots:
     {
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
-        const QString gone = home.filePath(QStringLiteral("gone"));
+        const QString base = QDir(home.path()).canonicalPath();
+        const QString gone = base + u"/gone"_s;
         QVERIFY(QDir().mkpath(gone));
-        const QString old_cwd = QDir::currentPath();
-        QVERIFY(QDir::setCurrent(gone));
+        QVERIFY(testing::make_entries(base, {u"d:real/sub"_s, u"l:real>link"_s}));
+        const testing::ScopedCurrentDir cwd(gone);
+        QVERIFY(cwd.entered());
         QVERIFY(QDir().rmdir(gone));
         bool failed = false;
         try {
@@ -206,10 +251,14 @@ private slots:
         } catch (const DeployError &) {
             failed = true;
         }
-        QVERIFY(QDir::setCurrent(old_cwd));
         QVERIFY(failed);
-        // An absolute path does not need the working directory.
-        QVERIFY(QDir::setCurrent(old_cwd));
+        // An absolute path does not need the working directory, links on
+        // its way included.
+        try {
+            QCOMPARE(resolve(Path(base + u"/link/sub/../new"_s)).text(), base + u"/real/new"_s);
+        } catch (const DeployError &error) {
+            QFAIL(qPrintable(error.message()));
+        }
     }
 };
 

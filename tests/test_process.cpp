@@ -11,24 +11,9 @@
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
+using launchwright::testing::ScopedCurrentDir;
 using launchwright::testing::ScopedEnv;
 using launchwright::testing::TempHome;
-
-namespace {
-
-// Makes `dir` the working directory until the end of the scope.
-class ScopedCurrentDir final {
-  public:
-    explicit ScopedCurrentDir(const QString &dir) : old_(QDir::currentPath()) { QDir::setCurrent(dir); }
-    ~ScopedCurrentDir() { QDir::setCurrent(old_); }
-    ScopedCurrentDir(const ScopedCurrentDir &) = delete;
-    ScopedCurrentDir &operator=(const ScopedCurrentDir &) = delete;
-
-  private:
-    QString old_;
-};
-
-} // namespace
 
 class TestProcess : public QObject {
     Q_OBJECT

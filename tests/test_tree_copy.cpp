@@ -23,12 +23,12 @@
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
-using launchwright::testing::TempHome;
-using launchwright::testing::TmpfsMount;
 using launchwright::testing::lstat_of;
 using launchwright::testing::nanoseconds;
 using launchwright::testing::native;
 using launchwright::testing::set_times;
+using launchwright::testing::TempHome;
+using launchwright::testing::TmpfsMount;
 
 namespace {
 
@@ -218,6 +218,8 @@ class TestTreeCopy : public QObject {
         QFETCH(int, mode);
         QTemporaryDir dir;
         QVERIFY2(dir.isValid(), "temporary folder");
+        // The read-only rows leave folders an ordinary user could not empty.
+        const testing::WritableOnExit writable(dir.path());
         const QString source = dir.filePath(u"source"_s);
         QVERIFY(testing::write_file(source + u"/sub/tool"_s, "tool"));
         QVERIFY(testing::write_file(source + u"/sub/nothing"_s, "nothing"));
@@ -318,6 +320,9 @@ class TestTreeCopy : public QObject {
         QFETCH(QString, error);
         QTemporaryDir dir;
         QVERIFY2(dir.isValid(), "temporary folder");
+        // The unlistable folder, also when a check below fails before its
+        // mode is given back.
+        const testing::WritableOnExit writable(dir.path());
         // The unprivileged child must reach the fixture and write the copy.
         QCOMPARE(::chmod(native(dir.path()).constData(), 0777), 0);
         const QString source = dir.filePath(u"source"_s);

@@ -1,6 +1,7 @@
 #include "generator_worker.h"
 #include "test_support.h"
 
+#include <QFile>
 #include <QTest>
 
 using namespace launchwright;
@@ -10,13 +11,17 @@ using launchwright::testing::TempHome;
 namespace {
 
 // Runs a worker to its end on its own thread and returns every signal it
-// emitted, in order, as received on this thread.
-QStringList run_worker(GeneratorConfig config)
+// emitted, in order, as received on this thread. `stop_first` asks it to stop
+// before it starts.
+QStringList run_worker(GeneratorConfig config, bool stop_first = false)
 {
     GeneratorWorker worker(std::move(config));
+    if (stop_first)
+        worker.request_stop();
     QStringList events;
     QObject context;
-    QObject::connect(&worker, &GeneratorWorker::log, &context, [&](const QString &text) { events << u"log:"_s + text; });
+    QObject::connect(&worker, &GeneratorWorker::log, &context,
+                     [&](const QString &text) { events << u"log:"_s + text; });
     QObject::connect(&worker, &GeneratorWorker::progress, &context,
                      [&](int percent) { events << u"progress:"_s + QString::number(percent); });
     QObject::connect(&worker, &GeneratorWorker::completed, &context, [&](bool success, const QString &message) {
@@ -35,7 +40,7 @@ QStringList run_worker(GeneratorConfig config)
 class TestWorker : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void first_check_failure_ends_the_run()
     {
         TempHome home;
@@ -82,6 +87,25 @@ private slots:
         QVERIFY2(!events.isEmpty(), "no signal");
         QVERIFY2(events.last().startsWith(u"completed:false:Not a directory: "_s), qPrintable(events.last()));
         QCOMPARE(events.filter(u"completed:"_s).size(), 1);
+    }
+
+    // The plan only reads, so it runs; the first stage that would copy
+    // anything ends the run with the stopped text instead.
+    void stop_before_start_ends_at_the_first_stage()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(testing::write_file(home.filePath(u"tool"_s), "#!/bin/sh\n", 0755));
+        QVERIFY(testing::write_file(home.filePath(u"icon.png"_s), "png"));
+        const QStringList events = run_worker(
+            testing::my_tool_request(home.filePath(u"tool"_s), home.filePath(u"icon.png"_s), home.filePath(u"Apps"_s)),
+            true);
+        QVERIFY2(!events.isEmpty(), "no signal");
+        QCOMPARE(events.last(), u"completed:false:"_s + stopped_text());
+        QCOMPARE(events.filter(u"completed:"_s).size(), 1);
+        QVERIFY2(events.filter(u"Copying"_s).isEmpty(), qPrintable(events.join(u'\n')));
+        QVERIFY(!QFile::exists(home.filePath(u"Apps/My-Tool/tool"_s)));
+        QVERIFY(!QFile::exists(home.filePath(u".local/share/applications/My-Tool.desktop"_s)));
     }
 };
 

@@ -1,17 +1,13 @@
 #include "deploy_error.h"
 
+#include "posix.h"
 #include "reporter.h"
-
-#include <cstring>
 
 namespace launchwright {
 
 QString system_error_text(int error, const QString &path)
 {
-    char buffer[256];
-    // GNU strerror_r returns the text, which may or may not live in buffer.
-    const char *text = strerror_r(error, buffer, sizeof buffer);
-    return QStringLiteral("%1: %2").arg(QString::fromLocal8Bit(text), path);
+    return QStringLiteral("%1: %2").arg(error_description(error), path);
 }
 
 void throw_system_error(int error, const QString &path)

@@ -3,9 +3,10 @@
 #include "deploy_error.h"
 #include "detached_launch.h"
 #include "file_copy.h"
-#include "file_status.h"
+#include "file_system.h"
 #include "launcher_file.h"
 #include "permissions.h"
+#include "reporter.h"
 #include "tree_copy.h"
 
 #include <cerrno>
@@ -34,46 +35,53 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     make_directories(plan.launcher_dir);
     reporter.progress(25);
 
+    stop_point(reporter.stop);
     reporter.log(QStringLiteral("Copying binary: %1").arg(config.binary_source.final_name()));
     copy_file(config.binary_source, plan.binary_target);
     reporter.progress(45);
 
+    stop_point(reporter.stop);
     reporter.log(QStringLiteral("Copying icon: %1").arg(config.icon_source.final_name()));
     copy_file(config.icon_source, plan.icon_target);
     reporter.progress(45);
 
-    const std::size_t count = plan.resolved_support_folders.size();
+    const std::size_t count = plan.support_copies.size();
     if (count > 0) {
         reporter.log(QStringLiteral("Copying %1 support folder(s)...").arg(count));
-        for (std::size_t k = 1; k <= count; ++k) {
-            const Path &source = plan.resolved_support_folders[k - 1];
-            const Path &destination = plan.support_targets[k - 1];
+        std::size_t copied = 0;
+        for (const auto &[source, destination] : plan.support_copies) {
+            stop_point(reporter.stop);
             // Following links: a dangling link in the way is not seen here and
             // makes the tree copy fail because the name is taken.
             if (status_of(destination)) {
                 if (!config.overwrite)
-                    throw DeployError(QStringLiteral("Support folder already exists: %1\nEnable overwrite to replace it.")
-                                          .arg(destination.text()));
+                    throw DeployError(
+                        QStringLiteral("Support folder already exists: %1\nEnable overwrite to replace it.")
+                            .arg(destination.text()));
                 replace_support_destination(destination);
             }
             reporter.log(QStringLiteral("Copying support folder: %1").arg(source.final_name()));
             copy_tree(source, destination);
-            reporter.progress(45 + static_cast<int>((20 * k) / count));
+            ++copied;
+            reporter.progress(45 + static_cast<int>((20 * copied) / count));
         }
     } else {
         reporter.log(QStringLiteral("No support folders selected."));
         reporter.progress(65);
     }
 
+    stop_point(reporter.stop);
     if (ensure_executable(plan.binary_target))
         reporter.log(QStringLiteral("Executable permission added to deployed binary."));
     else
         reporter.log(QStringLiteral("Binary already has executable permission."));
 
+    stop_point(reporter.stop);
     run_launcher_stage(config, plan, reporter);
     reporter.progress(92);
 
     if (config.launch_after) {
+        stop_point(reporter.stop);
         reporter.log(QStringLiteral("Launching application for verification..."));
         if (const auto failure = start_detached(plan.binary_target, plan.target_dir))
             reporter.log(QStringLiteral("Launch verification failed: %1").arg(*failure));

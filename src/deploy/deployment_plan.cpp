@@ -1,21 +1,22 @@
 #include "deployment_plan.h"
 
 #include "deploy_error.h"
-#include "file_status.h"
+#include "file_system.h"
 #include "naming.h"
+#include "posix.h"
 #include "text.h"
 
 #include <QSet>
 
 #include <cerrno>
-#include <dirent.h>
+#include <fcntl.h>
 
 namespace launchwright {
 
 namespace {
 
-const QStringList accepted_icon_suffixes = {
-    QStringLiteral(".ico"), QStringLiteral(".png"), QStringLiteral(".svg"), QStringLiteral(".xpm")};
+const QStringList accepted_icon_suffixes = {QStringLiteral(".ico"), QStringLiteral(".png"), QStringLiteral(".svg"),
+                                            QStringLiteral(".xpm")};
 
 bool is_regular_file(const Path &path)
 {
@@ -29,26 +30,17 @@ bool is_directory(const Path &path)
     return st && S_ISDIR(st->st_mode);
 }
 
-// Whether an existing folder holds any entry, hidden ones included.
+// Whether an existing folder (or the folder a link there points to) holds
+// any entry, hidden ones included.
 bool has_entries(const Path &folder)
 {
-    DIR *dir = ::opendir(folder.native().constData());
-    if (dir == nullptr)
+    UniqueFd fd = open_at(AT_FDCWD, folder.native().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!fd.valid())
         throw_system_error(errno, folder.text());
-    bool found = false;
-    errno = 0;
-    while (const dirent *entry = ::readdir(dir)) {
-        const std::string_view name(entry->d_name);
-        if (name != "." && name != "..") {
-            found = true;
-            break;
-        }
-    }
-    const int read_error = errno;
-    ::closedir(dir);
-    if (!found && read_error != 0)
-        throw_system_error(read_error, folder.text());
-    return found;
+    OpenFolder listing;
+    if (const int error = list_folder(std::move(fd), listing))
+        throw_system_error(error, folder.text());
+    return !listing.entries.empty();
 }
 
 } // namespace
@@ -68,6 +60,7 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
         throw DeployError(QStringLiteral("Icon must be PNG, SVG, XPM, or ICO."));
 
     DeploymentPlan plan;
+    std::vector<Path> support_sources;
     QSet<QString> folder_names;
     for (const Path &folder : config.support_folders) {
         const Path resolved = resolve(expand_home(folder));
@@ -77,7 +70,7 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
         if (folder_names.contains(name))
             throw DeployError(QStringLiteral("Multiple support folders use the same directory name: %1").arg(name));
         folder_names.insert(name);
-        plan.resolved_support_folders.push_back(resolved);
+        support_sources.push_back(resolved);
     }
 
     plan.app_folder_name = slugify(config.app_name);
@@ -86,8 +79,10 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
     plan.launcher_path = plan.launcher_dir.joined(plan.app_folder_name + QStringLiteral(".desktop"));
     plan.binary_target = plan.target_dir.joined(config.binary_source.final_name());
     plan.icon_target = plan.target_dir.joined(config.icon_source.final_name());
-    for (const Path &folder : plan.resolved_support_folders)
-        plan.support_targets.push_back(plan.target_dir.joined(folder.final_name()));
+    for (Path &source : support_sources) {
+        Path destination = plan.target_dir.joined(source.final_name());
+        plan.support_copies.push_back(SupportCopy{std::move(source), std::move(destination)});
+    }
 
     reporter.progress(15);
     reporter.log(QStringLiteral("Target application directory: %1").arg(plan.target_dir.text()));
@@ -97,13 +92,14 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
     // place, or a folder that cannot be read, ends the run here, before
     // anything is created, whatever overwrite says.
     if (status_of(plan.target_dir) && has_entries(plan.target_dir) && !config.overwrite)
-        throw DeployError(QStringLiteral("Target directory is not empty: %1\nEnable overwrite to replace matching files.")
-                              .arg(plan.target_dir.text()));
+        throw DeployError(
+            QStringLiteral("Target directory is not empty: %1\nEnable overwrite to replace matching files.")
+                .arg(plan.target_dir.text()));
 
-    for (const Path &folder : plan.resolved_support_folders) {
-        if (is_same_or_inside(plan.target_dir, folder) || is_same_or_inside(folder, plan.target_dir))
-            throw DeployError(QStringLiteral("Support folders must be outside the deployment directory: %1")
-                                  .arg(folder.text()));
+    for (const SupportCopy &copy : plan.support_copies) {
+        if (is_same_or_inside(plan.target_dir, copy.source) || is_same_or_inside(copy.source, plan.target_dir))
+            throw DeployError(
+                QStringLiteral("Support folders must be outside the deployment directory: %1").arg(copy.source.text()));
     }
     return plan;
 }

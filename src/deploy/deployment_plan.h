@@ -7,18 +7,23 @@
 
 namespace launchwright {
 
+// One support folder to copy: its resolved source and where the copy goes.
+struct SupportCopy final {
+    Path source;
+    Path destination;
+};
+
 // Where everything of one deployment goes, worked out before anything on the
 // file system changes.
 struct DeploymentPlan final {
-    std::vector<Path> resolved_support_folders;
     QString app_folder_name;
     Path target_dir;
     Path launcher_dir;
     Path launcher_path;
     Path binary_target;
     Path icon_target;
-    // The destination of each support folder, parallel to resolved_support_folders.
-    std::vector<Path> support_targets;
+    // In the order the folders were given, which is the order they are copied in.
+    std::vector<SupportCopy> support_copies;
 };
 
 // The first phase of a deployment: validates the request, works out the plan

@@ -7,7 +7,6 @@
 #include <memory>
 #include <sys/ioctl.h>
 #include <sys/xattr.h>
-#include <unistd.h>
 #include <vector>
 
 namespace launchwright::detail {
@@ -25,37 +24,19 @@ bool means_unsupported(int error)
            error == EBADF || error == ETXTBSY;
 }
 
-CopyFailure write_all(int destination, const char *data, std::size_t size)
-{
-    while (size > 0) {
-        const ssize_t written = ::write(destination, data, size);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return {errno, false};
-        }
-        data += written;
-        size -= static_cast<std::size_t>(written);
-    }
-    return {};
-}
-
 // `limit` 0 reads to the end of the file.
 CopyFailure copy_through_buffer(int source, int destination, off_t limit)
 {
     const std::unique_ptr<char[]> buffer(new char[buffer_size]);
     off_t copied = 0;
     while (limit == 0 || copied < limit) {
-        const ssize_t got = ::read(source, buffer.get(), buffer_size);
-        if (got < 0) {
-            if (errno == EINTR)
-                continue;
+        const ssize_t got = read_some(source, buffer.get(), buffer_size);
+        if (got < 0)
             return {errno, true};
-        }
         if (got == 0)
             break;
-        if (const CopyFailure failure = write_all(destination, buffer.get(), static_cast<std::size_t>(got)))
-            return failure;
+        if (const int error = write_all(destination, buffer.get(), static_cast<std::size_t>(got)))
+            return {error, false};
         copied += got;
     }
     return {};
@@ -111,14 +92,14 @@ int source_open_flags(const CopyMethods &methods)
     return O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (methods.try_noatime ? O_NOATIME : 0);
 }
 
-int open_source(int folder, const char *name, int extra_flags, CopyMethods &methods)
+UniqueFd open_source(int folder, const char *name, int extra_flags, CopyMethods &methods)
 {
-    int fd = ::openat(folder, name, source_open_flags(methods) | extra_flags);
+    UniqueFd fd = open_at(folder, name, source_open_flags(methods) | extra_flags);
     // O_NOATIME is only for the file's owner (or root): reading someone
     // else's file is allowed, it just marks the file as read.
-    if (fd < 0 && errno == EPERM && methods.try_noatime) {
+    if (!fd.valid() && errno == EPERM && methods.try_noatime) {
         methods.try_noatime = false;
-        fd = ::openat(folder, name, source_open_flags(methods) | extra_flags);
+        fd = open_at(folder, name, source_open_flags(methods) | extra_flags);
     }
     return fd;
 }
@@ -174,11 +155,11 @@ CopyFailure copy_metadata(int source, const struct stat &status, int destination
     return {};
 }
 
-QString error_description(int error)
+CopyFailure copy_content_and_metadata(int source, const struct stat &status, int destination, CopyMethods &methods)
 {
-    char buffer[256];
-    // GNU strerror_r returns the text, which may or may not live in buffer.
-    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
+    if (const CopyFailure failure = copy_content(source, status, destination, methods))
+        return failure;
+    return copy_metadata(source, status, destination);
 }
 
 } // namespace launchwright::detail

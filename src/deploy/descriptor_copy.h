@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QString>
+#include "posix.h"
 
 #include <sys/stat.h>
 
@@ -31,8 +31,9 @@ int source_open_flags(const CopyMethods &methods);
 
 // Opens `name` relative to `folder` (AT_FDCWD for a plain path) for reading
 // with source_open_flags(); a refused O_NOATIME (a file owned by someone
-// else) is retried without it and not asked for again. Returns -1 with errno.
-int open_source(int folder, const char *name, int extra_flags, CopyMethods &methods);
+// else) is retried without it and not asked for again. An invalid descriptor
+// with errno set when it failed.
+UniqueFd open_source(int folder, const char *name, int extra_flags, CopyMethods &methods);
 
 // Copies the content of `source`, whose status is `status`, into the empty
 // `destination` at its offset 0: a reflink clone where the file system has
@@ -47,7 +48,7 @@ CopyFailure copy_content(int source, const struct stat &status, int destination,
 // and last all twelve permission bits, as writing clears set-id bits.
 CopyFailure copy_metadata(int source, const struct stat &status, int destination);
 
-// The system's description of an errno value, without a path.
-QString error_description(int error);
+// copy_content, then copy_metadata when the content arrived.
+CopyFailure copy_content_and_metadata(int source, const struct stat &status, int destination, CopyMethods &methods);
 
 } // namespace launchwright::detail

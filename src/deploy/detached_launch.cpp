@@ -1,18 +1,20 @@
 #include "detached_launch.h"
 
 #include "deploy_error.h"
-#include "unique_fd.h"
+#include "posix.h"
 
 #include <cerrno>
-#include <cstring>
+#include <csignal>
 #include <fcntl.h>
 #include <linux/close_range.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-extern char **environ;
-
 namespace launchwright {
+
+// Forked by hand rather than through QProcess: the Qt that Debian 12 ships
+// (6.4) can neither close inherited descriptors nor make the child a session
+// leader.
 
 namespace {
 
@@ -29,13 +31,22 @@ struct ChildFailure {
 {
     auto fail = [report_fd](Stage stage) {
         const ChildFailure failure{static_cast<int>(stage), errno};
-        [[maybe_unused]] const ssize_t n = ::write(report_fd, &failure, sizeof failure);
+        write_all(report_fd, reinterpret_cast<const char *>(&failure), sizeof failure);
         ::_exit(127);
     };
     ::setsid();
+    // The worker thread's signal mask and an ignored SIGPIPE must not leak
+    // into the program.
+    sigset_t no_signals;
+    sigemptyset(&no_signals);
+    ::sigprocmask(SIG_SETMASK, &no_signals, nullptr);
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    sigemptyset(&default_action.sa_mask);
+    ::sigaction(SIGPIPE, &default_action, nullptr);
     if (::chdir(directory) != 0)
         fail(Stage::chdir);
-    const int null_fd = ::open("/dev/null", O_WRONLY);
+    const int null_fd = open_at(AT_FDCWD, "/dev/null", O_WRONLY).release();
     if (null_fd < 0 || ::dup2(null_fd, STDOUT_FILENO) < 0 || ::dup2(null_fd, STDERR_FILENO) < 0)
         fail(Stage::null_device);
     // Only the standard three descriptors go on; the report pipe closes itself
@@ -72,7 +83,7 @@ std::optional<QString> start_detached(const Path &program, const Path &working_d
         const pid_t child = ::fork();
         if (child < 0) {
             const ChildFailure failure{static_cast<int>(Stage::exec), errno};
-            [[maybe_unused]] const ssize_t n = ::write(write_end.get(), &failure, sizeof failure);
+            write_all(write_end.get(), reinterpret_cast<const char *>(&failure), sizeof failure);
             ::_exit(127);
         }
         if (child == 0)
@@ -85,15 +96,12 @@ std::optional<QString> start_detached(const Path &program, const Path &working_d
     }
 
     ChildFailure failure{};
-    ssize_t n;
-    do {
-        n = ::read(read_end.get(), &failure, sizeof failure);
-    } while (n < 0 && errno == EINTR);
+    const ssize_t n = read_some(read_end.get(), &failure, sizeof failure);
     if (n != static_cast<ssize_t>(sizeof failure))
         return std::nullopt;
-    const QString &where = failure.stage == static_cast<int>(Stage::chdir) ? working_directory.text()
+    const QString &where = failure.stage == static_cast<int>(Stage::chdir)         ? working_directory.text()
                            : failure.stage == static_cast<int>(Stage::null_device) ? QStringLiteral("/dev/null")
-                                                                                 : program.text();
+                                                                                   : program.text();
     return system_error_text(failure.error, where);
 }
 

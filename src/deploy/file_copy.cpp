@@ -2,7 +2,7 @@
 
 #include "deploy_error.h"
 #include "descriptor_copy.h"
-#include "unique_fd.h"
+#include "posix.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -28,13 +28,13 @@ UniqueFd open_destination(const Path &destination, bool &existed)
 {
     const QByteArray native = destination.native();
     existed = false;
-    UniqueFd fd(::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+    UniqueFd fd = open_at(AT_FDCWD, native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
     if (fd.valid() || errno != EEXIST)
         return fd;
     existed = true;
     // O_NONBLOCK: a named pipe without a reader fails at once with ENXIO
     // instead of waiting for one forever.
-    return UniqueFd(::open(native.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    return open_at(AT_FDCWD, native.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
 }
 
 Path copy_open_source(int source, const struct stat &status, const Path &source_path, const Path &destination,
@@ -76,10 +76,7 @@ Path copy_open_source(int source, const struct stat &status, const Path &source_
             throw_system_error(errno, destination.text());
     }
 
-    detail::CopyFailure failure = detail::copy_content(source, status, out.get(), methods);
-    if (!failure)
-        failure = detail::copy_metadata(source, status, out.get());
-    if (failure)
+    if (const detail::CopyFailure failure = detail::copy_content_and_metadata(source, status, out.get(), methods))
         throw_system_error(failure.error, failure.at_source ? source_path.text() : destination.text());
     return destination;
 }
@@ -90,7 +87,7 @@ Path copy_file(const Path &source, const Path &destination)
 {
     detail::CopyMethods methods;
     // Follows a link at the source: the content of what it points to is copied.
-    const UniqueFd in(detail::open_source(AT_FDCWD, source.native().constData(), 0, methods));
+    const UniqueFd in = detail::open_source(AT_FDCWD, source.native().constData(), 0, methods);
     if (!in.valid())
         throw_system_error(errno, source.text());
     struct stat status {};

@@ -19,9 +19,9 @@ struct GeneratorConfig final {
     Path parent_directory;
     QString categories;
     QString keywords;
-    bool terminal;
-    bool launch_after;
-    bool overwrite;
+    bool terminal = false;
+    bool launch_after = false;
+    bool overwrite = false;
     std::vector<Path> support_folders;
 };
 

@@ -1,12 +1,14 @@
 #include "path.h"
 
 #include "deploy_error.h"
+#include "posix.h"
 
 #include <QFile>
 #include <QHash>
 
 #include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
 #include <optional>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -49,9 +51,8 @@ std::optional<QString> user_home(const QString &name)
     passwd *found = nullptr;
     for (;;) {
         const QByteArray native = QFile::encodeName(name);
-        const int rc = name.isEmpty()
-            ? getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)
-            : getpwnam_r(native.constData(), &entry, buffer.data(), buffer.size(), &found);
+        const int rc = name.isEmpty() ? getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found)
+                                      : getpwnam_r(native.constData(), &entry, buffer.data(), buffer.size(), &found);
         if (rc == ERANGE && buffer.size() < (1u << 20)) {
             buffer.resize(buffer.size() * 2);
             continue;
@@ -74,7 +75,7 @@ QString parent_text(const QString &path)
 }
 
 class Resolver final {
-public:
+  public:
     // Resolves `rest` (a link target or the whole path) on top of the already
     // resolved absolute `base`.
     QString join_real(QString base, const QString &rest)
@@ -90,7 +91,7 @@ public:
             }
             const QString candidate = joined_text(base, name);
             struct stat st {};
-            if (::lstat(QFile::encodeName(candidate).constData(), &st) != 0 || !S_ISLNK(st.st_mode)) {
+            if (status_at(AT_FDCWD, QFile::encodeName(candidate).constData(), st, false) != 0 || !S_ISLNK(st.st_mode)) {
                 base = candidate;
                 continue;
             }
@@ -108,19 +109,13 @@ public:
         return base;
     }
 
-private:
+  private:
     static QString read_link(const QString &link)
     {
-        const QByteArray native = QFile::encodeName(link);
-        std::vector<char> buffer(256);
-        for (;;) {
-            const ssize_t n = ::readlink(native.constData(), buffer.data(), buffer.size());
-            if (n < 0)
-                throw_system_error(errno, link);
-            if (static_cast<std::size_t>(n) < buffer.size())
-                return QFile::decodeName(QByteArray(buffer.data(), n));
-            buffer.resize(buffer.size() * 2);
-        }
+        std::string target;
+        if (const int error = read_link_at(AT_FDCWD, QFile::encodeName(link).constData(), target))
+            throw_system_error(error, link);
+        return QFile::decodeName(QByteArray(target.data(), static_cast<qsizetype>(target.size())));
     }
 
     // Links being resolved map to nullopt, finished ones to their result.
@@ -129,7 +124,9 @@ private:
 
 } // namespace
 
-Path::Path(const QString &text) : text_(normalise(text)) {}
+Path::Path(const QString &text) : text_(normalise(text))
+{
+}
 
 QByteArray Path::native() const
 {
@@ -207,8 +204,8 @@ Path home_directory()
         return Path(*home ? QFile::decodeName(home) : QStringLiteral("/"));
     if (auto home = user_home(QString()))
         return Path(*home);
-    throw DeployError(QStringLiteral(
-        "Could not determine the home directory: HOME is not set and the current user has no entry in the user database."));
+    throw DeployError(QStringLiteral("Could not determine the home directory: HOME is not set and the current user has "
+                                     "no entry in the user database."));
 }
 
 Path expand_home(const Path &path)
@@ -238,8 +235,9 @@ Path resolve(const Path &path)
         std::vector<char> buffer(4096);
         while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
             if (errno != ERANGE)
-                throw DeployError(QStringLiteral("Cannot resolve %1: the current working directory is not available (%2).")
-                                      .arg(path.text(), system_error_text(errno, QStringLiteral("."))));
+                throw DeployError(
+                    QStringLiteral("Cannot resolve %1: the current working directory is not available (%2).")
+                        .arg(path.text(), system_error_text(errno, QStringLiteral("."))));
             buffer.resize(buffer.size() * 2);
         }
         absolute = joined_text(QFile::decodeName(buffer.data()), path.text());

@@ -1,8 +1,10 @@
 #include "permissions.h"
 
 #include "deploy_error.h"
+#include "posix.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace launchwright {
@@ -11,8 +13,8 @@ bool ensure_executable(const Path &path)
 {
     const QByteArray native = path.native();
     struct stat st {};
-    if (::stat(native.constData(), &st) != 0)
-        throw_system_error(errno, path.text());
+    if (const int error = status_at(AT_FDCWD, native.constData(), st, true))
+        throw_system_error(error, path.text());
     if (st.st_mode & S_IXUSR)
         return false;
     const mode_t mode = (st.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH;

@@ -1,7 +1,7 @@
 #include "process.h"
 
 #include "deploy_error.h"
-#include "unique_fd.h"
+#include "posix.h"
 
 #include <QFile>
 #include <QStringDecoder>
@@ -17,9 +17,11 @@
 #include <unistd.h>
 #include <vector>
 
-extern char **environ;
-
 namespace launchwright {
+
+// Tools are run with posix_spawn rather than QProcess: the Qt that Debian 12
+// ships (6.4) can neither close inherited descriptors nor make the child a
+// session leader.
 
 namespace {
 
@@ -39,7 +41,7 @@ QByteArray default_search_path()
 bool is_runnable_file(const QByteArray &candidate)
 {
     struct stat st {};
-    if (::stat(candidate.constData(), &st) != 0 || S_ISDIR(st.st_mode))
+    if (status_at(AT_FDCWD, candidate.constData(), st, true) != 0 || S_ISDIR(st.st_mode))
         return false;
     return ::access(candidate.constData(), X_OK) == 0;
 }
@@ -85,12 +87,12 @@ void drain(UniqueFd &out, UniqueFd &err, QByteArray &out_bytes, QByteArray &err_
                 continue;
             UniqueFd &fd = k == 0 ? out : err;
             QByteArray &bytes = k == 0 ? out_bytes : err_bytes;
-            const ssize_t n = ::read(fd.get(), buffer.data(), buffer.size());
+            const ssize_t n = read_some(fd.get(), buffer.data(), buffer.size());
             if (n > 0)
                 bytes.append(buffer.data(), n);
             else if (n == 0)
                 fd.reset();
-            else if (errno != EINTR && errno != EAGAIN)
+            else if (errno != EAGAIN)
                 throw_system_error(errno, program.text());
         }
     }

@@ -2,15 +2,14 @@
 
 #include "deploy_error.h"
 #include "descriptor_copy.h"
-#include "file_status.h"
-#include "unique_fd.h"
+#include "file_system.h"
+#include "posix.h"
 
 #include <QFile>
 
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,89 +19,51 @@ namespace launchwright {
 
 namespace {
 
-struct Entry final {
-    std::string name;
-    unsigned char type; // d_type: DT_UNKNOWN when the file system does not say
-};
-
 struct FailedEntry final {
     QString source;
     QString destination;
     QString reason;
 };
 
-class DirCloser final {
-  public:
-    explicit DirCloser(DIR *dir) : dir_(dir) {}
-    ~DirCloser()
-    {
-        if (dir_)
-            ::closedir(dir_);
-    }
-    DirCloser(const DirCloser &) = delete;
-    DirCloser &operator=(const DirCloser &) = delete;
-
-  private:
-    DIR *dir_;
+// What became of one file or link: the errno value of the step that failed,
+// or the kind found in place of a regular file (one swapped in since the
+// listing), which is refused rather than copied.
+struct EntryOutcome final {
+    int error = 0;
+    bool refused = false;
+    unsigned char found_type = DT_UNKNOWN;
 };
 
-// A folder opened and read to its end. The whole listing is taken before
-// anything is created, so an unreadable folder leaves nothing behind and the
-// destination never shows up in its own source's listing.
-struct Listing final {
-    UniqueFd fd;
-    std::vector<Entry> entries;
+// A folder to copy from: opened like a source file (without marking it as
+// read), its status taken on that descriptor, and its listing read before
+// anything is created, so that a folder that cannot be listed is not created.
+struct SourceFolder final {
+    struct stat status {};
+    OpenFolder listing;
 };
 
-// Reads every entry of the open folder `fd` (taking it over). Returns the
-// errno value of a failure, 0 on success.
-int read_listing(UniqueFd fd, Listing &listing)
+// 0, or the errno value of the step that failed.
+int open_source_folder(int folder, const char *name, int extra_flags, detail::CopyMethods &methods,
+                       SourceFolder &opened)
 {
-    // fdopendir takes the descriptor; a duplicate stays ours for openat.
-    UniqueFd reading(::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0));
-    if (!reading.valid())
+    UniqueFd fd = detail::open_source(folder, name, O_DIRECTORY | extra_flags, methods);
+    if (!fd.valid())
         return errno;
-    DIR *dir = ::fdopendir(reading.get());
-    if (!dir)
+    if (::fstat(fd.get(), &opened.status) != 0)
         return errno;
-    reading.release();
-    const DirCloser closer(dir);
-    for (;;) {
-        errno = 0;
-        const dirent *entry = ::readdir(dir);
-        if (!entry)
-            break;
-        const char *name = entry->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        listing.entries.push_back(Entry{name, entry->d_type});
-    }
-    if (errno != 0)
-        return errno;
-    listing.fd = std::move(fd);
-    return 0;
+    return list_folder(std::move(fd), opened.listing);
 }
 
-unsigned char type_of_mode(mode_t mode)
+// Creates a folder to copy into, owner-only while it fills (the source's
+// mode comes last), and opens it. mkdir neither follows nor replaces:
+// anything in the way, a dangling link included, fails here. 0, or the errno
+// value of the step that failed.
+int make_destination_folder(int folder, const char *name, UniqueFd &opened)
 {
-    switch (mode & S_IFMT) {
-    case S_IFREG:
-        return DT_REG;
-    case S_IFDIR:
-        return DT_DIR;
-    case S_IFLNK:
-        return DT_LNK;
-    case S_IFIFO:
-        return DT_FIFO;
-    case S_IFSOCK:
-        return DT_SOCK;
-    case S_IFCHR:
-        return DT_CHR;
-    case S_IFBLK:
-        return DT_BLK;
-    default:
-        return DT_UNKNOWN;
-    }
+    if (::mkdirat(folder, name, 0700) != 0)
+        return errno;
+    opened = open_at(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    return opened.valid() ? 0 : errno;
 }
 
 // Why an entry of this kind is not copied. A device node in particular is
@@ -133,13 +94,13 @@ class TreeCopier final {
     // folder its source's times, attributes and mode: last, because every
     // entry created inside it changes its times, and a read-only mode would
     // refuse the entries.
-    void copy_folder(const Listing &source, const struct stat &status, const Path &source_path, int destination,
-                     const Path &destination_path)
+    void copy_folder(const SourceFolder &source, const Path &source_path, int destination, const Path &destination_path)
     {
-        for (const Entry &entry : source.entries)
-            copy_entry(source.fd.get(), source_path, entry, destination, destination_path);
-        if (const detail::CopyFailure failure = detail::copy_metadata(source.fd.get(), status, destination))
-            fail(source_path, destination_path, detail::error_description(failure.error));
+        const int source_fd = source.listing.fd.get();
+        for (const FolderEntry &entry : source.listing.entries)
+            copy_entry(source_fd, source_path, entry, destination, destination_path);
+        if (const detail::CopyFailure failure = detail::copy_metadata(source_fd, source.status, destination))
+            fail(source_path, destination_path, error_description(failure.error));
     }
 
   private:
@@ -148,119 +109,88 @@ class TreeCopier final {
         failures.push_back(FailedEntry{source.text(), destination.text(), reason});
     }
 
-    void fail_entry(const Path &source_folder, const Path &destination_folder, const Entry &entry,
+    void fail_entry(const Path &source_folder, const Path &destination_folder, const FolderEntry &entry,
                     const QString &reason)
     {
         const QString name = QFile::decodeName(entry.name.c_str());
         fail(source_folder.joined(name), destination_folder.joined(name), reason);
     }
 
-    void copy_entry(int source, const Path &source_folder, const Entry &entry, int destination,
+    void copy_entry(int source, const Path &source_folder, const FolderEntry &entry, int destination,
                     const Path &destination_folder)
     {
-        unsigned char type = entry.type;
-        if (type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(source, entry.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-                return fail_entry(source_folder, destination_folder, entry, detail::error_description(errno));
-            type = type_of_mode(st.st_mode);
-        }
-        int error = 0;
-        switch (type) {
+        if (entry.error != 0)
+            return fail_entry(source_folder, destination_folder, entry, error_description(entry.error));
+        EntryOutcome outcome;
+        switch (entry.type) {
         case DT_REG:
-            error = copy_regular(source, entry.name.c_str(), destination);
+            outcome = copy_regular(source, entry.name.c_str(), destination);
             break;
         case DT_LNK:
-            error = copy_link(source, entry.name.c_str(), destination);
+            outcome = copy_link(source, entry.name.c_str(), destination);
             break;
         case DT_DIR:
             copy_subfolder(source, source_folder, entry, destination, destination_folder);
             return;
         default:
-            return fail_entry(source_folder, destination_folder, entry, refusal_reason(type));
+            return fail_entry(source_folder, destination_folder, entry, refusal_reason(entry.type));
         }
-        if (error > 0)
-            fail_entry(source_folder, destination_folder, entry, detail::error_description(error));
-        else if (error < 0)
-            fail_entry(source_folder, destination_folder, entry, refusal_reason(static_cast<unsigned char>(-error)));
+        if (outcome.error != 0)
+            fail_entry(source_folder, destination_folder, entry, error_description(outcome.error));
+        else if (outcome.refused)
+            fail_entry(source_folder, destination_folder, entry, refusal_reason(outcome.found_type));
     }
 
-    // Returns 0, an errno value, or minus the d_type of what was found
-    // instead of a regular file (one swapped in since the listing).
-    int copy_regular(int source, const char *name, int destination)
+    EntryOutcome copy_regular(int source, const char *name, int destination)
     {
         // O_NOFOLLOW: the listing said regular file; a link that took its
         // place since must not lead the copy elsewhere.
-        const UniqueFd in(detail::open_source(source, name, O_NOFOLLOW, methods));
+        const UniqueFd in = detail::open_source(source, name, O_NOFOLLOW, methods);
         if (!in.valid())
-            return errno;
+            return {errno};
         struct stat status {};
         if (::fstat(in.get(), &status) != 0)
-            return errno;
+            return {errno};
         if (!S_ISREG(status.st_mode))
-            return -type_of_mode(status.st_mode);
+            return {0, true, type_of_mode(status.st_mode)};
         // The folder was created by this copy, so the name is free: O_EXCL
         // creates without ever opening something that appeared meanwhile.
-        const UniqueFd out(::openat(destination, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600));
+        const UniqueFd out = open_at(destination, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
         if (!out.valid())
-            return errno;
-        detail::CopyFailure failure = detail::copy_content(in.get(), status, out.get(), methods);
-        if (!failure)
-            failure = detail::copy_metadata(in.get(), status, out.get());
-        return failure.error;
+            return {errno};
+        return {detail::copy_content_and_metadata(in.get(), status, out.get(), methods).error};
     }
 
-    static int copy_link(int source, const char *name, int destination)
+    static EntryOutcome copy_link(int source, const char *name, int destination)
     {
         struct stat status {};
-        if (::fstatat(source, name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno;
+        if (const int error = status_at(source, name, status, false))
+            return {error};
         // The link's size is its target's length; some file systems say 0.
-        std::string target(status.st_size > 0 ? static_cast<std::size_t>(status.st_size) + 1 : 256, '\0');
-        for (;;) {
-            const ssize_t length = ::readlinkat(source, name, target.data(), target.size());
-            if (length < 0)
-                return errno;
-            if (static_cast<std::size_t>(length) < target.size()) {
-                target.resize(static_cast<std::size_t>(length));
-                break;
-            }
-            target.resize(target.size() * 2);
-        }
+        std::string target;
+        if (const int error = read_link_at(source, name, target, static_cast<std::size_t>(status.st_size)))
+            return {error};
         if (::symlinkat(target.c_str(), destination, name) != 0)
-            return errno;
+            return {errno};
         const struct timespec times[2] = {status.st_atim, status.st_mtim};
         if (::utimensat(destination, name, times, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno;
-        return 0;
+            return {errno};
+        return {};
     }
 
-    void copy_subfolder(int source, const Path &source_folder, const Entry &entry, int destination,
+    void copy_subfolder(int source, const Path &source_folder, const FolderEntry &entry, int destination,
                         const Path &destination_folder)
     {
         const char *name = entry.name.c_str();
-        const auto failed = [&](int error) {
-            fail_entry(source_folder, destination_folder, entry, detail::error_description(error));
-        };
-        // A folder that cannot be listed is not created.
-        // Opened like a source file, without marking the folder as read.
-        UniqueFd opened(detail::open_source(source, name, O_DIRECTORY | O_NOFOLLOW, methods));
-        if (!opened.valid())
-            return failed(errno);
-        struct stat status {};
-        if (::fstat(opened.get(), &status) != 0)
-            return failed(errno);
-        Listing listing;
-        if (const int error = read_listing(std::move(opened), listing))
-            return failed(error);
-        // Owner-only while it fills: the source's mode comes last.
-        if (::mkdirat(destination, name, 0700) != 0)
-            return failed(errno);
-        const UniqueFd out(::openat(destination, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (!out.valid())
-            return failed(errno);
+        SourceFolder opened;
+        UniqueFd out;
+        int error = open_source_folder(source, name, O_NOFOLLOW, methods, opened);
+        if (error == 0)
+            error = make_destination_folder(destination, name, out);
+        if (error != 0)
+            return fail_entry(source_folder, destination_folder, entry, error_description(error));
         const QString text = QFile::decodeName(name);
-        copy_folder(listing, status, source_folder.joined(text), out.get(), destination_folder.joined(text));
+        copy_folder(opened, source_folder.joined(text), out.get(), destination_folder.joined(text));
     }
 };
 
@@ -269,27 +199,16 @@ class TreeCopier final {
 void copy_tree(const Path &source, const Path &destination)
 {
     TreeCopier copier;
-    UniqueFd opened(detail::open_source(AT_FDCWD, source.native().constData(), O_DIRECTORY, copier.methods));
-    if (!opened.valid())
-        throw_system_error(errno, source.text());
-    struct stat status {};
-    if (::fstat(opened.get(), &status) != 0)
-        throw_system_error(errno, source.text());
-    Listing listing;
-    if (const int error = read_listing(std::move(opened), listing))
+    SourceFolder opened;
+    if (const int error = open_source_folder(AT_FDCWD, source.native().constData(), 0, copier.methods, opened))
         throw_system_error(error, source.text());
 
     make_directories(destination.parent());
-    const QByteArray native = destination.native();
-    // mkdir neither follows nor replaces: anything in the way, a dangling
-    // link included, fails here.
-    if (::mkdir(native.constData(), 0700) != 0)
-        throw_system_error(errno, destination.text());
-    const UniqueFd out(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!out.valid())
-        throw_system_error(errno, destination.text());
+    UniqueFd out;
+    if (const int error = make_destination_folder(AT_FDCWD, destination.native().constData(), out))
+        throw_system_error(error, destination.text());
 
-    copier.copy_folder(listing, status, source, out.get(), destination);
+    copier.copy_folder(opened, source, out.get(), destination);
     if (copier.failures.empty())
         return;
 
@@ -307,30 +226,25 @@ namespace {
 // Empties the open folder `folder` (whose path is `path`), depth first.
 void remove_contents(int folder, const Path &path)
 {
-    Listing listing;
-    UniqueFd reading(::fcntl(folder, F_DUPFD_CLOEXEC, 0));
+    OpenFolder listing;
+    UniqueFd reading = duplicate(folder);
     if (!reading.valid())
         throw_system_error(errno, path.text());
-    if (const int error = read_listing(std::move(reading), listing))
+    if (const int error = list_folder(std::move(reading), listing))
         throw_system_error(error, path.text());
-    for (const Entry &entry : listing.entries) {
+    for (const FolderEntry &entry : listing.entries) {
         const char *name = entry.name.c_str();
-        unsigned char type = entry.type;
-        if (type == DT_UNKNOWN) {
-            struct stat st {};
-            if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0)
-                throw_system_error(errno, path.joined(QFile::decodeName(name)).text());
-            type = type_of_mode(st.st_mode);
-        }
-        if (type == DT_DIR) {
+        if (entry.error != 0)
+            throw_system_error(entry.error, path.joined(QFile::decodeName(name)).text());
+        if (entry.type == DT_DIR) {
             const Path inner = path.joined(QFile::decodeName(name));
             // O_NOFOLLOW: a link is removed as a link, never entered.
-            const UniqueFd fd(::openat(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+            const UniqueFd fd = open_at(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             if (!fd.valid())
                 throw_system_error(errno, inner.text());
             remove_contents(fd.get(), inner);
         }
-        if (::unlinkat(folder, name, type == DT_DIR ? AT_REMOVEDIR : 0) != 0)
+        if (::unlinkat(folder, name, entry.type == DT_DIR ? AT_REMOVEDIR : 0) != 0)
             throw_system_error(errno, path.joined(QFile::decodeName(name)).text());
     }
 }
@@ -340,7 +254,7 @@ void remove_contents(int folder, const Path &path)
 void remove_tree(const Path &folder)
 {
     const QByteArray native = folder.native();
-    const UniqueFd fd(::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    const UniqueFd fd = open_at(AT_FDCWD, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (!fd.valid())
         throw_system_error(errno, folder.text());
     remove_contents(fd.get(), folder);

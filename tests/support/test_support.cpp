@@ -5,6 +5,7 @@
 #include <QFileInfo>
 
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -140,6 +141,47 @@ ScopedEnv::~ScopedEnv()
         qputenv(name_.constData(), old_);
     else
         qunsetenv(name_.constData());
+}
+
+ScopedCurrentDir::ScopedCurrentDir(const QString &folder)
+    : old_(QDir::currentPath()), entered_(QDir::setCurrent(folder))
+{
+}
+
+ScopedCurrentDir::~ScopedCurrentDir()
+{
+    if (entered_)
+        QDir::setCurrent(old_);
+}
+
+namespace {
+
+void make_owner_writable(const QByteArray &folder)
+{
+    struct stat st {};
+    if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return;
+    // Before listing: a folder without permission bits cannot be read.
+    ::chmod(folder.constData(), (st.st_mode & 07777) | S_IRWXU);
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    std::vector<QByteArray> inner;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            inner.push_back(folder + '/' + name);
+    }
+    ::closedir(dir);
+    for (const QByteArray &path : inner)
+        make_owner_writable(path);
+}
+
+} // namespace
+
+WritableOnExit::~WritableOnExit()
+{
+    make_owner_writable(QFile::encodeName(folder_));
 }
 
 } // namespace launchwright::testing

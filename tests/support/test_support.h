@@ -16,7 +16,7 @@ namespace launchwright::testing {
 // A temporary folder that HOME points at for the lifetime of the object, so a
 // test never reaches the real home or launcher folder.
 class TempHome final {
-public:
+  public:
     TempHome();
     ~TempHome();
     TempHome(const TempHome &) = delete;
@@ -26,7 +26,7 @@ public:
     QString path() const { return dir_.path(); }
     QString filePath(const QString &name) const { return dir_.filePath(name); }
 
-private:
+  private:
     QTemporaryDir dir_;
     QByteArray old_home_;
     bool had_home_;
@@ -64,16 +64,48 @@ struct RecordingReporter final {
 
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv final {
-public:
+  public:
     ScopedEnv(const char *name, const QByteArray &value, bool unset = false);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv &) = delete;
     ScopedEnv &operator=(const ScopedEnv &) = delete;
 
-private:
+  private:
     QByteArray name_;
     QByteArray old_;
     bool had_;
+};
+
+// Makes `folder` the working directory for the lifetime of the object and
+// then returns to the one before, also when the test leaves by an exception.
+class ScopedCurrentDir final {
+  public:
+    explicit ScopedCurrentDir(const QString &folder);
+    ~ScopedCurrentDir();
+    ScopedCurrentDir(const ScopedCurrentDir &) = delete;
+    ScopedCurrentDir &operator=(const ScopedCurrentDir &) = delete;
+
+    // Whether the working directory was changed.
+    bool entered() const { return entered_; }
+
+  private:
+    QString old_;
+    bool entered_;
+};
+
+// Gives every folder under `folder` (itself included) back its owner's
+// read, write and search bits when the object goes, so that a test that made
+// folders read-only or unlistable leaves nothing its temporary folder's
+// cleanup cannot delete. Declare it after the QTemporaryDir it guards.
+class WritableOnExit final {
+  public:
+    explicit WritableOnExit(QString folder) : folder_(std::move(folder)) {}
+    ~WritableOnExit();
+    WritableOnExit(const WritableOnExit &) = delete;
+    WritableOnExit &operator=(const WritableOnExit &) = delete;
+
+  private:
+    QString folder_;
 };
 
 } // namespace launchwright::testing

@@ -7,6 +7,9 @@
 
 namespace launchwright {
 
+// Questions and changes that concern a path as a whole, as opposed to an
+// open descriptor.
+
 // stat() that counts a path as missing (nullopt) only when the system says it
 // does not exist, that a component on the way is not a folder, or that it runs
 // into a loop of links; every other refusal throws DeployError with the

@@ -1,21 +1,22 @@
-#include "file_status.h"
+#include "file_system.h"
 
 #include "deploy_error.h"
+#include "posix.h"
 
 #include <cerrno>
+#include <fcntl.h>
 
 namespace launchwright {
 
 std::optional<struct stat> status_of(const Path &path, bool follow)
 {
     struct stat st {};
-    const QByteArray native = path.native();
-    const int rc = follow ? ::stat(native.constData(), &st) : ::lstat(native.constData(), &st);
-    if (rc == 0)
+    const int error = status_at(AT_FDCWD, path.native().constData(), st, follow);
+    if (error == 0)
         return st;
-    if (errno == ENOENT || errno == ENOTDIR || errno == ELOOP)
+    if (error == ENOENT || error == ENOTDIR || error == ELOOP)
         return std::nullopt;
-    throw_system_error(errno, path.text());
+    throw_system_error(error, path.text());
 }
 
 void make_directories(const Path &folder)
@@ -28,7 +29,7 @@ void make_directories(const Path &folder)
             continue;
         const int error = errno;
         struct stat st {};
-        if (error == EEXIST && ::stat(native.constData(), &st) == 0 && S_ISDIR(st.st_mode))
+        if (error == EEXIST && status_at(AT_FDCWD, native.constData(), st, true) == 0 && S_ISDIR(st.st_mode))
             continue;
         throw_system_error(error, prefix.text());
     }

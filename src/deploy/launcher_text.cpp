@@ -1,0 +1,126 @@
+#include "launcher_text.h"
+
+#include "naming.h"
+#include "text.h"
+
+namespace launchwright {
+
+namespace {
+
+// The escapes of a desktop-entry string value, so that no path can split its
+// line or lose a backslash to the reader's unescaping.
+QString string_escape(const QString &text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\\':
+            escaped += QStringLiteral("\\\\");
+            break;
+        case u'\n':
+            escaped += QStringLiteral("\\n");
+            break;
+        case u'\t':
+            escaped += QStringLiteral("\\t");
+            break;
+        case u'\r':
+            escaped += QStringLiteral("\\r");
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+// The characters that a desktop's command-line parser would take as a
+// separator or a shell meaning; a carriage return is quoted too, to be safe
+// with readers that split on it.
+bool needs_quoting(const QString &text)
+{
+    static const QString reserved = QStringLiteral(" \t\n\r\"'\\><~|&;$*?#()`");
+    for (const QChar c : text) {
+        if (reserved.contains(c))
+            return true;
+    }
+    return false;
+}
+
+// One argument in double quotes; inside them only these four keep a meaning
+// and are taken literally after a backslash.
+QString quoted_argument(const QString &argument)
+{
+    QString quoted(u'"');
+    for (const QChar c : argument) {
+        if (c == u'"' || c == u'`' || c == u'$' || c == u'\\')
+            quoted += u'\\';
+        quoted += c;
+    }
+    quoted += u'"';
+    return quoted;
+}
+
+} // namespace
+
+QString normalised_categories(const QString &categories)
+{
+    QString text = trim_text(categories);
+    if (text.isEmpty())
+        return QStringLiteral("Utility;");
+    if (!text.endsWith(u';'))
+        text += u';';
+    return text;
+}
+
+QString normalised_keywords(const QString &keywords)
+{
+    QString text = trim_text(keywords);
+    if (!text.isEmpty() && !text.endsWith(u';'))
+        text += u';';
+    return text;
+}
+
+QString exec_value(const Path &program)
+{
+    const QString &path = program.text();
+    QString command;
+    if (path.contains(u'%')) {
+        // "%%" is the right spelling of a literal "%", but GLib looks for the
+        // program under the undecoded name and hides the entry; as an
+        // argument it is decoded. env would take a path holding "=" for a
+        // variable assignment, so such a path goes through sh instead.
+        const QString argument = quoted_argument(QString(path).replace(u'%', QStringLiteral("%%")));
+        if (path.contains(u'='))
+            command = QStringLiteral("sh -c ") + quoted_argument(QStringLiteral("exec \"$0\"")) + u' ' + argument;
+        else
+            command = QStringLiteral("env ") + argument;
+    } else if (needs_quoting(path)) {
+        command = quoted_argument(path);
+    } else {
+        command = path;
+    }
+    return string_escape(command);
+}
+
+QString launcher_text(const GeneratorConfig &config, const Path &binary_target, const Path &icon_target)
+{
+    const QStringList lines{
+        QStringLiteral("[Desktop Entry]"),
+        QStringLiteral("Version=1.0"),
+        QStringLiteral("Name=") + desktop_escape(config.app_name),
+        QStringLiteral("GenericName=") + desktop_escape(config.generic_name),
+        QStringLiteral("Comment=") + desktop_escape(config.comment),
+        QStringLiteral("Exec=") + exec_value(binary_target),
+        QStringLiteral("TryExec=") + string_escape(binary_target.text()),
+        QStringLiteral("Icon=") + string_escape(icon_target.text()),
+        QStringLiteral("Terminal=") + (config.terminal ? QStringLiteral("true") : QStringLiteral("false")),
+        QStringLiteral("Type=Application"),
+        QStringLiteral("Categories=") + normalised_categories(config.categories),
+        QStringLiteral("Keywords=") + normalised_keywords(config.keywords),
+        QStringLiteral("StartupNotify=true"),
+    };
+    return lines.join(u'\n') + u'\n';
+}
+
+} // namespace launchwright

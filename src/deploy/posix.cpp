@@ -1,0 +1,153 @@
+#include "posix.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+
+namespace launchwright {
+
+namespace {
+
+// closedir on every way out of list_folder.
+class DirStream final {
+  public:
+    explicit DirStream(DIR *dir) : dir_(dir) {}
+    ~DirStream()
+    {
+        if (dir_)
+            ::closedir(dir_);
+    }
+    DirStream(const DirStream &) = delete;
+    DirStream &operator=(const DirStream &) = delete;
+
+    DIR *get() const noexcept { return dir_; }
+
+  private:
+    DIR *dir_;
+};
+
+} // namespace
+
+QString error_description(int error)
+{
+    char buffer[256];
+    // GNU strerror_r returns the text, which may or may not live in buffer.
+    return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
+}
+
+UniqueFd open_at(int folder, const char *name, int flags, mode_t mode)
+{
+    return UniqueFd(::openat(folder, name, flags, mode));
+}
+
+UniqueFd duplicate(int fd)
+{
+    return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+}
+
+int status_at(int folder, const char *name, struct stat &status, bool follow)
+{
+    return ::fstatat(folder, name, &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+ssize_t read_some(int fd, void *buffer, std::size_t size)
+{
+    ssize_t got;
+    do {
+        got = ::read(fd, buffer, size);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+int write_all(int fd, const char *data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+int read_link_at(int folder, const char *name, std::string &target, std::size_t size_hint)
+{
+    // One byte more than the hint: a result that fills the buffer may have
+    // been cut off, so the buffer grows until one does not.
+    std::string buffer(size_hint > 0 ? size_hint + 1 : 256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlinkat(folder, name, buffer.data(), buffer.size());
+        if (length < 0)
+            return errno;
+        if (static_cast<std::size_t>(length) < buffer.size()) {
+            buffer.resize(static_cast<std::size_t>(length));
+            target = std::move(buffer);
+            return 0;
+        }
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+unsigned char type_of_mode(mode_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFREG:
+        return DT_REG;
+    case S_IFDIR:
+        return DT_DIR;
+    case S_IFLNK:
+        return DT_LNK;
+    case S_IFIFO:
+        return DT_FIFO;
+    case S_IFSOCK:
+        return DT_SOCK;
+    case S_IFCHR:
+        return DT_CHR;
+    case S_IFBLK:
+        return DT_BLK;
+    default:
+        return DT_UNKNOWN;
+    }
+}
+
+int list_folder(UniqueFd folder, OpenFolder &listing)
+{
+    // fdopendir takes the descriptor; a duplicate stays ours for the *at calls.
+    UniqueFd reading = duplicate(folder.get());
+    if (!reading.valid())
+        return errno;
+    const DirStream dir(::fdopendir(reading.get()));
+    if (!dir.get())
+        return errno;
+    reading.release();
+    std::vector<FolderEntry> entries;
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(dir.get());
+        if (!entry)
+            break;
+        const char *name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        entries.push_back(FolderEntry{name, entry->d_type, 0});
+    }
+    if (errno != 0)
+        return errno;
+    for (FolderEntry &entry : entries) {
+        if (entry.type != DT_UNKNOWN)
+            continue;
+        struct stat status {};
+        entry.error = status_at(folder.get(), entry.name.c_str(), status, false);
+        if (entry.error == 0)
+            entry.type = type_of_mode(status.st_mode);
+    }
+    listing.fd = std::move(folder);
+    listing.entries = std::move(entries);
+    return 0;
+}
+
+} // namespace launchwright

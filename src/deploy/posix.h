@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <cerrno>
+#include <cstddef>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+// The environment of this process, for the programs it starts.
+extern char **environ;
+
+namespace launchwright {
+
+// The engine's one door to the system calls on files: an owned descriptor,
+// an open folder with its listing, the loops that every caller would
+// otherwise write again (EINTR, short writes, a link target of unknown
+// length), and the system's text for an errno value. Failures come back as
+// errno values, so that each caller decides which path its message names.
+
+// An owned file descriptor that closes itself.
+class UniqueFd final {
+  public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    UniqueFd(const UniqueFd &) = delete;
+    UniqueFd &operator=(const UniqueFd &) = delete;
+    UniqueFd(UniqueFd &&other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+    UniqueFd &operator=(UniqueFd &&other) noexcept
+    {
+        if (this != &other)
+            reset(std::exchange(other.fd_, -1));
+        return *this;
+    }
+    ~UniqueFd() { reset(); }
+
+    int get() const noexcept { return fd_; }
+    bool valid() const noexcept { return fd_ >= 0; }
+    int release() noexcept { return std::exchange(fd_, -1); }
+    // Closes now and says how that went: 0, or the errno value. A full disk
+    // on some file systems only shows here.
+    int close() noexcept
+    {
+        const int fd = release();
+        return fd < 0 || ::close(fd) == 0 ? 0 : errno;
+    }
+    void reset(int fd = -1) noexcept
+    {
+        if (fd_ >= 0)
+            ::close(fd_);
+        fd_ = fd;
+    }
+
+  private:
+    int fd_ = -1;
+};
+
+// The system's description of an errno value, without a path.
+QString error_description(int error);
+
+// openat(2) into an owned descriptor; AT_FDCWD as `folder` for a plain path.
+// An invalid descriptor with errno set when it failed.
+UniqueFd open_at(int folder, const char *name, int flags, mode_t mode = 0);
+
+// A second descriptor for the same open file, closed on exec; an invalid one
+// with errno set when it failed.
+UniqueFd duplicate(int fd);
+
+// fstatat(2): 0, or the errno value of the failure. `follow` false looks at
+// a link itself.
+int status_at(int folder, const char *name, struct stat &status, bool follow);
+
+// read(2), repeated when a signal interrupts it: the byte count, 0 at the
+// end, or -1 with errno set.
+ssize_t read_some(int fd, void *buffer, std::size_t size);
+
+// Writes all of `size` bytes, however many calls it takes: 0, or the errno
+// value of the failure.
+int write_all(int fd, const char *data, std::size_t size);
+inline int write_all(int fd, const QByteArray &bytes)
+{
+    return write_all(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// The target of the link `name` in `folder` (AT_FDCWD for a plain path),
+// however long it is: 0 with `target` filled, or the errno value.
+// `size_hint`, a link's st_size, saves a second call when it is right; some
+// file systems report 0 there.
+int read_link_at(int folder, const char *name, std::string &target, std::size_t size_hint = 0);
+
+// The d_type of a file mode: DT_UNKNOWN for a kind without one.
+unsigned char type_of_mode(mode_t mode);
+
+struct FolderEntry final {
+    std::string name;
+    // The kind as d_type. A file system that does not say is asked once, by
+    // fstatat without following a link; when even that fails, the type stays
+    // DT_UNKNOWN and `error` holds its errno value.
+    unsigned char type = DT_UNKNOWN;
+    int error = 0;
+};
+
+// A folder opened and read to its end, "." and ".." left out. The whole
+// listing is taken before anything is done with it, so an unreadable folder
+// fails before any work starts, and a folder created meanwhile inside it
+// never shows up. The descriptor stays open for the *at calls on the entries.
+struct OpenFolder final {
+    UniqueFd fd;
+    std::vector<FolderEntry> entries;
+};
+
+// Reads the listing of the open folder `folder`, taking the descriptor over
+// into `listing`: 0, or the errno value of the failure.
+int list_folder(UniqueFd folder, OpenFolder &listing);
+
+} // namespace launchwright

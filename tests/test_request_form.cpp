@@ -1,0 +1,191 @@
+#include "deploy_error.h"
+#include "request_form.h"
+#include "test_support.h"
+
+#include <QTest>
+
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+using launchwright::testing::TempHome;
+
+namespace {
+
+// A form filled in as a careful user would; each row changes what it looks at.
+FormValues plain_form()
+{
+    FormValues form;
+    form.app_name = u"My Tool"_s;
+    form.generic_name = u"Tool"_s;
+    form.comment = u"Runs my tool."_s;
+    form.binary = u"/opt/tool/bin/tool"_s;
+    form.icon = u"/opt/tool/icon.png"_s;
+    form.parent_directory = u"/srv/Apps"_s;
+    form.categories = u"Utility;"_s;
+    form.keywords = u"tool;"_s;
+    return form;
+}
+
+} // namespace
+
+class TestRequestForm : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // Every text is trimmed of the program's trim spaces (a Unicode space
+    // included); an empty generic name or description takes its default
+    // from the trimmed name.
+    void texts_data()
+    {
+        QTest::addColumn<QString>("app_name");
+        QTest::addColumn<QString>("generic_name");
+        QTest::addColumn<QString>("comment");
+        QTest::addColumn<QString>("categories");
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<QStringList>("expected"); // name, generic name, comment, categories, keywords
+
+        QTest::newRow("kept as typed") << u"My Tool"_s << u"Tool"_s << u"Runs it."_s << u"Utility;"_s << u"a;b"_s
+                                       << QStringList{u"My Tool"_s, u"Tool"_s, u"Runs it."_s, u"Utility;"_s, u"a;b"_s};
+        QTest::newRow("trimmed") << u" \tMy Tool\u2003\n"_s << u"  Tool "_s << u"\u00a0Runs it. "_s << u" Utility; "_s
+                                 << u"\ta;b\t"_s
+                                 << QStringList{u"My Tool"_s, u"Tool"_s, u"Runs it."_s, u"Utility;"_s, u"a;b"_s};
+        QTest::newRow("empty generic name and description")
+            << u" My Tool "_s << QString() << QString() << QString() << QString()
+            << QStringList{u"My Tool"_s, u"My Tool"_s, u"Launch My Tool."_s, QString(), QString()};
+        QTest::newRow("blank generic name and description")
+            << u"My Tool"_s << u"   "_s << u"\t"_s << u"Utility;"_s << QString()
+            << QStringList{u"My Tool"_s, u"My Tool"_s, u"Launch My Tool."_s, u"Utility;"_s, QString()};
+    }
+
+    void texts()
+    {
+        QFETCH(QString, app_name);
+        QFETCH(QString, generic_name);
+        QFETCH(QString, comment);
+        QFETCH(QString, categories);
+        QFETCH(QString, keywords);
+        QFETCH(QStringList, expected);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        FormValues form = plain_form();
+        form.app_name = app_name;
+        form.generic_name = generic_name;
+        form.comment = comment;
+        form.categories = categories;
+        form.keywords = keywords;
+        const GeneratorConfig config = config_from_form(form);
+        QCOMPARE(
+            QStringList({config.app_name, config.generic_name, config.comment, config.categories, config.keywords}),
+            expected);
+    }
+
+    // The three path fields are trimmed and a leading "~" becomes the home
+    // folder; {home} stands for the temporary HOME.
+    void paths_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("expected");
+
+        QTest::newRow("absolute") << u"/opt/tool/bin/tool"_s << u"/opt/tool/bin/tool"_s;
+        QTest::newRow("trimmed") << u"  /opt/tool/bin/tool\t"_s << u"/opt/tool/bin/tool"_s;
+        QTest::newRow("home alone") << u"~"_s << u"{home}"_s;
+        QTest::newRow("inside home") << u"~/Apps/x"_s << u"{home}/Apps/x"_s;
+        QTest::newRow("inside home, trimmed") << u" ~/Apps "_s << u"{home}/Apps"_s;
+        QTest::newRow("tilde later in the path") << u"/opt/~/x"_s << u"/opt/~/x"_s;
+        QTest::newRow("relative") << u"tools/x"_s << u"tools/x"_s;
+    }
+
+    void paths()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, expected);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        expected.replace(u"{home}"_s, Path(home.path()).text());
+        FormValues form = plain_form();
+        form.binary = typed;
+        form.icon = typed;
+        form.parent_directory = typed;
+        const GeneratorConfig config = config_from_form(form);
+        QCOMPARE(config.binary_source.text(), expected);
+        QCOMPARE(config.icon_source.text(), expected);
+        QCOMPARE(config.parent_directory.text(), expected);
+    }
+
+    void unknown_user_fails_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::newRow("binary") << u"binary"_s;
+        QTest::newRow("icon") << u"icon"_s;
+        QTest::newRow("parent folder") << u"parent"_s;
+    }
+
+    void unknown_user_fails()
+    {
+        QFETCH(QString, field);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        FormValues form = plain_form();
+        const QString typed = u"~nosuchuser/x"_s;
+        if (field == u"binary")
+            form.binary = typed;
+        else if (field == u"icon")
+            form.icon = typed;
+        else
+            form.parent_directory = typed;
+        try {
+            config_from_form(form);
+            QFAIL("a home folder was found for ~nosuchuser");
+        } catch (const DeployError &error) {
+            QVERIFY2(error.message().contains(u"nosuchuser"_s), qPrintable(error.message()));
+        }
+    }
+
+    // The terminal choice comes from the combo's position, whatever its
+    // display text says; the two check boxes pass through.
+    void choices_data()
+    {
+        QTest::addColumn<int>("terminal_index");
+        QTest::addColumn<bool>("launch_after");
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<bool>("terminal");
+
+        QTest::newRow("No") << 0 << false << false << false;
+        QTest::newRow("Yes") << 1 << false << false << true;
+        QTest::newRow("Yes, launch, overwrite") << 1 << true << true << true;
+        QTest::newRow("No, launch") << 0 << true << false << false;
+    }
+
+    void choices()
+    {
+        QFETCH(int, terminal_index);
+        QFETCH(bool, launch_after);
+        QFETCH(bool, overwrite);
+        QFETCH(bool, terminal);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        FormValues form = plain_form();
+        form.terminal_index = terminal_index;
+        form.launch_after = launch_after;
+        form.overwrite = overwrite;
+        const GeneratorConfig config = config_from_form(form);
+        QCOMPARE(config.terminal, terminal);
+        QCOMPARE(config.launch_after, launch_after);
+        QCOMPARE(config.overwrite, overwrite);
+    }
+
+    void support_folders_keep_their_order()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        FormValues form = plain_form();
+        form.support_folders = {u"/data/zeta"_s, u"/data/alpha"_s, u"/other/mid"_s};
+        const GeneratorConfig config = config_from_form(form);
+        QStringList texts;
+        for (const Path &folder : config.support_folders)
+            texts << folder.text();
+        QCOMPARE(texts, form.support_folders);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestRequestForm)
+#include "test_request_form.moc"
