@@ -416,7 +416,8 @@ class TestCli : public QObject {
     }
 
     // Ctrl+C while the launcher is being validated: the stop reaches the
-    // engine, which ends at its next safe point, and the program exits 130.
+    // engine, which ends at its next safe point (before the launch), and the
+    // program exits 130.
     // The validator is a slow fake that writes its process id first.
     void interrupt()
     {
@@ -432,7 +433,7 @@ class TestCli : public QObject {
                                     0755));
 
         QProcess process;
-        fx.start(process, fx.deploy_args());
+        fx.start(process, fx.deploy_args({u"--launch"_s}));
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pid_file), 30000);
         const qint64 validator = testing::read_file(pid_file).trimmed().toLongLong();
@@ -463,9 +464,12 @@ class TestCli : public QObject {
         QCOMPARE(testing::mode_of(fx.at(u"@/Apps/My-Tool/mytool"_s)), 0755);
 
         if (interrupts == 1) {
-            // Either the run was stopped after the validator, or it had no
-            // safe point left and finished; it never kills its tools.
-            QVERIFY2(err.isEmpty() || err == stopped_text() + u'\n', qPrintable(err));
+            // The validator ran to its end (tools are never killed), and the
+            // run stopped at the safe point before the launch.
+            QCOMPARE(err, stopped_text() + u'\n');
+            const QStringList lines =
+                QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+            QCOMPARE(lines.value(lines.size() - 1), u"Application menu database refreshed."_s);
             QVERIFY2(!process_exists(validator), "the validator outlived the program");
         }
     }

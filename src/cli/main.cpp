@@ -4,7 +4,7 @@
 
 #include "deploy_error.h"
 #include "deployment_plan.h"
-#include "file_status.h"
+#include "file_system.h"
 #include "generator_worker.h"
 #include "interrupt_notifier.h"
 #include "request_form.h"
@@ -34,20 +34,6 @@ struct Invocation final {
     bool dry_run = false;
     RunOutput::Mode mode;
 };
-
-struct Copy final {
-    Path source;
-    Path destination;
-};
-
-// The support folders' copies of a plan, in copy order.
-std::vector<Copy> support_copies(const DeploymentPlan &plan)
-{
-    std::vector<Copy> copies;
-    for (std::size_t k = 0; k < plan.resolved_support_folders.size(); ++k)
-        copies.push_back({plan.resolved_support_folders[k], plan.support_targets[k]});
-    return copies;
-}
 
 [[noreturn]] void usage_error(const QString &text)
 {
@@ -191,13 +177,13 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
     const Reporter reporter{[&output](const QString &line) { output.log(line); }, [](int) {}};
     try {
         const DeploymentPlan plan = check_and_plan(config, reporter);
-        std::vector<Copy> copies = {{config.binary_source, plan.binary_target}, {config.icon_source, plan.icon_target}};
-        for (Copy &copy : support_copies(plan))
-            copies.push_back(std::move(copy));
+        std::vector<SupportCopy> copies = {{config.binary_source, plan.binary_target},
+                                           {config.icon_source, plan.icon_target}};
+        copies.insert(copies.end(), plan.support_copies.begin(), plan.support_copies.end());
 
         QJsonArray copy_list;
         QJsonArray replace_list;
-        for (const Copy &copy : copies) {
+        for (const SupportCopy &copy : copies) {
             output.print(QStringLiteral("Would copy: %1 -> %2").arg(copy.source.text(), copy.destination.text()));
             copy_list.append(QJsonObject{{QStringLiteral("source"), copy.source.text()},
                                          {QStringLiteral("destination"), copy.destination.text()}});
@@ -206,7 +192,7 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
         // support folder with overwrite (without it a non-empty target was
         // refused above), and the launcher of an earlier deployment always.
         std::vector<Path> destinations;
-        for (const Copy &copy : copies)
+        for (const SupportCopy &copy : copies)
             destinations.push_back(copy.destination);
         destinations.push_back(plan.launcher_path);
         for (const Path &destination : destinations) {
