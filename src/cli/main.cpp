@@ -177,6 +177,8 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
     const Reporter reporter{[&output](const QString &line) { output.log(line); }, [](int) {}};
     try {
         const DeploymentPlan plan = check_and_plan(config, reporter);
+        // Every copy of the run as the plan's {source, destination} pairs:
+        // the program and the icon first, then the support folders.
         std::vector<SupportCopy> copies = {{config.binary_source, plan.binary_target},
                                            {config.icon_source, plan.icon_target}};
         copies.insert(copies.end(), plan.support_copies.begin(), plan.support_copies.end());
