@@ -5,7 +5,6 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QFont>
-#include <QHash>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,19 +30,12 @@ QStringList selectors_of(const QString &sheet)
     return selectors;
 }
 
-// A widget by its member name, or by its object name for the widgets that
-// the sheet addresses by name.
+// A widget by its object name; "central" is the window's central widget.
 QWidget *widget_named(MainWindow &window, const QString &name)
 {
-    const QHash<QString, QWidget *> members{
-        {u"log_view"_s, window.log_view},
-        {u"name_input"_s, window.name_input},
-        {u"generate_button"_s, window.generate_button},
-        {u"progress"_s, window.progress},
-        {u"launch_check"_s, window.launch_check},
-        {u"central"_s, window.centralWidget()},
-    };
-    return members.value(name, window.findChild<QWidget *>(name));
+    if (name == u"central")
+        return window.centralWidget();
+    return window.findChild<QWidget *>(name);
 }
 
 // True when some pixel of the image has the colour, give or take a little
@@ -114,7 +106,7 @@ class TestTheme : public QObject {
         QTest::addColumn<QString>("widget");
         QTest::addColumn<QColor>("colour");
         QTest::newRow("eyebrow text") << u"Eyebrow"_s << QColor(u"#d03b3b"_s);
-        QTest::newRow("primary button") << u"generate_button"_s << QColor(u"#8f2222"_s);
+        QTest::newRow("primary button") << u"PrimaryButton"_s << QColor(u"#8f2222"_s);
         QTest::newRow("progress chunk") << u"progress"_s << QColor(u"#a42a2a"_s);
         QTest::newRow("checked box") << u"launch_check"_s << QColor(u"#a42a2a"_s);
         QTest::newRow("form card") << u"Panel"_s << QColor(u"#0b1016"_s);
@@ -127,7 +119,7 @@ class TestTheme : public QObject {
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         MainWindow window;
-        window.progress->setValue(100);
+        window.findChild<QProgressBar *>(u"progress"_s)->setValue(100);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QWidget *target = widget_named(window, widget);
@@ -145,7 +137,7 @@ class TestTheme : public QObject {
         const QStringList mono{u"JetBrains Mono"_s, u"DejaVu Sans Mono"_s, u"monospace"_s};
         QTest::newRow("log view") << u"log_view"_s << mono << 12 << int(QFont::Normal);
         QTest::newRow("line edit") << u"name_input"_s << sans << 13 << int(QFont::Normal);
-        QTest::newRow("button") << u"generate_button"_s << sans << 13 << int(QFont::Bold);
+        QTest::newRow("button") << u"PrimaryButton"_s << sans << 13 << int(QFont::Bold);
         QTest::newRow("eyebrow") << u"Eyebrow"_s << sans << 12 << int(QFont::ExtraBold);
         QTest::newRow("heading") << u"Heading"_s << sans << 28 << int(QFont::ExtraBold);
         QTest::newRow("subheading") << u"Subheading"_s << sans << 14 << int(QFont::Normal);

@@ -3,6 +3,7 @@
 #include "deploy_error.h"
 #include "path.h"
 #include "request_form.h"
+#include "support_list_item.h"
 #include "text.h"
 
 #include <QFileDialog>
@@ -13,7 +14,6 @@
 #include <QProgressBar>
 
 namespace launchwright {
-
 
 void MainWindow::_pick_binary()
 {
@@ -63,18 +63,11 @@ void MainWindow::_add_support_folder()
         return;
     }
 
-    const QString path_text = folder.text();
-    for (int row = 0; row < support_folders_list->count(); ++row) {
-        if (support_folders_list->item(row)->data(Qt::UserRole).toString() == path_text) {
-            QMessageBox::information(this, QStringLiteral("Folder Already Included"), path_text);
-            return;
-        }
+    if (lists_support_folder(support_folders_list, folder.text())) {
+        QMessageBox::information(this, QStringLiteral("Folder Already Included"), folder.text());
+        return;
     }
-
-    auto *item = new QListWidgetItem(folder.final_name());
-    item->setData(Qt::UserRole, path_text);
-    item->setToolTip(path_text);
-    support_folders_list->addItem(item);
+    append_support_folder(support_folders_list, folder);
 }
 
 void MainWindow::_remove_support_folders()

@@ -13,10 +13,11 @@
 
 namespace launchwright::testing {
 
-// A temporary folder that HOME points at for the lifetime of the object, so a
-// test never reaches the real home or launcher folder.
+// A temporary folder that HOME (and Qt's user settings) point at for the
+// lifetime of the object, so a test never reaches the real home or launcher
+// folder and leaves no settings file behind.
 class TempHome final {
-public:
+  public:
     TempHome();
     ~TempHome();
     TempHome(const TempHome &) = delete;
@@ -26,10 +27,12 @@ public:
     QString path() const { return dir_.path(); }
     QString filePath(const QString &name) const { return dir_.filePath(name); }
 
-private:
+  private:
     QTemporaryDir dir_;
     QByteArray old_home_;
     bool had_home_;
+    QByteArray old_config_;
+    bool had_config_;
 };
 
 // Writes `content` to `path`, creating parent folders, and sets `mode`.
@@ -64,13 +67,13 @@ struct RecordingReporter final {
 
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv final {
-public:
+  public:
     ScopedEnv(const char *name, const QByteArray &value, bool unset = false);
     ~ScopedEnv();
     ScopedEnv(const ScopedEnv &) = delete;
     ScopedEnv &operator=(const ScopedEnv &) = delete;
 
-private:
+  private:
     QByteArray name_;
     QByteArray old_;
     bool had_;
