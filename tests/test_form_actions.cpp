@@ -1,5 +1,6 @@
 #include "main_window.h"
 #include "modal_catcher.h"
+#include "path.h"
 #include "support_list_item.h"
 #include "test_support.h"
 #include "window_widgets.h"
@@ -8,17 +9,20 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <deque>
 #include <optional>
@@ -478,6 +482,142 @@ class TestFormActions : public QObject {
         QVERIFY(ui.overwrite_check->isChecked());
         QVERIFY(!ui.launch_check->isChecked());
         QCOMPARE(answerer.unexpected, QStringList());
+    }
+
+    // Files dropped from a file manager: a drag carries file URLs, and a file
+    // manager offers their text too, which a line edit would insert.
+    void drops_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<bool>("during_run");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("boxes");
+        const QString binary = u"binary_input"_s;
+        const QString icon = u"icon_input"_s;
+        const QString parent = u"parent_input"_s;
+        const QString list = u"support_folders_list"_s;
+        const QString included = u"Folder Already Included"_s;
+        using L = QStringList;
+        QTest::newRow("file on Binary") << binary << L{u"bin/kestrel"_s} << L{} << false << true << L{u"bin/kestrel"_s}
+                                        << L{};
+        QTest::newRow("file on Icon") << icon << L{u"art/kestrel.png"_s} << L{} << false << true
+                                      << L{u"art/kestrel.png"_s} << L{};
+        QTest::newRow("folder on Parent Directory")
+            << parent << L{u"Apps"_s} << L{} << false << true << L{u"Apps"_s} << L{};
+        QTest::newRow("folder on Binary") << binary << L{u"assets"_s} << L{} << false << false << L{} << L{};
+        QTest::newRow("file on Parent Directory")
+            << parent << L{u"bin/kestrel"_s} << L{} << false << false << L{} << L{};
+        QTest::newRow("two files on Icon")
+            << icon << L{u"art/kestrel.png"_s, u"bin/kestrel"_s} << L{} << false << false << L{} << L{};
+        QTest::newRow("remote URL on Binary")
+            << binary << L{u"https://example.org/kestrel"_s} << L{} << false << false << L{} << L{};
+        QTest::newRow("folder on the list") << list << L{u"assets"_s} << L{} << false << true << L{u"assets"_s} << L{};
+        QTest::newRow("two folders, in drop order") << list << L{u"templates"_s, u"assets"_s} << L{u"data"_s} << false
+                                                    << true << L{u"data"_s, u"templates"_s, u"assets"_s} << L{};
+        QTest::newRow("a folder already listed, through a link")
+            << list << L{u"assets-link"_s} << L{u"assets"_s} << false << true << L{u"assets"_s} << L{included};
+        QTest::newRow("a new folder and one already listed")
+            << list << L{u"assets"_s, u"data"_s} << L{u"assets"_s} << false << true << L{u"assets"_s, u"data"_s}
+            << L{included};
+        QTest::newRow("file on the list")
+            << list << L{u"bin/kestrel"_s} << L{u"assets"_s} << false << false << L{} << L{};
+        QTest::newRow("folder and file on the list")
+            << list << L{u"data"_s, u"bin/kestrel"_s} << L{} << false << false << L{} << L{};
+        QTest::newRow("remote URL on the list")
+            << list << L{u"sftp://example.org/srv/assets"_s} << L{} << false << false << L{} << L{};
+        QTest::newRow("file on Binary during a run")
+            << binary << L{u"bin/kestrel"_s} << L{} << true << false << L{} << L{};
+        QTest::newRow("folder on the list during a run") << list << L{u"data"_s} << L{} << true << false << L{} << L{};
+    }
+    void drops()
+    {
+        QFETCH(QString, target);
+        QFETCH(QStringList, dropped);
+        QFETCH(QStringList, listed);
+        QFETCH(bool, during_run);
+        QFETCH(bool, accepted);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, boxes);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(
+            testing::make_entries(home.path(), {u"x:bin/kestrel"_s, u"f:art/kestrel.png"_s, u"d:assets"_s, u"d:data"_s,
+                                                u"d:templates"_s, u"d:Apps"_s, u"l:assets>assets-link"_s}));
+        // A validator that takes its time keeps a run going.
+        QVERIFY(testing::write_file(home.filePath(u"tools/desktop-file-validate"_s), "#!/bin/sh\nsleep 1\n", 0755));
+        testing::ScopedEnv path("PATH", QFile::encodeName(home.filePath(u"tools"_s) + u":/usr/bin:/bin"_s));
+        const auto in_home = [&home](const QStringList &names) {
+            QStringList paths;
+            for (const QString &name : names)
+                paths << home.filePath(name);
+            return paths;
+        };
+
+        MainWindow window;
+        WindowWidgets ui(window);
+        for (const QString &folder : in_home(listed))
+            append_support_folder(ui.support_folders_list, resolve(Path(folder)));
+        ModalCatcher seen;
+        if (during_run) {
+            ui.name_input->setText(u"Kestrel"_s);
+            ui.binary_input->setText(home.filePath(u"bin/kestrel"_s));
+            ui.icon_input->setText(home.filePath(u"art/kestrel.png"_s));
+            ui.parent_input->setText(home.filePath(u"Apps"_s));
+            ui.launch_check->setChecked(false);
+            QVERIFY(press(window, u"Generate Desktop Shortcut"_s));
+            QVERIFY(!ui.generate_button->isEnabled());
+        }
+        // During a run its log and progress go on changing; the form's
+        // fields and list must not.
+        const auto state = [&ui, during_run] {
+            QStringList fields = form_state(ui);
+            return during_run ? fields.mid(0, 8) + support_folder_paths(ui.support_folders_list) : fields;
+        };
+        const QStringList before = state();
+
+        QList<QUrl> urls;
+        for (const QString &entry : dropped)
+            urls << (entry.contains(u"://"_s) ? QUrl(entry) : QUrl::fromLocalFile(home.filePath(entry)));
+        QMimeData mime;
+        mime.setUrls(urls);
+        mime.setText(dropped.join(u'\n'));
+        QWidget *receiver = target == u"support_folders_list"
+                                ? ui.support_folders_list->viewport()
+                                : static_cast<QWidget *>(window.findChild<QLineEdit *>(target));
+        QVERIFY(receiver != nullptr);
+        const QPoint point(6, 6);
+        // Refused already on entering: that is what turns the cursor into
+        // the "no" sign.
+        QDragEnterEvent enter(point, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        QDragMoveEvent move(point, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &move);
+        QCOMPARE(move.isAccepted(), accepted);
+        QDropEvent drop(point, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &drop);
+        QCOMPARE(drop.isAccepted(), accepted);
+
+        if (!accepted) {
+            QCoreApplication::processEvents();
+            QCOMPARE(state(), before);
+        } else if (target == u"support_folders_list") {
+            QTRY_COMPARE(support_folder_paths(ui.support_folders_list), in_home(expected));
+            QTRY_COMPARE(seen.titles, boxes);
+        } else {
+            QCOMPARE(window.findChild<QLineEdit *>(target)->text(), home.filePath(expected.first()));
+            // A dropped binary names an unnamed application, as the picker does.
+            QCOMPARE(ui.name_input->text(), target == u"binary_input" ? u"kestrel"_s : QString());
+        }
+        if (during_run) {
+            QTRY_VERIFY_WITH_TIMEOUT(ui.generate_button->isEnabled(), 30000);
+            QTRY_COMPARE(seen.titles, QStringList({u"Deployment Complete"_s}));
+        } else {
+            QCOMPARE(seen.titles, boxes);
+        }
     }
 
     // The form is driven from the keyboard alone: Tab walks it from top to

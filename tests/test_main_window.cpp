@@ -6,8 +6,10 @@
 #include "test_support.h"
 #include "window_widgets.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -43,6 +45,13 @@ QPushButton *button_with_text(QWidget *root, const QString &text)
 void add_folder_item(QListWidget *list, const QString &path)
 {
     append_support_folder(list, Path(path));
+}
+
+// True when the whole widget is on screen: shown, and not clipped by the
+// scrolling area or the card it sits in.
+bool fully_in_view(const QWidget *widget)
+{
+    return widget->isVisible() && widget->visibleRegion() == QRegion(widget->rect());
 }
 
 } // namespace
@@ -125,6 +134,84 @@ class TestMainWindow : public QObject {
             QVERIFY2(field->height() >= field->minimumSizeHint().height(),
                      qPrintable(u"%1 is %2 px high"_s.arg(QString::fromLatin1(field->metaObject()->className()))
                                     .arg(field->height())));
+        }
+    }
+
+    // Every action of the form card is in view without scrolling, and the
+    // support list shows several rows; the profile rows scroll instead, and
+    // a field that takes the focus is scrolled into view.
+    void every_action_is_in_view_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QStringList>("in_view");
+        QTest::addColumn<int>("list_rows");
+        const QStringList always{u"add_folder_button"_s, u"remove_folders_button"_s, u"clear_folders_button"_s,
+                                 u"overwrite_check"_s,   u"launch_check"_s,          u"PrimaryButton"_s,
+                                 u"clear_button"_s};
+        QTest::newRow("default size") << QSize(1600, 900)
+                                      << always + QStringList{u"binary_button"_s, u"icon_button"_s, u"parent_button"_s}
+                                      << 3;
+        QTest::newRow("minimum size") << QSize(1280, 780) << always << 2;
+    }
+    void every_action_is_in_view()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QStringList, in_view);
+        QFETCH(int, list_rows);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        MainWindow window;
+        WindowWidgets ui(window);
+        for (const QString &name : {u"assets"_s, u"templates"_s, u"data"_s, u"plugins"_s})
+            add_folder_item(ui.support_folders_list, u"/srv/kestrel/"_s + name);
+        window.resize(size);
+        window.show();
+        // Focus moves only in the active window.
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(window.size(), size);
+
+        for (const QString &name : in_view) {
+            const QWidget *widget = window.findChild<QWidget *>(name);
+            QVERIFY2(widget != nullptr, qPrintable(name));
+            QVERIFY2(fully_in_view(widget), qPrintable(name));
+        }
+        QVERIFY(fully_in_view(ui.support_folders_list));
+        for (int row = 0; row < list_rows; ++row) {
+            const QRect item = ui.support_folders_list->visualItemRect(ui.support_folders_list->item(row));
+            QVERIFY2(ui.support_folders_list->viewport()->rect().contains(item), qPrintable(QString::number(row)));
+        }
+
+        // No field is squeezed below the height its text needs.
+        for (QWidget *field : window.findChildren<QWidget *>()) {
+            if (!qobject_cast<QLineEdit *>(field) && !qobject_cast<QComboBox *>(field) &&
+                !qobject_cast<QPushButton *>(field))
+                continue;
+            QVERIFY2(field->height() >= field->sizeHint().height(),
+                     qPrintable(u"%1 is %2 px high"_s.arg(field->objectName()).arg(field->height())));
+        }
+
+        // Each row's label is centred on its field.
+        auto *rows = qobject_cast<QFormLayout *>(ui.profile_scroll->widget()->layout());
+        QVERIFY(rows != nullptr);
+        QCOMPARE(rows->rowCount(), 9);
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QWidget *label = rows->itemAt(row, QFormLayout::LabelRole)->widget();
+            const QWidget *field = rows->itemAt(row, QFormLayout::FieldRole)->widget();
+            QVERIFY2(qAbs(label->geometry().center().y() - field->geometry().center().y()) <= 1,
+                     qPrintable(qobject_cast<const QLabel *>(label)->text()));
+        }
+
+        // Whatever scrolled out of view comes back when it takes the focus,
+        // from the last field up and back down again.
+        const QList<QWidget *> fields{ui.name_input,    ui.generic_input,    ui.comment_input,  ui.binary_input,
+                                      ui.binary_button, ui.icon_input,       ui.icon_button,    ui.parent_input,
+                                      ui.parent_button, ui.categories_input, ui.keywords_input, ui.terminal_combo};
+        QList<QWidget *> walk(fields.rbegin(), fields.rend());
+        walk += fields;
+        for (QWidget *field : walk) {
+            field->setFocus(Qt::OtherFocusReason);
+            QTRY_VERIFY2(fully_in_view(field), qPrintable(field->objectName()));
         }
     }
 

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QFont>
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace launchwright;
@@ -30,11 +33,14 @@ QStringList selectors_of(const QString &sheet)
     return selectors;
 }
 
-// A widget by its object name; "central" is the window's central widget.
+// A widget by its object name; "central" is the window's central widget and
+// "profile scroll bar" the bar of the scrolling profile rows.
 QWidget *widget_named(MainWindow &window, const QString &name)
 {
     if (name == u"central")
         return window.centralWidget();
+    if (name == u"profile scroll bar")
+        return window.findChild<QScrollArea *>(u"profile_scroll"_s)->verticalScrollBar();
     return window.findChild<QWidget *>(name);
 }
 
@@ -90,7 +96,20 @@ class TestTheme : public QObject {
             u"QProgressBar"_s,
             u"QProgressBar::chunk"_s,
         };
-        QCOMPARE(selectors_of(window.styleSheet()), expected);
+        // The later rules only add to the first 24, which stay as they were.
+        const QStringList added{
+            u"QLabel"_s,
+            u"QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport, QWidget#ProfileRows, QWidget#PathRow"_s,
+            u"QScrollBar:vertical"_s,
+            u"QScrollBar:horizontal"_s,
+            u"QScrollBar::handle"_s,
+            u"QScrollBar::handle:vertical"_s,
+            u"QScrollBar::handle:horizontal"_s,
+            u"QScrollBar::handle:hover, QScrollBar::handle:pressed"_s,
+            u"QScrollBar::add-line, QScrollBar::sub-line"_s,
+            u"QScrollBar::add-page, QScrollBar::sub-page"_s,
+        };
+        QCOMPARE(selectors_of(window.styleSheet()), expected + added);
 
         // The window's sheet is the only one: no widget, and not the
         // application, carries a sheet of its own.
@@ -111,6 +130,8 @@ class TestTheme : public QObject {
         QTest::newRow("checked box") << u"launch_check"_s << QColor(u"#a42a2a"_s);
         QTest::newRow("form card") << u"Panel"_s << QColor(u"#0b1016"_s);
         QTest::newRow("page") << u"central"_s << QColor(u"#080b0f"_s);
+        QTest::newRow("scroll bar track") << u"profile scroll bar"_s << QColor(u"#070a0e"_s);
+        QTest::newRow("scroll bar handle") << u"profile scroll bar"_s << QColor(u"#344252"_s);
     }
     void theme_colours_are_drawn()
     {
@@ -125,6 +146,31 @@ class TestTheme : public QObject {
         QWidget *target = widget_named(window, widget);
         QVERIFY2(target != nullptr, qPrintable(widget));
         QVERIFY(has_colour(target->grab().toImage(), colour));
+    }
+
+    // A label shows the card it sits on, not the page colour that every
+    // widget gets from the first rule; so does the scrolling profile.
+    void labels_show_their_card()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage picture = window.grab().toImage();
+        const qreal ratio = picture.devicePixelRatio();
+        const QList<QLabel *> labels = window.findChildren<QLabel *>();
+        QVERIFY(labels.size() >= 9 + 3 + 5);
+        for (const QLabel *label : labels) {
+            if (!label->isVisible() || label->visibleRegion().isEmpty())
+                continue;
+            const bool in_header = window.findChild<QFrame *>(u"HeaderCard"_s)->isAncestorOf(label);
+            const QColor card(in_header ? u"#0d1218"_s : u"#0b1016"_s);
+            // A corner of the label's box, which no text reaches.
+            const QPoint corner = label->mapTo(&window, label->visibleRegion().boundingRect().topLeft());
+            const QColor pixel = picture.pixelColor((QPointF(corner) * ratio).toPoint());
+            QVERIFY2(pixel == card, qPrintable(u"%1: %2"_s.arg(label->text(), pixel.name())));
+        }
     }
 
     void computed_fonts_data()

@@ -18,8 +18,12 @@ namespace launchwright {
 void MainWindow::_pick_binary()
 {
     const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Select Application Binary"));
-    if (chosen.isEmpty())
-        return;
+    if (!chosen.isEmpty())
+        _set_binary(chosen);
+}
+
+void MainWindow::_set_binary(const QString &chosen)
+{
     binary_input->setText(chosen);
     // A name the user already typed always wins over the file's stem.
     if (trim_text(name_input->text()).isEmpty())
@@ -50,9 +54,12 @@ void MainWindow::_add_support_folder()
 {
     const QString chosen =
         QFileDialog::getExistingDirectory(this, QStringLiteral("Select Support Folder"), home_text_or_empty());
-    if (chosen.isEmpty())
-        return;
+    if (!chosen.isEmpty())
+        _include_support_folder(chosen);
+}
 
+void MainWindow::_include_support_folder(const QString &chosen)
+{
     // The list keeps resolved paths so that one folder reached through a link
     // and directly is recognised as the same folder.
     Path folder;

@@ -1,14 +1,18 @@
 #include "main_window.h"
 
+#include "dropped_paths.h"
 #include "generator_worker.h"
 #include "request_form.h"
 #include "window_layout.h"
 
-#include <QCoreApplication>
+#include <QApplication>
+#include <QDropEvent>
 #include <QFrame>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QTimer>
 
 namespace launchwright {
 
@@ -24,6 +28,8 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 
 MainWindow::~MainWindow()
 {
+    // Destroying the widgets moves the focus; the rows are gone by then.
+    disconnect(qApp, nullptr, this, nullptr);
     // A run still going when the window closes finishes its work: the thread
     // may not be destroyed while it runs.
     _release_worker();
@@ -63,6 +69,72 @@ void MainWindow::_build_ui()
     connect(form.clear_button, &QPushButton::clicked, this, &MainWindow::_clear_form);
 
     setCentralWidget(build_page(header_card, form.card, output.card));
+
+    // The list's items fill its viewport, which is what receives the drags.
+    for (QObject *drop_target :
+         {static_cast<QObject *>(binary_input), static_cast<QObject *>(icon_input),
+          static_cast<QObject *>(parent_input), static_cast<QObject *>(support_folders_list->viewport())})
+        drop_target->installEventFilter(this);
+    // Tab within the rows scrolls by itself, but focus also arrives from
+    // outside them: Tab from the log round to the first field, Shift+Tab
+    // from the options, a click, a label's shortcut.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) { _scroll_to_focus(now); });
+}
+
+void MainWindow::_scroll_to_focus(QWidget *focused)
+{
+    QWidget *rows = profile_scroll->widget();
+    if (focused == nullptr || !rows->isAncestorOf(focused))
+        return;
+    // ensureWidgetVisible() would bring only a line edit's text cursor into
+    // view and leave its frame cut; the whole field is wanted.
+    const QRect field(focused->mapTo(rows, QPoint(0, 0)), focused->size());
+    profile_scroll->ensureVisible(field.center().x(), field.center().y(), field.width() / 2 + 1,
+                                  field.height() / 2 + 1);
+}
+
+bool MainWindow::_run_in_progress() const
+{
+    return !generate_button->isEnabled();
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop)
+        return QMainWindow::eventFilter(watched, event);
+
+    // Drag-enter and drag-move events are drop events too.
+    auto *drop = static_cast<QDropEvent *>(event);
+    const DropTarget target = watched == binary_input || watched == icon_input ? DropTarget::File
+                              : watched == parent_input                        ? DropTarget::Folder
+                                                                               : DropTarget::Folders;
+    // A drop during a run is refused like the buttons are, so the request
+    // the run was given stays what the form shows.
+    const QStringList paths = _run_in_progress() ? QStringList() : dropped_paths(drop->mimeData(), target);
+    // The event is taken here either way: a line edit would otherwise
+    // insert the text of a refused drop.
+    if (paths.isEmpty()) {
+        drop->ignore();
+        return true;
+    }
+    drop->acceptProposedAction();
+    if (type != QEvent::Drop)
+        return true;
+
+    if (watched == binary_input) {
+        _set_binary(paths.first());
+    } else if (watched == icon_input || watched == parent_input) {
+        static_cast<QLineEdit *>(watched)->setText(paths.first());
+    } else {
+        // The folders are added once the drop is over: a duplicate's message
+        // box must not hold the file manager's drag open.
+        QTimer::singleShot(0, this, [this, paths] {
+            for (const QString &path : paths)
+                _include_support_folder(path);
+        });
+    }
+    return true;
 }
 
 } // namespace launchwright

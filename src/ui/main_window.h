@@ -33,6 +33,11 @@ class MainWindow final : public QMainWindow {
     // tests see the request a run was given.
     const GeneratorWorker *current_worker() const { return worker.get(); }
 
+  protected:
+    // Takes files dropped from a file manager on the path fields and the
+    // support-folder list.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
   private slots:
     void _start_generation();
     void _generation_finished(bool success, const QString &message);
@@ -46,6 +51,15 @@ class MainWindow final : public QMainWindow {
   private:
     void _build_ui();
     void _apply_theme();
+    // What "Select Binary" and a dropped binary do with the chosen path.
+    void _set_binary(const QString &chosen);
+    // What "Add Folder" and a dropped folder do with the chosen path.
+    void _include_support_folder(const QString &chosen);
+    // Keeps the focused field in view when the profile rows scroll.
+    void _scroll_to_focus(QWidget *focused);
+    // A run goes on from the Generate button's press until its outcome is
+    // shown; the button is disabled for exactly that time.
+    bool _run_in_progress() const;
     // Waits for the thread of the current worker, if any, and releases it.
     void _release_worker();
 

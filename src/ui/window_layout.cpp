@@ -48,10 +48,23 @@ QPushButton *make_button(const QString &text, const QString &object_name)
     return named(new QPushButton(text), object_name);
 }
 
+// A profile row whose label is centred on its field, still right-aligned.
+void add_row(QFormLayout *rows, const QString &text, QWidget *field)
+{
+    auto *label = new QLabel(text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The form layout gives a label the whole row's height only when it may
+    // grow; otherwise it sits at the top of a taller field.
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    label->setBuddy(field);
+    rows->addRow(label, field);
+}
+
 // A path field with its picker button beside it.
 QWidget *path_row(QLineEdit *line_edit, QPushButton *button)
 {
     auto *row = new QWidget;
+    row->setObjectName(QStringLiteral("PathRow"));
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -87,21 +100,24 @@ FormCard build_form_card()
     form_layout->setContentsMargins(22, 20, 22, 20);
     form_layout->setSpacing(14);
 
-    // The profile needs more height than the window's minimum (and even its
-    // default) size leaves it; squeezed, its line edits would clip their text.
-    // It scrolls instead, while the options and the Generate button below it
-    // stay in view.
-    auto *profile = new QWidget;
-    auto *profile_layout = new QVBoxLayout(profile);
-    profile_layout->setContentsMargins(0, 0, 0, 0);
-    profile_layout->setSpacing(14);
+    form_layout->addWidget(make_label(QStringLiteral("APPLICATION PROFILE"), QStringLiteral("SectionTitle")));
+
+    // The nine profile rows need about 420 px; at the default size about 330
+    // are left for them and at the minimum size about 150, once the support
+    // folders and every button have their room. Squeezed, the line edits
+    // would clip their text, so the rows alone scroll, and everything else
+    // in the card stays in view at any size.
+    auto *profile_rows = new QWidget;
+    profile_rows->setObjectName(QStringLiteral("ProfileRows"));
     form.profile_scroll = named(new QScrollArea, QStringLiteral("profile_scroll"));
     form.profile_scroll->setFrameShape(QFrame::NoFrame);
     form.profile_scroll->setWidgetResizable(true);
     form.profile_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // Tab goes from field to field; the area scrolls to the focused one.
+    // The area takes whatever height the rest of the card leaves, however
+    // small its share: its content scrolls instead of shrinking.
+    form.profile_scroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    // Tab goes from field to field; the window scrolls to the focused one.
     form.profile_scroll->setFocusPolicy(Qt::NoFocus);
-    profile_layout->addWidget(make_label(QStringLiteral("APPLICATION PROFILE"), QStringLiteral("SectionTitle")));
 
     form.name_input = make_line_edit(QStringLiteral("name_input"), QStringLiteral("MyApp"));
     form.generic_input = make_line_edit(QStringLiteral("generic_input"), QStringLiteral("My Application"));
@@ -122,23 +138,25 @@ FormCard build_form_card()
     form.terminal_combo->addItems({QStringLiteral("No"), QStringLiteral("Yes")});
     form.terminal_combo->setCurrentIndex(0);
 
-    auto *rows = new QFormLayout;
+    auto *rows = new QFormLayout(profile_rows);
+    rows->setContentsMargins(0, 0, 0, 0);
     rows->setHorizontalSpacing(18);
     rows->setVerticalSpacing(11);
-    rows->setLabelAlignment(Qt::AlignRight);
-    rows->addRow(QStringLiteral("Application Name"), form.name_input);
-    rows->addRow(QStringLiteral("Generic Name"), form.generic_input);
-    rows->addRow(QStringLiteral("Description"), form.comment_input);
-    rows->addRow(QStringLiteral("Binary"), path_row(form.binary_input, form.binary_button));
-    rows->addRow(QStringLiteral("Icon"), path_row(form.icon_input, form.icon_button));
-    rows->addRow(QStringLiteral("Parent Directory"), path_row(form.parent_input, form.parent_button));
-    rows->addRow(QStringLiteral("Categories"), form.categories_input);
-    rows->addRow(QStringLiteral("Keywords"), form.keywords_input);
-    rows->addRow(QStringLiteral("Run in Terminal"), form.terminal_combo);
-    profile_layout->addLayout(rows);
+    rows->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    add_row(rows, QStringLiteral("Application Name"), form.name_input);
+    add_row(rows, QStringLiteral("Generic Name"), form.generic_input);
+    add_row(rows, QStringLiteral("Description"), form.comment_input);
+    add_row(rows, QStringLiteral("Binary"), path_row(form.binary_input, form.binary_button));
+    add_row(rows, QStringLiteral("Icon"), path_row(form.icon_input, form.icon_button));
+    add_row(rows, QStringLiteral("Parent Directory"), path_row(form.parent_input, form.parent_button));
+    add_row(rows, QStringLiteral("Categories"), form.categories_input);
+    add_row(rows, QStringLiteral("Keywords"), form.keywords_input);
+    add_row(rows, QStringLiteral("Run in Terminal"), form.terminal_combo);
+    form.profile_scroll->setWidget(profile_rows);
+    form_layout->addWidget(form.profile_scroll, 1);
 
-    profile_layout->addWidget(make_label(QStringLiteral("INCLUDED SUPPORT FOLDERS"), QStringLiteral("SectionTitle")));
-    profile_layout->addWidget(make_label(
+    form_layout->addWidget(make_label(QStringLiteral("INCLUDED SUPPORT FOLDERS"), QStringLiteral("SectionTitle")));
+    form_layout->addWidget(make_label(
         QStringLiteral("Add application resource directories such as assets, templates, data, plugins, or web-content. "
                        "Each folder is copied with its original name and complete internal structure."),
         QStringLiteral("Footnote"), true));
@@ -146,7 +164,13 @@ FormCard build_form_card()
     form.support_folders_list = named(new QListWidget, QStringLiteral("support_folders_list"));
     form.support_folders_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     form.support_folders_list->setMinimumHeight(105);
-    profile_layout->addWidget(form.support_folders_list);
+    // Three rows of the themed list (each 7 + 7 px of padding around a line
+    // of text, and a 1 px rule) inside its 9 px padding: more would take the
+    // height the profile rows need at the default size, and a longer list
+    // scrolls by itself.
+    form.support_folders_list->setMaximumHeight(118);
+    form.support_folders_list->setAcceptDrops(true);
+    form_layout->addWidget(form.support_folders_list);
 
     auto *folder_buttons = new QHBoxLayout;
     form.add_folder_button = make_button(QStringLiteral("Add Folder"), QStringLiteral("add_folder_button"));
@@ -157,9 +181,7 @@ FormCard build_form_card()
     folder_buttons->addWidget(form.remove_folders_button);
     folder_buttons->addWidget(form.clear_folders_button);
     folder_buttons->addStretch(1);
-    profile_layout->addLayout(folder_buttons);
-    form.profile_scroll->setWidget(profile);
-    form_layout->addWidget(form.profile_scroll, 1);
+    form_layout->addLayout(folder_buttons);
 
     auto *options = new QHBoxLayout;
     form.overwrite_check =
