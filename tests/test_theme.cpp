@@ -173,6 +173,25 @@ class TestTheme : public QObject {
         }
     }
 
+    // The scroll bar's handle is grey and turns red while it is dragged.
+    void scroll_handle_turns_red_while_dragged()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QScrollBar *bar = window.findChild<QScrollArea *>(u"profile_scroll"_s)->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        const QColor red(u"#b73a3a"_s);
+        QVERIFY(!has_colour(bar->grab().toImage(), red));
+        // The handle starts at the top of the track.
+        QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 8));
+        QVERIFY(bar->isSliderDown());
+        QVERIFY(has_colour(bar->grab().toImage(), red));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 8));
+    }
+
     void computed_fonts_data()
     {
         QTest::addColumn<QString>("widget");

@@ -4,7 +4,11 @@
 // with its log and progress bar, once as the window alone and once as the
 // whole screen with the outcome's message box over it.
 //
-//     launchwright_screenshot OUTPUT_FOLDER SAMPLE_FOLDER
+//     launchwright_screenshot OUTPUT_FOLDER SAMPLE_FOLDER [SUFFIX]
+//
+// With a SUFFIX only the two sizes are saved, as window-default SUFFIX.png
+// and window-minimum SUFFIX.png, and nothing is run: the script uses it for
+// the pictures at a QT_SCALE_FACTOR above 1.
 //
 // SAMPLE_FOLDER holds bin/kestrel-notes, kestrel-notes.png and the support
 // folders assets, templates and data. HOME must point at a scratch folder:
@@ -101,12 +105,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(APP_NAME);
     QApplication::setApplicationVersion(APP_VERSION);
-    if (argc != 3) {
-        err() << "usage: launchwright_screenshot OUTPUT_FOLDER SAMPLE_FOLDER" << Qt::endl;
+    if (argc != 3 && argc != 4) {
+        err() << "usage: launchwright_screenshot OUTPUT_FOLDER SAMPLE_FOLDER [SUFFIX]" << Qt::endl;
         return 2;
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
     const QDir sample(QString::fromLocal8Bit(argv[2]));
+    const QString suffix = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString();
 
     MainWindow window;
     fill(window, sample);
@@ -118,12 +123,14 @@ int main(int argc, char *argv[])
     child<QListWidget>(window, QStringLiteral("support_folders_list"))->item(1)->setSelected(true);
     settle(700);
 
-    if (!save(window.grab(), output.filePath(QStringLiteral("window-default.png"))))
+    if (!save(window.grab(), output.filePath(QStringLiteral("window-default%1.png").arg(suffix))))
         return 1;
     window.resize(window.minimumSize());
     settle(500);
-    if (!save(window.grab(), output.filePath(QStringLiteral("window-minimum.png"))))
+    if (!save(window.grab(), output.filePath(QStringLiteral("window-minimum%1.png").arg(suffix))))
         return 1;
+    if (argc == 4)
+        return 0;
     window.resize(1600, 900);
     settle(500);
 
