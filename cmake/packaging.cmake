@@ -10,9 +10,6 @@ if(LAUNCHWRIGHT_ENGINE_ONLY)
   return()
 endif()
 
-# One application id names the desktop entry, the icon and the metainfo: the
-# desktop links the three only when the names agree.
-set(LAUNCHWRIGHT_APP_ID com.corvanta.Launchwright)
 set(launchwright_packaging_src ${PROJECT_SOURCE_DIR}/packaging)
 set(launchwright_packaging_out ${PROJECT_BINARY_DIR}/packaging)
 set(launchwright_maintainer "Corvanta <launchwright@corvanta.example>")

@@ -1,22 +1,28 @@
 #include "main_window.h"
 #include "modal_catcher.h"
+#include "path.h"
+#include "support_list_item.h"
 #include "test_support.h"
+#include "window_widgets.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <deque>
 #include <optional>
@@ -25,6 +31,7 @@ using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::ModalCatcher;
 using launchwright::testing::TempHome;
+using launchwright::testing::WindowWidgets;
 
 namespace {
 
@@ -84,6 +91,11 @@ class DialogAnswerer final : public QObject {
             file_dialog->reject();
             return;
         }
+        // selectFile() leaves the name field alone while it has the focus,
+        // which it gets once the dialog is active; without the focus it
+        // always takes the choice.
+        if (QWidget *focused = file_dialog->focusWidget())
+            focused->clearFocus();
         file_dialog->selectFile(*choice);
         // accept() is protected in QFileDialog; the base class call still runs its checks.
         static_cast<QDialog *>(file_dialog)->accept();
@@ -110,33 +122,28 @@ QPushButton *button_with_text(QWidget *root, const QString &text)
 }
 
 // Presses the button as a user does; the slot runs its dialog to completion
-// before the click returns.
-void press(MainWindow &window, const QString &button_text)
+// before the click returns. False when the window has no such button.
+[[nodiscard]] bool press(MainWindow &window, const QString &button_text)
 {
     QPushButton *button = button_with_text(&window, button_text);
-    QVERIFY2(button != nullptr, qPrintable(button_text));
+    if (button == nullptr) {
+        qWarning("no button \"%s\"", qPrintable(button_text));
+        return false;
+    }
     button->click();
-}
-
-QStringList item_paths(const QListWidget *list)
-{
-    QStringList paths;
-    for (int row = 0; row < list->count(); ++row)
-        paths << list->item(row)->data(Qt::UserRole).toString();
-    return paths;
+    return true;
 }
 
 // Everything the form actions may change, as one comparable value.
-QStringList form_state(const MainWindow &window)
+QStringList form_state(const WindowWidgets &ui)
 {
     QStringList state;
-    for (const QLineEdit *edit :
-         {window.name_input, window.generic_input, window.comment_input, window.binary_input, window.icon_input,
-          window.parent_input, window.categories_input, window.keywords_input})
+    for (const QLineEdit *edit : {ui.name_input, ui.generic_input, ui.comment_input, ui.binary_input, ui.icon_input,
+                                  ui.parent_input, ui.categories_input, ui.keywords_input})
         state << edit->text();
-    state << window.terminal_combo->currentText() << QString::number(window.overwrite_check->isChecked())
-          << QString::number(window.launch_check->isChecked()) << window.log_view->toPlainText()
-          << QString::number(window.progress->value()) << item_paths(window.support_folders_list);
+    state << ui.terminal_combo->currentText() << QString::number(ui.overwrite_check->isChecked())
+          << QString::number(ui.launch_check->isChecked()) << ui.log_view->toPlainText()
+          << QString::number(ui.progress->value()) << support_folder_paths(ui.support_folders_list);
     return state;
 }
 
@@ -175,17 +182,19 @@ class TestFormActions : public QObject {
         QVERIFY(testing::write_file(binary, "#!/bin/sh\n", 0755));
 
         MainWindow window;
-        window.name_input->setText(typed_name);
+
+        WindowWidgets ui(window);
+        ui.name_input->setText(typed_name);
         DialogAnswerer answerer({binary});
-        press(window, u"Select Binary"_s);
+        QVERIFY(press(window, u"Select Binary"_s));
 
         QCOMPARE(answerer.unexpected, QStringList());
         QCOMPARE(answerer.seen.size(), 1);
         QCOMPARE(answerer.seen.at(0).title, u"Select Application Binary"_s);
         QCOMPARE(answerer.seen.at(0).file_mode, QFileDialog::ExistingFile);
         QCOMPARE(answerer.seen.at(0).name_filters, QStringList({u"All Files (*)"_s}));
-        QCOMPARE(window.binary_input->text(), binary);
-        QCOMPARE(window.name_input->text(), expected_name);
+        QCOMPARE(ui.binary_input->text(), binary);
+        QCOMPARE(ui.name_input->text(), expected_name);
     }
 
     void pickers_show_their_dialog_and_fill_their_field_data()
@@ -214,9 +223,11 @@ class TestFormActions : public QObject {
         QVERIFY(folder ? make_dir(chosen) : testing::write_file(chosen, "<svg/>"));
 
         MainWindow window;
-        const QStringList before = form_state(window);
+
+        WindowWidgets ui(window);
+        const QStringList before = form_state(ui);
         DialogAnswerer answerer({chosen});
-        press(window, button);
+        QVERIFY(press(window, button));
 
         QCOMPARE(answerer.unexpected, QStringList());
         QCOMPARE(answerer.seen.size(), 1);
@@ -229,11 +240,11 @@ class TestFormActions : public QObject {
             QCOMPARE(seen.selected_filter, filters.first());
         }
 
-        QLineEdit *field = folder ? window.parent_input : window.icon_input;
+        QLineEdit *field = folder ? ui.parent_input : ui.icon_input;
         QCOMPARE(field->text(), chosen);
         // Nothing but the picker's own field changes; the name stays empty.
         field->setText(folder ? home.path() : QString());
-        QCOMPARE(form_state(window), before);
+        QCOMPARE(form_state(ui), before);
     }
 
     void folder_dialogs_start_where_the_form_says_data()
@@ -255,9 +266,11 @@ class TestFormActions : public QObject {
         QVERIFY(make_dir(home.filePath(u"projects"_s)));
 
         MainWindow window;
-        window.parent_input->setText(parent_text.isEmpty() ? QString() : home.filePath(parent_text));
+
+        WindowWidgets ui(window);
+        ui.parent_input->setText(parent_text.isEmpty() ? QString() : home.filePath(parent_text));
         DialogAnswerer answerer({std::nullopt});
-        press(window, button);
+        QVERIFY(press(window, button));
 
         QCOMPARE(answerer.unexpected, QStringList());
         QCOMPARE(answerer.seen.size(), 1);
@@ -280,23 +293,25 @@ class TestFormActions : public QObject {
         QVERIFY(make_dir(home.filePath(u"assets"_s)));
 
         MainWindow window;
-        window.binary_input->setText(u"/old/binary"_s);
-        window.icon_input->setText(u"/old/icon.png"_s);
+
+        WindowWidgets ui(window);
+        ui.binary_input->setText(u"/old/binary"_s);
+        ui.icon_input->setText(u"/old/icon.png"_s);
         // An empty name would be filled by a chosen binary, so it shows a
         // cancel that wrongly went on.
-        window.name_input->clear();
+        ui.name_input->clear();
         {
             DialogAnswerer setup({home.filePath(u"assets"_s)});
-            press(window, u"Add Folder"_s);
+            QVERIFY(press(window, u"Add Folder"_s));
         }
-        QCOMPARE(window.support_folders_list->count(), 1);
-        const QStringList before = form_state(window);
+        QCOMPARE(ui.support_folders_list->count(), 1);
+        const QStringList before = form_state(ui);
 
         DialogAnswerer answerer({std::nullopt});
-        press(window, button);
+        QVERIFY(press(window, button));
         QCOMPARE(answerer.unexpected, QStringList());
         QCOMPARE(answerer.seen.size(), 1);
-        QCOMPARE(form_state(window), before);
+        QCOMPARE(form_state(ui), before);
     }
 
     void support_folder_items_carry_the_resolved_path()
@@ -308,10 +323,12 @@ class TestFormActions : public QObject {
         QVERIFY(make_dir(home.filePath(u"data"_s)));
 
         MainWindow window;
+
+        WindowWidgets ui(window);
         ModalCatcher boxes;
         DialogAnswerer answerer({home.filePath(u"via/assets"_s), home.filePath(u"data"_s)});
-        press(window, u"Add Folder"_s);
-        press(window, u"Add Folder"_s);
+        QVERIFY(press(window, u"Add Folder"_s));
+        QVERIFY(press(window, u"Add Folder"_s));
 
         QCOMPARE(answerer.unexpected, QStringList());
         QCOMPARE(boxes.titles, QStringList());
@@ -319,9 +336,9 @@ class TestFormActions : public QObject {
         QCOMPARE(answerer.seen.at(0).file_mode, QFileDialog::Directory);
         QVERIFY(answerer.seen.at(0).dirs_only);
         const QStringList expected{home.filePath(u"real/assets"_s), home.filePath(u"data"_s)};
-        QCOMPARE(item_paths(window.support_folders_list), expected);
+        QCOMPARE(support_folder_paths(ui.support_folders_list), expected);
         for (int row = 0; row < 2; ++row) {
-            const QListWidgetItem *item = window.support_folders_list->item(row);
+            const QListWidgetItem *item = ui.support_folders_list->item(row);
             QCOMPARE(item->text(), QFileInfo(expected.at(row)).fileName());
             QCOMPARE(item->toolTip(), expected.at(row));
         }
@@ -348,17 +365,19 @@ class TestFormActions : public QObject {
         const QString resolved = home.filePath(u"real/assets"_s);
 
         MainWindow window;
+
+        WindowWidgets ui(window);
         ModalCatcher boxes;
         DialogAnswerer answerer({home.filePath(first), home.filePath(second)});
-        press(window, u"Add Folder"_s);
-        press(window, u"Add Folder"_s);
+        QVERIFY(press(window, u"Add Folder"_s));
+        QVERIFY(press(window, u"Add Folder"_s));
 
         QCOMPARE(answerer.unexpected, QStringList());
         QCOMPARE(answerer.seen.size(), 2);
         QCOMPARE(boxes.titles, QStringList({u"Folder Already Included"_s}));
         QCOMPARE(boxes.texts, QStringList({resolved}));
         QCOMPARE(boxes.icons, QList<QMessageBox::Icon>({QMessageBox::Information}));
-        QCOMPARE(item_paths(window.support_folders_list), QStringList({resolved}));
+        QCOMPARE(support_folder_paths(ui.support_folders_list), QStringList({resolved}));
     }
 
     void folders_with_the_same_final_name_are_both_added()
@@ -369,17 +388,19 @@ class TestFormActions : public QObject {
         QVERIFY(make_dir(home.filePath(u"b/assets"_s)));
 
         MainWindow window;
+
+        WindowWidgets ui(window);
         ModalCatcher boxes;
         DialogAnswerer answerer({home.filePath(u"a/assets"_s), home.filePath(u"b/assets"_s)});
-        press(window, u"Add Folder"_s);
-        press(window, u"Add Folder"_s);
+        QVERIFY(press(window, u"Add Folder"_s));
+        QVERIFY(press(window, u"Add Folder"_s));
 
         QCOMPARE(answerer.unexpected, QStringList());
         QCOMPARE(boxes.titles, QStringList());
-        QCOMPARE(item_paths(window.support_folders_list),
+        QCOMPARE(support_folder_paths(ui.support_folders_list),
                  QStringList({home.filePath(u"a/assets"_s), home.filePath(u"b/assets"_s)}));
-        QCOMPARE(window.support_folders_list->item(0)->text(), u"assets"_s);
-        QCOMPARE(window.support_folders_list->item(1)->text(), u"assets"_s);
+        QCOMPARE(ui.support_folders_list->item(0)->text(), u"assets"_s);
+        QCOMPARE(ui.support_folders_list->item(1)->text(), u"assets"_s);
     }
 
     void remove_selected_takes_out_every_selected_item_data()
@@ -405,17 +426,19 @@ class TestFormActions : public QObject {
         }
 
         MainWindow window;
+
+        WindowWidgets ui(window);
         DialogAnswerer answerer(answers);
         for (int i = 0; i < 4; ++i)
-            press(window, u"Add Folder"_s);
-        QCOMPARE(window.support_folders_list->count(), 4);
+            QVERIFY(press(window, u"Add Folder"_s));
+        QCOMPARE(ui.support_folders_list->count(), 4);
         for (int row : selected)
-            window.support_folders_list->item(row)->setSelected(true);
-        press(window, u"Remove Selected"_s);
+            ui.support_folders_list->item(row)->setSelected(true);
+        QVERIFY(press(window, u"Remove Selected"_s));
 
         QStringList names;
-        for (int row = 0; row < window.support_folders_list->count(); ++row)
-            names << window.support_folders_list->item(row)->text();
+        for (int row = 0; row < ui.support_folders_list->count(); ++row)
+            names << ui.support_folders_list->item(row)->text();
         QCOMPARE(names, remaining);
         QCOMPARE(answerer.unexpected, QStringList());
     }
@@ -427,36 +450,174 @@ class TestFormActions : public QObject {
         QVERIFY(make_dir(home.filePath(u"assets"_s)));
 
         MainWindow window;
+
+        WindowWidgets ui(window);
         DialogAnswerer answerer({home.filePath(u"assets"_s)});
-        press(window, u"Add Folder"_s);
-        window.name_input->setText(u"Tool"_s);
-        window.generic_input->setText(u"A Tool"_s);
-        window.comment_input->setText(u"Does things"_s);
-        window.binary_input->setText(u"/opt/tool"_s);
-        window.icon_input->setText(u"/opt/tool.png"_s);
-        window.parent_input->setText(u"/srv/apps"_s);
-        window.categories_input->setText(u"Game;"_s);
-        window.keywords_input->setText(u"fun;"_s);
-        window.terminal_combo->setCurrentIndex(1);
-        window.overwrite_check->setChecked(true);
-        window.launch_check->setChecked(false);
-        window.log_view->appendPlainText(u"a line"_s);
-        window.progress->setValue(60);
+        QVERIFY(press(window, u"Add Folder"_s));
+        ui.name_input->setText(u"Tool"_s);
+        ui.generic_input->setText(u"A Tool"_s);
+        ui.comment_input->setText(u"Does things"_s);
+        ui.binary_input->setText(u"/opt/tool"_s);
+        ui.icon_input->setText(u"/opt/tool.png"_s);
+        ui.parent_input->setText(u"/srv/apps"_s);
+        ui.categories_input->setText(u"Game;"_s);
+        ui.keywords_input->setText(u"fun;"_s);
+        ui.terminal_combo->setCurrentIndex(1);
+        ui.overwrite_check->setChecked(true);
+        ui.launch_check->setChecked(false);
+        ui.log_view->appendPlainText(u"a line"_s);
+        ui.progress->setValue(60);
 
-        press(window, u"Clear"_s);
+        QVERIFY(press(window, u"Clear"_s));
 
-        for (const QLineEdit *edit : {window.name_input, window.generic_input, window.comment_input,
-                                      window.binary_input, window.icon_input, window.keywords_input})
+        for (const QLineEdit *edit :
+             {ui.name_input, ui.generic_input, ui.comment_input, ui.binary_input, ui.icon_input, ui.keywords_input})
             QCOMPARE(edit->text(), QString());
-        QCOMPARE(window.categories_input->text(), u"Utility;Development;"_s);
-        QCOMPARE(window.support_folders_list->count(), 0);
-        QCOMPARE(window.log_view->toPlainText(), QString());
-        QCOMPARE(window.progress->value(), 0);
-        QCOMPARE(window.parent_input->text(), u"/srv/apps"_s);
-        QCOMPARE(window.terminal_combo->currentText(), u"Yes"_s);
-        QVERIFY(window.overwrite_check->isChecked());
-        QVERIFY(!window.launch_check->isChecked());
+        QCOMPARE(ui.categories_input->text(), u"Utility;Development;"_s);
+        QCOMPARE(ui.support_folders_list->count(), 0);
+        QCOMPARE(ui.log_view->toPlainText(), QString());
+        QCOMPARE(ui.progress->value(), 0);
+        QCOMPARE(ui.parent_input->text(), u"/srv/apps"_s);
+        QCOMPARE(ui.terminal_combo->currentText(), u"Yes"_s);
+        QVERIFY(ui.overwrite_check->isChecked());
+        QVERIFY(!ui.launch_check->isChecked());
         QCOMPARE(answerer.unexpected, QStringList());
+    }
+
+    // Files dropped from a file manager: a drag carries file URLs, and a file
+    // manager offers their text too, which a line edit would insert.
+    void drops_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QStringList>("dropped");
+        QTest::addColumn<QStringList>("listed");
+        QTest::addColumn<bool>("during_run");
+        QTest::addColumn<bool>("accepted");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QStringList>("boxes");
+        const QString binary = u"binary_input"_s;
+        const QString icon = u"icon_input"_s;
+        const QString parent = u"parent_input"_s;
+        const QString list = u"support_folders_list"_s;
+        const QString included = u"Folder Already Included"_s;
+        using L = QStringList;
+        QTest::newRow("file on Binary") << binary << L{u"bin/kestrel"_s} << L{} << false << true << L{u"bin/kestrel"_s}
+                                        << L{};
+        QTest::newRow("file on Icon") << icon << L{u"art/kestrel.png"_s} << L{} << false << true
+                                      << L{u"art/kestrel.png"_s} << L{};
+        QTest::newRow("folder on Parent Directory")
+            << parent << L{u"Apps"_s} << L{} << false << true << L{u"Apps"_s} << L{};
+        QTest::newRow("folder on Binary") << binary << L{u"assets"_s} << L{} << false << false << L{} << L{};
+        QTest::newRow("file on Parent Directory")
+            << parent << L{u"bin/kestrel"_s} << L{} << false << false << L{} << L{};
+        QTest::newRow("two files on Icon")
+            << icon << L{u"art/kestrel.png"_s, u"bin/kestrel"_s} << L{} << false << false << L{} << L{};
+        QTest::newRow("remote URL on Binary")
+            << binary << L{u"https://example.org/kestrel"_s} << L{} << false << false << L{} << L{};
+        QTest::newRow("folder on the list") << list << L{u"assets"_s} << L{} << false << true << L{u"assets"_s} << L{};
+        QTest::newRow("two folders, in drop order") << list << L{u"templates"_s, u"assets"_s} << L{u"data"_s} << false
+                                                    << true << L{u"data"_s, u"templates"_s, u"assets"_s} << L{};
+        QTest::newRow("a folder already listed, through a link")
+            << list << L{u"assets-link"_s} << L{u"assets"_s} << false << true << L{u"assets"_s} << L{included};
+        QTest::newRow("a new folder and one already listed")
+            << list << L{u"assets"_s, u"data"_s} << L{u"assets"_s} << false << true << L{u"assets"_s, u"data"_s}
+            << L{included};
+        QTest::newRow("file on the list")
+            << list << L{u"bin/kestrel"_s} << L{u"assets"_s} << false << false << L{} << L{};
+        QTest::newRow("folder and file on the list")
+            << list << L{u"data"_s, u"bin/kestrel"_s} << L{} << false << false << L{} << L{};
+        QTest::newRow("remote URL on the list")
+            << list << L{u"sftp://example.org/srv/assets"_s} << L{} << false << false << L{} << L{};
+        QTest::newRow("file on Binary during a run")
+            << binary << L{u"bin/kestrel"_s} << L{} << true << false << L{} << L{};
+        QTest::newRow("folder on the list during a run") << list << L{u"data"_s} << L{} << true << false << L{} << L{};
+    }
+    void drops()
+    {
+        QFETCH(QString, target);
+        QFETCH(QStringList, dropped);
+        QFETCH(QStringList, listed);
+        QFETCH(bool, during_run);
+        QFETCH(bool, accepted);
+        QFETCH(QStringList, expected);
+        QFETCH(QStringList, boxes);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(
+            testing::make_entries(home.path(), {u"x:bin/kestrel"_s, u"f:art/kestrel.png"_s, u"d:assets"_s, u"d:data"_s,
+                                                u"d:templates"_s, u"d:Apps"_s, u"l:assets>assets-link"_s}));
+        // A validator that takes its time keeps a run going.
+        QVERIFY(testing::write_file(home.filePath(u"tools/desktop-file-validate"_s), "#!/bin/sh\nsleep 1\n", 0755));
+        testing::ScopedEnv path("PATH", QFile::encodeName(home.filePath(u"tools"_s) + u":/usr/bin:/bin"_s));
+        const auto in_home = [&home](const QStringList &names) {
+            QStringList paths;
+            for (const QString &name : names)
+                paths << home.filePath(name);
+            return paths;
+        };
+
+        MainWindow window;
+        WindowWidgets ui(window);
+        for (const QString &folder : in_home(listed))
+            append_support_folder(ui.support_folders_list, resolve(Path(folder)));
+        ModalCatcher seen;
+        if (during_run) {
+            ui.name_input->setText(u"Kestrel"_s);
+            ui.binary_input->setText(home.filePath(u"bin/kestrel"_s));
+            ui.icon_input->setText(home.filePath(u"art/kestrel.png"_s));
+            ui.parent_input->setText(home.filePath(u"Apps"_s));
+            ui.launch_check->setChecked(false);
+            QVERIFY(press(window, u"Generate Desktop Shortcut"_s));
+            QVERIFY(!ui.generate_button->isEnabled());
+        }
+        // During a run its log and progress go on changing; the form's
+        // fields and list must not.
+        const auto state = [&ui, during_run] {
+            QStringList fields = form_state(ui);
+            return during_run ? fields.mid(0, 8) + support_folder_paths(ui.support_folders_list) : fields;
+        };
+        const QStringList before = state();
+
+        QList<QUrl> urls;
+        for (const QString &entry : dropped)
+            urls << (entry.contains(u"://"_s) ? QUrl(entry) : QUrl::fromLocalFile(home.filePath(entry)));
+        QMimeData mime;
+        mime.setUrls(urls);
+        mime.setText(dropped.join(u'\n'));
+        QWidget *receiver = target == u"support_folders_list"
+                                ? ui.support_folders_list->viewport()
+                                : static_cast<QWidget *>(window.findChild<QLineEdit *>(target));
+        QVERIFY(receiver != nullptr);
+        const QPoint point(6, 6);
+        // Refused already on entering: that is what turns the cursor into
+        // the "no" sign.
+        QDragEnterEvent enter(point, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &enter);
+        QCOMPARE(enter.isAccepted(), accepted);
+        QDragMoveEvent move(point, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &move);
+        QCOMPARE(move.isAccepted(), accepted);
+        QDropEvent drop(point, Qt::CopyAction | Qt::LinkAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(receiver, &drop);
+        QCOMPARE(drop.isAccepted(), accepted);
+
+        if (!accepted) {
+            QCoreApplication::processEvents();
+            QCOMPARE(state(), before);
+        } else if (target == u"support_folders_list") {
+            QTRY_COMPARE(support_folder_paths(ui.support_folders_list), in_home(expected));
+            QTRY_COMPARE(seen.titles, boxes);
+        } else {
+            QCOMPARE(window.findChild<QLineEdit *>(target)->text(), home.filePath(expected.first()));
+            // A dropped binary names an unnamed application, as the picker does.
+            QCOMPARE(ui.name_input->text(), target == u"binary_input" ? u"kestrel"_s : QString());
+        }
+        if (during_run) {
+            QTRY_VERIFY_WITH_TIMEOUT(ui.generate_button->isEnabled(), 30000);
+            QTRY_COMPARE(seen.titles, QStringList({u"Deployment Complete"_s}));
+        } else {
+            QCOMPARE(seen.titles, boxes);
+        }
     }
 
     // The form is driven from the keyboard alone: Tab walks it from top to
@@ -467,48 +628,49 @@ class TestFormActions : public QObject {
         QVERIFY2(home.isValid(), "temporary home");
         QVERIFY(make_dir(home.filePath(u"assets"_s)));
         MainWindow window;
+        WindowWidgets ui(window);
         window.show();
         QApplication::setActiveWindow(&window);
         QVERIFY(QTest::qWaitForWindowActive(&window));
 
         const QList<QWidget *> expected{
-            window.name_input,
-            window.generic_input,
-            window.comment_input,
-            window.binary_input,
+            ui.name_input,
+            ui.generic_input,
+            ui.comment_input,
+            ui.binary_input,
             button_with_text(&window, u"Select Binary"_s),
-            window.icon_input,
+            ui.icon_input,
             button_with_text(&window, u"Select Icon"_s),
-            window.parent_input,
+            ui.parent_input,
             button_with_text(&window, u"Select Folder"_s),
-            window.categories_input,
-            window.keywords_input,
-            window.terminal_combo,
-            window.support_folders_list,
+            ui.categories_input,
+            ui.keywords_input,
+            ui.terminal_combo,
+            ui.support_folders_list,
             button_with_text(&window, u"Add Folder"_s),
             button_with_text(&window, u"Remove Selected"_s),
             button_with_text(&window, u"Clear Folders"_s),
-            window.overwrite_check,
-            window.launch_check,
-            window.generate_button,
+            ui.overwrite_check,
+            ui.launch_check,
+            ui.generate_button,
             button_with_text(&window, u"Clear"_s),
-            window.log_view,
+            ui.log_view,
         };
-        window.name_input->setFocus(Qt::TabFocusReason);
-        QTRY_COMPARE(QApplication::focusWidget(), window.name_input);
+        ui.name_input->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(QApplication::focusWidget(), ui.name_input);
         QList<QWidget *> walked{QApplication::focusWidget()};
         for (qsizetype i = 1; i <= expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             walked << QApplication::focusWidget();
         }
         // One more Tab after the log leads back to the first field.
-        QCOMPARE(walked, expected + QList<QWidget *>{window.name_input});
+        QCOMPARE(walked, expected + QList<QWidget *>{ui.name_input});
 
         button_with_text(&window, u"Add Folder"_s)->setFocus(Qt::TabFocusReason);
         DialogAnswerer answerer({home.filePath(u"assets"_s)});
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(answerer.unexpected, QStringList());
-        QCOMPARE(item_paths(window.support_folders_list), QStringList({home.filePath(u"assets"_s)}));
+        QCOMPARE(support_folder_paths(ui.support_folders_list), QStringList({home.filePath(u"assets"_s)}));
     }
 };
 

@@ -1,10 +1,15 @@
+#include "app_info.h"
 #include "generator_worker.h"
 #include "main_window.h"
 #include "modal_catcher.h"
+#include "support_list_item.h"
 #include "test_support.h"
+#include "window_widgets.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFormLayout>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,9 +19,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
-#include <QTest>
 
 #include <memory>
 
@@ -24,6 +29,7 @@ using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::ModalCatcher;
 using launchwright::testing::TempHome;
+using launchwright::testing::WindowWidgets;
 
 namespace {
 
@@ -38,10 +44,14 @@ QPushButton *button_with_text(QWidget *root, const QString &text)
 
 void add_folder_item(QListWidget *list, const QString &path)
 {
-    auto *item = new QListWidgetItem(Path(path).final_name());
-    item->setData(Qt::UserRole, path);
-    item->setToolTip(path);
-    list->addItem(item);
+    append_support_folder(list, Path(path));
+}
+
+// True when the whole widget is on screen: shown, and not clipped by the
+// scrolling area or the card it sits in.
+bool fully_in_view(const QWidget *widget)
+{
+    return widget->isVisible() && widget->visibleRegion() == QRegion(widget->rect());
 }
 
 } // namespace
@@ -49,40 +59,48 @@ void add_folder_item(QListWidget *list, const QString &path)
 class TestMainWindow : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
+    // The program names itself in main, and the window's title reads it back.
+    void initTestCase()
+    {
+        QCoreApplication::setApplicationName(APP_NAME);
+        QCoreApplication::setApplicationVersion(APP_VERSION);
+    }
+
     void layout_and_defaults()
     {
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         MainWindow window;
+        WindowWidgets ui(window);
         QCOMPARE(window.windowTitle(), u"Corvanta Launchwright 0.2.1"_s);
         QCOMPARE(window.size(), QSize(1600, 900));
         QCOMPARE(window.minimumSize(), QSize(1280, 780));
         QVERIFY(window.findChild<QMenuBar *>() == nullptr || window.findChild<QMenuBar *>()->actions().isEmpty());
         QVERIFY(window.findChild<QStatusBar *>() == nullptr);
 
-        QCOMPARE(window.parent_input->text(), home.path());
-        QCOMPARE(window.categories_input->text(), u"Utility;Development;"_s);
-        QCOMPARE(window.name_input->text(), QString());
-        QCOMPARE(window.name_input->placeholderText(), u"MyApp"_s);
-        QCOMPARE(window.keywords_input->placeholderText(), u"crawler;developer;utility;files;"_s);
-        QCOMPARE(window.terminal_combo->count(), 2);
-        QCOMPARE(window.terminal_combo->itemText(0), u"No"_s);
-        QCOMPARE(window.terminal_combo->itemText(1), u"Yes"_s);
-        QCOMPARE(window.terminal_combo->currentText(), u"No"_s);
-        QVERIFY(window.launch_check->isChecked());
-        QVERIFY(!window.overwrite_check->isChecked());
-        QVERIFY(window.log_view->isReadOnly());
-        QCOMPARE(window.log_view->toPlainText(), QString());
-        QCOMPARE(window.log_view->placeholderText(), u"Deployment activity will appear here..."_s);
-        QCOMPARE(window.progress->value(), 0);
-        QCOMPARE(window.progress->minimum(), 0);
-        QCOMPARE(window.progress->maximum(), 100);
-        QCOMPARE(window.support_folders_list->selectionMode(), QAbstractItemView::ExtendedSelection);
-        QCOMPARE(window.support_folders_list->minimumHeight(), 105);
-        QCOMPARE(window.generate_button->objectName(), u"PrimaryButton"_s);
-        QCOMPARE(window.generate_button->text(), u"Generate Desktop Shortcut"_s);
-        QVERIFY(!window.worker);
+        QCOMPARE(ui.parent_input->text(), home.path());
+        QCOMPARE(ui.categories_input->text(), u"Utility;Development;"_s);
+        QCOMPARE(ui.name_input->text(), QString());
+        QCOMPARE(ui.name_input->placeholderText(), u"MyApp"_s);
+        QCOMPARE(ui.keywords_input->placeholderText(), u"crawler;developer;utility;files;"_s);
+        QCOMPARE(ui.terminal_combo->count(), 2);
+        QCOMPARE(ui.terminal_combo->itemText(0), u"No"_s);
+        QCOMPARE(ui.terminal_combo->itemText(1), u"Yes"_s);
+        QCOMPARE(ui.terminal_combo->currentText(), u"No"_s);
+        QVERIFY(ui.launch_check->isChecked());
+        QVERIFY(!ui.overwrite_check->isChecked());
+        QVERIFY(ui.log_view->isReadOnly());
+        QCOMPARE(ui.log_view->toPlainText(), QString());
+        QCOMPARE(ui.log_view->placeholderText(), u"Deployment activity will appear here..."_s);
+        QCOMPARE(ui.progress->value(), 0);
+        QCOMPARE(ui.progress->minimum(), 0);
+        QCOMPARE(ui.progress->maximum(), 100);
+        QCOMPARE(ui.support_folders_list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        QCOMPARE(ui.support_folders_list->minimumHeight(), 105);
+        QCOMPARE(ui.generate_button->objectName(), u"PrimaryButton"_s);
+        QCOMPARE(ui.generate_button->text(), u"Generate Desktop Shortcut"_s);
+        QVERIFY(!window.current_worker());
 
         const auto panels = window.findChildren<QFrame *>(u"Panel"_s);
         QCOMPARE(panels.size(), 2);
@@ -92,8 +110,8 @@ private slots:
         QStringList section_titles;
         for (auto *label : window.findChildren<QLabel *>(u"SectionTitle"_s))
             section_titles << label->text();
-        QCOMPARE(section_titles, QStringList({u"APPLICATION PROFILE"_s, u"INCLUDED SUPPORT FOLDERS"_s,
-                                              u"DEPLOYMENT LOG"_s}));
+        QCOMPARE(section_titles,
+                 QStringList({u"APPLICATION PROFILE"_s, u"INCLUDED SUPPORT FOLDERS"_s, u"DEPLOYMENT LOG"_s}));
         for (const QString &text : {u"Select Binary"_s, u"Select Icon"_s, u"Select Folder"_s, u"Add Folder"_s,
                                     u"Remove Selected"_s, u"Clear Folders"_s, u"Clear"_s})
             QVERIFY2(button_with_text(&window, text), qPrintable(text));
@@ -110,11 +128,90 @@ private slots:
         QTRY_COMPARE(panels.at(0)->parentWidget()->height() > 0, true);
         QCoreApplication::processEvents();
         for (QWidget *field : window.findChildren<QWidget *>()) {
-            if (!qobject_cast<QLineEdit *>(field) && !qobject_cast<QComboBox *>(field)
-                && !qobject_cast<QPushButton *>(field))
+            if (!qobject_cast<QLineEdit *>(field) && !qobject_cast<QComboBox *>(field) &&
+                !qobject_cast<QPushButton *>(field))
                 continue;
             QVERIFY2(field->height() >= field->minimumSizeHint().height(),
-                     qPrintable(u"%1 is %2 px high"_s.arg(QString::fromLatin1(field->metaObject()->className())).arg(field->height())));
+                     qPrintable(u"%1 is %2 px high"_s.arg(QString::fromLatin1(field->metaObject()->className()))
+                                    .arg(field->height())));
+        }
+    }
+
+    // Every action of the form card is in view without scrolling, and the
+    // support list shows several rows; the profile rows scroll instead, and
+    // a field that takes the focus is scrolled into view.
+    void every_action_is_in_view_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QStringList>("in_view");
+        QTest::addColumn<int>("list_rows");
+        const QStringList always{u"add_folder_button"_s, u"remove_folders_button"_s, u"clear_folders_button"_s,
+                                 u"overwrite_check"_s,   u"launch_check"_s,          u"PrimaryButton"_s,
+                                 u"clear_button"_s};
+        QTest::newRow("default size") << QSize(1600, 900)
+                                      << always + QStringList{u"binary_button"_s, u"icon_button"_s, u"parent_button"_s}
+                                      << 3;
+        QTest::newRow("minimum size") << QSize(1280, 780) << always << 2;
+    }
+    void every_action_is_in_view()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QStringList, in_view);
+        QFETCH(int, list_rows);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        MainWindow window;
+        WindowWidgets ui(window);
+        for (const QString &name : {u"assets"_s, u"templates"_s, u"data"_s, u"plugins"_s})
+            add_folder_item(ui.support_folders_list, u"/srv/kestrel/"_s + name);
+        window.resize(size);
+        window.show();
+        // Focus moves only in the active window.
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QCOMPARE(window.size(), size);
+
+        for (const QString &name : in_view) {
+            const QWidget *widget = window.findChild<QWidget *>(name);
+            QVERIFY2(widget != nullptr, qPrintable(name));
+            QVERIFY2(fully_in_view(widget), qPrintable(name));
+        }
+        QVERIFY(fully_in_view(ui.support_folders_list));
+        for (int row = 0; row < list_rows; ++row) {
+            const QRect item = ui.support_folders_list->visualItemRect(ui.support_folders_list->item(row));
+            QVERIFY2(ui.support_folders_list->viewport()->rect().contains(item), qPrintable(QString::number(row)));
+        }
+
+        // No field is squeezed below the height its text needs.
+        for (QWidget *field : window.findChildren<QWidget *>()) {
+            if (!qobject_cast<QLineEdit *>(field) && !qobject_cast<QComboBox *>(field) &&
+                !qobject_cast<QPushButton *>(field))
+                continue;
+            QVERIFY2(field->height() >= field->sizeHint().height(),
+                     qPrintable(u"%1 is %2 px high"_s.arg(field->objectName()).arg(field->height())));
+        }
+
+        // Each row's label is centred on its field.
+        auto *rows = qobject_cast<QFormLayout *>(ui.profile_scroll->widget()->layout());
+        QVERIFY(rows != nullptr);
+        QCOMPARE(rows->rowCount(), 9);
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QWidget *label = rows->itemAt(row, QFormLayout::LabelRole)->widget();
+            const QWidget *field = rows->itemAt(row, QFormLayout::FieldRole)->widget();
+            QVERIFY2(qAbs(label->geometry().center().y() - field->geometry().center().y()) <= 1,
+                     qPrintable(qobject_cast<const QLabel *>(label)->text()));
+        }
+
+        // Whatever scrolled out of view comes back when it takes the focus,
+        // from the last field up and back down again.
+        const QList<QWidget *> fields{ui.name_input,    ui.generic_input,    ui.comment_input,  ui.binary_input,
+                                      ui.binary_button, ui.icon_input,       ui.icon_button,    ui.parent_input,
+                                      ui.parent_button, ui.categories_input, ui.keywords_input, ui.terminal_combo};
+        QList<QWidget *> walk(fields.rbegin(), fields.rend());
+        walk += fields;
+        for (QWidget *field : walk) {
+            field->setFocus(Qt::OtherFocusReason);
+            QTRY_VERIFY2(fully_in_view(field), qPrintable(field->objectName()));
         }
     }
 
@@ -123,14 +220,15 @@ private slots:
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         MainWindow window;
-        window.name_input->setText(u"Keep"_s);
-        window.log_view->appendPlainText(u"line"_s);
-        add_folder_item(window.support_folders_list, u"/a/assets"_s);
-        add_folder_item(window.support_folders_list, u"/b/data"_s);
+        WindowWidgets ui(window);
+        ui.name_input->setText(u"Keep"_s);
+        ui.log_view->appendPlainText(u"line"_s);
+        add_folder_item(ui.support_folders_list, u"/a/assets"_s);
+        add_folder_item(ui.support_folders_list, u"/b/data"_s);
         button_with_text(&window, u"Clear Folders"_s)->click();
-        QCOMPARE(window.support_folders_list->count(), 0);
-        QCOMPARE(window.name_input->text(), u"Keep"_s);
-        QCOMPARE(window.log_view->toPlainText(), u"line"_s);
+        QCOMPARE(ui.support_folders_list->count(), 0);
+        QCOMPARE(ui.name_input->text(), u"Keep"_s);
+        QCOMPARE(ui.log_view->toPlainText(), u"line"_s);
     }
 
     void invalid_configuration_changes_nothing_data()
@@ -146,22 +244,21 @@ private slots:
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         MainWindow window;
-        QLineEdit *edit = field == u"binary" ? window.binary_input
-                          : field == u"icon" ? window.icon_input
-                                             : window.parent_input;
+        WindowWidgets ui(window);
+        QLineEdit *edit = field == u"binary" ? ui.binary_input : field == u"icon" ? ui.icon_input : ui.parent_input;
         edit->setText(u"  ~nosuchuser-lw/apps"_s);
-        window.log_view->setPlainText(u"earlier log"_s);
-        window.progress->setValue(40);
+        ui.log_view->setPlainText(u"earlier log"_s);
+        ui.progress->setValue(40);
         ModalCatcher catcher;
-        window.generate_button->click();
+        ui.generate_button->click();
         QTRY_COMPARE(catcher.titles.size(), 1);
         QCOMPARE(catcher.titles.first(), u"Invalid Configuration"_s);
         QCOMPARE(catcher.icons.first(), QMessageBox::Critical);
         QVERIFY2(catcher.texts.first().contains(u"home directory"_s), qPrintable(catcher.texts.first()));
-        QCOMPARE(window.log_view->toPlainText(), u"earlier log"_s);
-        QCOMPARE(window.progress->value(), 40);
-        QVERIFY(window.generate_button->isEnabled());
-        QVERIFY(!window.worker);
+        QCOMPARE(ui.log_view->toPlainText(), u"earlier log"_s);
+        QCOMPARE(ui.progress->value(), 40);
+        QVERIFY(ui.generate_button->isEnabled());
+        QVERIFY(!window.current_worker());
     }
 
     void empty_form_fails_in_the_log()
@@ -169,22 +266,23 @@ private slots:
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         MainWindow window;
+        WindowWidgets ui(window);
         ModalCatcher catcher;
-        window.generate_button->click();
-        QVERIFY(!window.generate_button->isEnabled());
+        ui.generate_button->click();
+        QVERIFY(!ui.generate_button->isEnabled());
         QTRY_COMPARE(catcher.titles.size(), 1);
         QCOMPARE(catcher.titles.first(), u"Generation Failed"_s);
         QCOMPARE(catcher.icons.first(), QMessageBox::Critical);
         QCOMPARE(catcher.texts.first(), u"Application name is required."_s);
-        QCOMPARE(window.log_view->toPlainText(),
+        QCOMPARE(ui.log_view->toPlainText(),
                  u"Validating project configuration...\nERROR: Application name is required."_s);
-        QCOMPARE(window.progress->value(), 5);
-        QVERIFY(window.generate_button->isEnabled());
+        QCOMPARE(ui.progress->value(), 5);
+        QVERIFY(ui.generate_button->isEnabled());
 
         // A second press starts afresh: the log is cleared first.
-        window.generate_button->click();
+        ui.generate_button->click();
         QTRY_COMPARE(catcher.titles.size(), 2);
-        QCOMPARE(window.log_view->toPlainText(),
+        QCOMPARE(ui.log_view->toPlainText(),
                  u"Validating project configuration...\nERROR: Application name is required."_s);
     }
 
@@ -193,21 +291,22 @@ private slots:
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         MainWindow window;
-        window.name_input->setText(u" \u00A0My Tool\t"_s);
-        window.binary_input->setText(u" ~/bin/tool "_s);
-        window.icon_input->setText(QString());
-        window.parent_input->setText(u"~"_s);
-        window.categories_input->setText(u"  A;B  "_s);
-        window.keywords_input->setText(u" k1;k2 "_s);
-        window.terminal_combo->setCurrentIndex(1);
-        window.overwrite_check->setChecked(true);
-        window.launch_check->setChecked(false);
-        add_folder_item(window.support_folders_list, u"/x/assets"_s);
-        add_folder_item(window.support_folders_list, u"/y/data"_s);
+        WindowWidgets ui(window);
+        ui.name_input->setText(u" \u00A0My Tool\t"_s);
+        ui.binary_input->setText(u" ~/bin/tool "_s);
+        ui.icon_input->setText(QString());
+        ui.parent_input->setText(u"~"_s);
+        ui.categories_input->setText(u"  A;B  "_s);
+        ui.keywords_input->setText(u" k1;k2 "_s);
+        ui.terminal_combo->setCurrentIndex(1);
+        ui.overwrite_check->setChecked(true);
+        ui.launch_check->setChecked(false);
+        add_folder_item(ui.support_folders_list, u"/x/assets"_s);
+        add_folder_item(ui.support_folders_list, u"/y/data"_s);
         ModalCatcher catcher;
-        window.generate_button->click();
-        QVERIFY(window.worker);
-        const GeneratorConfig &config = window.worker->config;
+        ui.generate_button->click();
+        QVERIFY(window.current_worker());
+        const GeneratorConfig &config = window.current_worker()->config;
         QCOMPARE(config.app_name, u"My Tool"_s);
         QCOMPARE(config.generic_name, u"My Tool"_s);
         QCOMPARE(config.comment, u"Launch My Tool."_s);
@@ -233,20 +332,21 @@ private slots:
         QVERIFY(testing::write_file(home.filePath(u"icon.png"_s), "png"));
         QVERIFY(testing::write_file(home.filePath(u"Apps/My-Tool/old"_s), "earlier"));
         MainWindow window;
-        window.name_input->setText(u"My Tool"_s);
-        window.binary_input->setText(home.filePath(u"tool"_s));
-        window.icon_input->setText(home.filePath(u"icon.png"_s));
-        window.parent_input->setText(u"~/Apps"_s);
+        WindowWidgets ui(window);
+        ui.name_input->setText(u"My Tool"_s);
+        ui.binary_input->setText(home.filePath(u"tool"_s));
+        ui.icon_input->setText(home.filePath(u"icon.png"_s));
+        ui.parent_input->setText(u"~/Apps"_s);
         ModalCatcher catcher;
-        window.generate_button->click();
+        ui.generate_button->click();
         QTRY_COMPARE(catcher.titles.size(), 1);
         const QString target = QDir(home.path()).canonicalPath() + u"/Apps/My-Tool"_s;
-        QCOMPARE(window.log_view->document()->blockCount(), 5);
-        QCOMPARE(window.log_view->document()->findBlockByNumber(3).text(),
+        QCOMPARE(ui.log_view->document()->blockCount(), 5);
+        QCOMPARE(ui.log_view->document()->findBlockByNumber(3).text(),
                  u"ERROR: Target directory is not empty: "_s + target);
-        QCOMPARE(window.log_view->document()->findBlockByNumber(4).text(),
+        QCOMPARE(ui.log_view->document()->findBlockByNumber(4).text(),
                  u"Enable overwrite to replace matching files."_s);
-        QCOMPARE(window.progress->value(), 15);
+        QCOMPARE(ui.progress->value(), 15);
     }
 
     void whole_run_in_the_window()
@@ -260,23 +360,25 @@ private slots:
         QVERIFY(QDir().mkpath(base + u"/tools"_s));
         testing::ScopedEnv path("PATH", QFile::encodeName(base + u"/tools"_s));
         MainWindow window;
-        window.name_input->setText(u"My Tool"_s);
-        window.binary_input->setText(u"~/build/mytool"_s);
-        window.icon_input->setText(u"~/art/mytool.png"_s);
-        window.parent_input->setText(u"~/Apps"_s);
-        window.launch_check->setChecked(false);
-        add_folder_item(window.support_folders_list, base + u"/build/assets"_s);
+        WindowWidgets ui(window);
+        ui.name_input->setText(u"My Tool"_s);
+        ui.binary_input->setText(u"~/build/mytool"_s);
+        ui.icon_input->setText(u"~/art/mytool.png"_s);
+        ui.parent_input->setText(u"~/Apps"_s);
+        ui.launch_check->setChecked(false);
+        add_folder_item(ui.support_folders_list, base + u"/build/assets"_s);
         ModalCatcher catcher;
-        window.generate_button->click();
+        ui.generate_button->click();
         QTRY_COMPARE_WITH_TIMEOUT(catcher.titles.size(), 1, 30000);
         QCOMPARE(catcher.titles.first(), u"Deployment Complete"_s);
         QCOMPARE(catcher.icons.first(), QMessageBox::Information);
         const QString launcher = base + u"/.local/share/applications/My-Tool.desktop"_s;
-        QCOMPARE(catcher.texts.first(), u"Shortcut generated successfully.\n\nApplication: %1/Apps/My-Tool\nLauncher: %2"_s
-                                            .arg(base, launcher));
-        QCOMPARE(window.progress->value(), 100);
-        QVERIFY(window.generate_button->isEnabled());
-        const QStringList log = window.log_view->toPlainText().split(u'\n');
+        QCOMPARE(
+            catcher.texts.first(),
+            u"Shortcut generated successfully.\n\nApplication: %1/Apps/My-Tool\nLauncher: %2"_s.arg(base, launcher));
+        QCOMPARE(ui.progress->value(), 100);
+        QVERIFY(ui.generate_button->isEnabled());
+        const QStringList log = ui.log_view->toPlainText().split(u'\n');
         QCOMPARE(log.size(), 11);
         QCOMPARE(log.first(), u"Validating project configuration..."_s);
         QCOMPARE(log.last(), u"update-desktop-database not found; menu refresh skipped."_s);
@@ -298,13 +400,14 @@ private slots:
         ModalCatcher catcher;
         {
             auto window = std::make_unique<MainWindow>();
-            window->name_input->setText(u"My Tool"_s);
-            window->binary_input->setText(base + u"/build/mytool"_s);
-            window->icon_input->setText(base + u"/art/mytool.png"_s);
-            window->launch_check->setChecked(false);
+            WindowWidgets ui(*window);
+            ui.name_input->setText(u"My Tool"_s);
+            ui.binary_input->setText(base + u"/build/mytool"_s);
+            ui.icon_input->setText(base + u"/art/mytool.png"_s);
+            ui.launch_check->setChecked(false);
             window->show();
-            window->generate_button->click();
-            QTRY_VERIFY(window->log_view->toPlainText().contains(u"Writing desktop launcher..."_s));
+            ui.generate_button->click();
+            QTRY_VERIFY(ui.log_view->toPlainText().contains(u"Writing desktop launcher..."_s));
             window->close();
         }
         // The window's end waited for the run, which finished its work.

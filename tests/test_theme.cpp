@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QFont>
-#include <QHash>
+#include <QFrame>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
@@ -13,6 +13,8 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace launchwright;
@@ -31,19 +33,15 @@ QStringList selectors_of(const QString &sheet)
     return selectors;
 }
 
-// A widget by its member name, or by its object name for the widgets that
-// the sheet addresses by name.
+// A widget by its object name; "central" is the window's central widget and
+// "profile scroll bar" the bar of the scrolling profile rows.
 QWidget *widget_named(MainWindow &window, const QString &name)
 {
-    const QHash<QString, QWidget *> members{
-        {u"log_view"_s, window.log_view},
-        {u"name_input"_s, window.name_input},
-        {u"generate_button"_s, window.generate_button},
-        {u"progress"_s, window.progress},
-        {u"launch_check"_s, window.launch_check},
-        {u"central"_s, window.centralWidget()},
-    };
-    return members.value(name, window.findChild<QWidget *>(name));
+    if (name == u"central")
+        return window.centralWidget();
+    if (name == u"profile scroll bar")
+        return window.findChild<QScrollArea *>(u"profile_scroll"_s)->verticalScrollBar();
+    return window.findChild<QWidget *>(name);
 }
 
 // True when some pixel of the image has the colour, give or take a little
@@ -98,7 +96,20 @@ class TestTheme : public QObject {
             u"QProgressBar"_s,
             u"QProgressBar::chunk"_s,
         };
-        QCOMPARE(selectors_of(window.styleSheet()), expected);
+        // The later rules only add to the first 24, which stay as they were.
+        const QStringList added{
+            u"QLabel"_s,
+            u"QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport, QWidget#ProfileRows, QWidget#PathRow"_s,
+            u"QScrollBar:vertical"_s,
+            u"QScrollBar:horizontal"_s,
+            u"QScrollBar::handle"_s,
+            u"QScrollBar::handle:vertical"_s,
+            u"QScrollBar::handle:horizontal"_s,
+            u"QScrollBar::handle:hover, QScrollBar::handle:pressed"_s,
+            u"QScrollBar::add-line, QScrollBar::sub-line"_s,
+            u"QScrollBar::add-page, QScrollBar::sub-page"_s,
+        };
+        QCOMPARE(selectors_of(window.styleSheet()), expected + added);
 
         // The window's sheet is the only one: no widget, and not the
         // application, carries a sheet of its own.
@@ -114,11 +125,13 @@ class TestTheme : public QObject {
         QTest::addColumn<QString>("widget");
         QTest::addColumn<QColor>("colour");
         QTest::newRow("eyebrow text") << u"Eyebrow"_s << QColor(u"#d03b3b"_s);
-        QTest::newRow("primary button") << u"generate_button"_s << QColor(u"#8f2222"_s);
+        QTest::newRow("primary button") << u"PrimaryButton"_s << QColor(u"#8f2222"_s);
         QTest::newRow("progress chunk") << u"progress"_s << QColor(u"#a42a2a"_s);
         QTest::newRow("checked box") << u"launch_check"_s << QColor(u"#a42a2a"_s);
         QTest::newRow("form card") << u"Panel"_s << QColor(u"#0b1016"_s);
         QTest::newRow("page") << u"central"_s << QColor(u"#080b0f"_s);
+        QTest::newRow("scroll bar track") << u"profile scroll bar"_s << QColor(u"#070a0e"_s);
+        QTest::newRow("scroll bar handle") << u"profile scroll bar"_s << QColor(u"#344252"_s);
     }
     void theme_colours_are_drawn()
     {
@@ -127,12 +140,56 @@ class TestTheme : public QObject {
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         MainWindow window;
-        window.progress->setValue(100);
+        window.findChild<QProgressBar *>(u"progress"_s)->setValue(100);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QWidget *target = widget_named(window, widget);
         QVERIFY2(target != nullptr, qPrintable(widget));
         QVERIFY(has_colour(target->grab().toImage(), colour));
+    }
+
+    // A label shows the card it sits on, not the page colour that every
+    // widget gets from the first rule; so does the scrolling profile.
+    void labels_show_their_card()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QImage picture = window.grab().toImage();
+        const qreal ratio = picture.devicePixelRatio();
+        const QList<QLabel *> labels = window.findChildren<QLabel *>();
+        QVERIFY(labels.size() >= 9 + 3 + 5);
+        for (const QLabel *label : labels) {
+            if (!label->isVisible() || label->visibleRegion().isEmpty())
+                continue;
+            const bool in_header = window.findChild<QFrame *>(u"HeaderCard"_s)->isAncestorOf(label);
+            const QColor card(in_header ? u"#0d1218"_s : u"#0b1016"_s);
+            // A corner of the label's box, which no text reaches.
+            const QPoint corner = label->mapTo(&window, label->visibleRegion().boundingRect().topLeft());
+            const QColor pixel = picture.pixelColor((QPointF(corner) * ratio).toPoint());
+            QVERIFY2(pixel == card, qPrintable(u"%1: %2"_s.arg(label->text(), pixel.name())));
+        }
+    }
+
+    // The scroll bar's handle is grey and turns red while it is dragged.
+    void scroll_handle_turns_red_while_dragged()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QScrollBar *bar = window.findChild<QScrollArea *>(u"profile_scroll"_s)->verticalScrollBar();
+        QVERIFY(bar->isVisible());
+        const QColor red(u"#b73a3a"_s);
+        QVERIFY(!has_colour(bar->grab().toImage(), red));
+        // The handle starts at the top of the track.
+        QTest::mousePress(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 8));
+        QVERIFY(bar->isSliderDown());
+        QVERIFY(has_colour(bar->grab().toImage(), red));
+        QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 8));
     }
 
     void computed_fonts_data()
@@ -145,7 +202,7 @@ class TestTheme : public QObject {
         const QStringList mono{u"JetBrains Mono"_s, u"DejaVu Sans Mono"_s, u"monospace"_s};
         QTest::newRow("log view") << u"log_view"_s << mono << 12 << int(QFont::Normal);
         QTest::newRow("line edit") << u"name_input"_s << sans << 13 << int(QFont::Normal);
-        QTest::newRow("button") << u"generate_button"_s << sans << 13 << int(QFont::Bold);
+        QTest::newRow("button") << u"PrimaryButton"_s << sans << 13 << int(QFont::Bold);
         QTest::newRow("eyebrow") << u"Eyebrow"_s << sans << 12 << int(QFont::ExtraBold);
         QTest::newRow("heading") << u"Heading"_s << sans << 28 << int(QFont::ExtraBold);
         QTest::newRow("subheading") << u"Subheading"_s << sans << 14 << int(QFont::Normal);

@@ -6,10 +6,12 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    // The window's title is made from these two.
     QApplication::setApplicationName(launchwright::APP_NAME);
+    QApplication::setApplicationVersion(launchwright::APP_VERSION);
     // Lets the desktop (Wayland in particular) match the window to the
     // installed menu entry and its icon.
-    QGuiApplication::setDesktopFileName(QStringLiteral("com.corvanta.Launchwright"));
+    QGuiApplication::setDesktopFileName(launchwright::APP_ID);
     launchwright::MainWindow window;
     window.show();
     return QApplication::exec();

@@ -7,7 +7,10 @@
 namespace launchwright {
 
 // The engine's one failure type. It carries the finished, human-readable text
-// that the worker hands to the window; nothing above the worker inspects it.
+// and nothing else: callers show message() and never inspect it. A run's
+// failures reach the window through the worker's completed signal; the only
+// other catchers are the front ends' request building and folder resolution,
+// which show the text before any run starts.
 class DeployError final : public std::exception {
 public:
     explicit DeployError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}

@@ -3,6 +3,7 @@
 #include "deploy_error.h"
 #include "path.h"
 #include "request_form.h"
+#include "support_list_item.h"
 #include "text.h"
 
 #include <QFileDialog>
@@ -14,12 +15,15 @@
 
 namespace launchwright {
 
-
 void MainWindow::_pick_binary()
 {
     const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Select Application Binary"));
-    if (chosen.isEmpty())
-        return;
+    if (!chosen.isEmpty())
+        _set_binary(chosen);
+}
+
+void MainWindow::_set_binary(const QString &chosen)
+{
     binary_input->setText(chosen);
     // A name the user already typed always wins over the file's stem.
     if (trim_text(name_input->text()).isEmpty())
@@ -50,9 +54,12 @@ void MainWindow::_add_support_folder()
 {
     const QString chosen =
         QFileDialog::getExistingDirectory(this, QStringLiteral("Select Support Folder"), home_text_or_empty());
-    if (chosen.isEmpty())
-        return;
+    if (!chosen.isEmpty())
+        _include_support_folder(chosen);
+}
 
+void MainWindow::_include_support_folder(const QString &chosen)
+{
     // The list keeps resolved paths so that one folder reached through a link
     // and directly is recognised as the same folder.
     Path folder;
@@ -63,18 +70,11 @@ void MainWindow::_add_support_folder()
         return;
     }
 
-    const QString path_text = folder.text();
-    for (int row = 0; row < support_folders_list->count(); ++row) {
-        if (support_folders_list->item(row)->data(Qt::UserRole).toString() == path_text) {
-            QMessageBox::information(this, QStringLiteral("Folder Already Included"), path_text);
-            return;
-        }
+    if (lists_support_folder(support_folders_list, folder.text())) {
+        QMessageBox::information(this, QStringLiteral("Folder Already Included"), folder.text());
+        return;
     }
-
-    auto *item = new QListWidgetItem(folder.final_name());
-    item->setData(Qt::UserRole, path_text);
-    item->setToolTip(path_text);
-    support_folders_list->addItem(item);
+    append_support_folder(support_folders_list, folder);
 }
 
 void MainWindow::_remove_support_folders()

@@ -3,6 +3,7 @@
 #include "deploy_error.h"
 #include "generator_worker.h"
 #include "request_form.h"
+#include "support_list_item.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -19,7 +20,7 @@ namespace launchwright {
 
 void MainWindow::_start_generation()
 {
-    FormValues form{
+    const FormValues form{
         .app_name = name_input->text(),
         .generic_name = generic_input->text(),
         .comment = comment_input->text(),
@@ -31,10 +32,8 @@ void MainWindow::_start_generation()
         .terminal_index = terminal_combo->currentIndex(),
         .launch_after = launch_check->isChecked(),
         .overwrite = overwrite_check->isChecked(),
-        .support_folders = {},
+        .support_folders = support_folder_paths(support_folders_list),
     };
-    for (int row = 0; row < support_folders_list->count(); ++row)
-        form.support_folders.append(support_folders_list->item(row)->data(Qt::UserRole).toString());
 
     std::optional<GeneratorConfig> request;
     try {

@@ -11,6 +11,7 @@ class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
 class QPushButton;
+class QScrollArea;
 
 namespace launchwright {
 
@@ -19,13 +20,50 @@ class GeneratorWorker;
 // The program's one window: the application profile form, the support-folder
 // list, the deployment log and the progress bar. The window only collects
 // input and shows what the worker reports; every decision is the engine's.
+// Its widgets carry their member names as object names, which is how tests
+// find them.
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 
-public:
+  public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // The current or last run's worker, or null before the first run: lets
+    // tests see the request a run was given.
+    const GeneratorWorker *current_worker() const { return worker.get(); }
+
+  protected:
+    // Takes files dropped from a file manager on the path fields and the
+    // support-folder list.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+  private slots:
+    void _start_generation();
+    void _generation_finished(bool success, const QString &message);
+    void _pick_binary();
+    void _pick_icon();
+    void _pick_parent();
+    void _add_support_folder();
+    void _remove_support_folders();
+    void _clear_form();
+
+  private:
+    void _build_ui();
+    void _apply_theme();
+    // What "Select Binary" and a dropped binary do with the chosen path.
+    void _set_binary(const QString &chosen);
+    // What "Add Folder" and a dropped folder do with the chosen path.
+    void _include_support_folder(const QString &chosen);
+    // Keeps the focused field in view when the profile rows scroll.
+    void _scroll_to_focus(QWidget *focused);
+    // A run goes on from the Generate button's press until its outcome is
+    // shown; the button is disabled for exactly that time.
+    bool _run_in_progress() const;
+    // Waits for the thread of the current worker, if any, and releases it.
+    void _release_worker();
+
+    QScrollArea *profile_scroll = nullptr;
     QLineEdit *name_input = nullptr;
     QLineEdit *generic_input = nullptr;
     QLineEdit *comment_input = nullptr;
@@ -42,25 +80,7 @@ public:
     QPlainTextEdit *log_view = nullptr;
     QProgressBar *progress = nullptr;
 
-    // The current or last run's worker; empty until the first run starts.
     std::unique_ptr<GeneratorWorker> worker;
-
-private slots:
-    void _start_generation();
-    void _generation_finished(bool success, const QString &message);
-    void _pick_binary();
-    void _pick_icon();
-    void _pick_parent();
-    void _add_support_folder();
-    void _remove_support_folders();
-    void _clear_form();
-
-private:
-    void _build_ui();
-    void _apply_theme();
-    QWidget *_path_row(QLineEdit *line_edit, void (MainWindow::*action)(), const QString &button_text);
-    // Waits for the thread of the current worker, if any, and releases it.
-    void _release_worker();
 };
 
 } // namespace launchwright

@@ -8,6 +8,11 @@ QString theme_style_sheet()
 {
     // Font families are tried left to right; the generic family at the end of
     // each list is what remains on a desktop without Inter or JetBrains Mono.
+    // After the first 24 rules come three mends: labels show the card behind
+    // them instead of the page colour every QWidget gets; the scrolling
+    // profile rows show their card too; and the scroll bars, the one widget
+    // the first rules did not reach, get a dark track, a grey handle that
+    // turns red under the pointer or while dragged, and no arrow buttons.
     return QStringLiteral(R"css(QWidget {
     background: #080b0f;
     color: #d7dde5;
@@ -122,6 +127,49 @@ QProgressBar {
 QProgressBar::chunk {
     background: #a42a2a;
     border-radius: 5px;
+}
+QLabel {
+    background: transparent;
+}
+QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport, QWidget#ProfileRows, QWidget#PathRow {
+    background: transparent;
+}
+QScrollBar:vertical {
+    background: #070a0e;
+    border: none;
+    border-radius: 5px;
+    width: 10px;
+    margin: 0px;
+}
+QScrollBar:horizontal {
+    background: #070a0e;
+    border: none;
+    border-radius: 5px;
+    height: 10px;
+    margin: 0px;
+}
+QScrollBar::handle {
+    background: #344252;
+    border-radius: 3px;
+    margin: 2px;
+}
+QScrollBar::handle:vertical {
+    min-height: 28px;
+}
+QScrollBar::handle:horizontal {
+    min-width: 28px;
+}
+QScrollBar::handle:hover, QScrollBar::handle:pressed {
+    background: #b73a3a;
+}
+QScrollBar::add-line, QScrollBar::sub-line {
+    width: 0px;
+    height: 0px;
+    border: none;
+    background: none;
+}
+QScrollBar::add-page, QScrollBar::sub-page {
+    background: none;
 }
 )css");
 }

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 
 #include <cstdlib>
 #include <dirent.h>
@@ -11,10 +12,20 @@
 
 namespace launchwright::testing {
 
-TempHome::TempHome() : old_home_(qgetenv("HOME")), had_home_(qEnvironmentVariableIsSet("HOME"))
+TempHome::TempHome()
+    : old_home_(qgetenv("HOME")), had_home_(qEnvironmentVariableIsSet("HOME")), old_config_(qgetenv("XDG_CONFIG_HOME")),
+      had_config_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
 {
-    if (dir_.isValid())
-        qputenv("HOME", QFile::encodeName(dir_.path()));
+    if (!dir_.isValid())
+        return;
+    qputenv("HOME", QFile::encodeName(dir_.path()));
+    // Qt's own settings (the file dialogs remember their last folder there)
+    // go to this home too. QSettings reads XDG_CONFIG_HOME only once per
+    // process, so its path is set directly as well.
+    const QString config = dir_.filePath(QStringLiteral(".config"));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config);
 }
 
 TempHome::~TempHome()
@@ -23,6 +34,10 @@ TempHome::~TempHome()
         qputenv("HOME", old_home_);
     else
         qunsetenv("HOME");
+    if (had_config_)
+        qputenv("XDG_CONFIG_HOME", old_config_);
+    else
+        qunsetenv("XDG_CONFIG_HOME");
 }
 
 bool write_file(const QString &path, const QByteArray &content, int mode)

@@ -13,8 +13,9 @@
 
 namespace launchwright::testing {
 
-// A temporary folder that HOME points at for the lifetime of the object, so a
-// test never reaches the real home or launcher folder.
+// A temporary folder that HOME (and Qt's user settings) point at for the
+// lifetime of the object, so a test never reaches the real home or launcher
+// folder and leaves no settings file behind.
 class TempHome final {
   public:
     TempHome();
@@ -30,6 +31,8 @@ class TempHome final {
     QTemporaryDir dir_;
     QByteArray old_home_;
     bool had_home_;
+    QByteArray old_config_;
+    bool had_config_;
 };
 
 // Writes `content` to `path`, creating parent folders, and sets `mode`.

@@ -4,7 +4,11 @@
 // with its log and progress bar, once as the window alone and once as the
 // whole screen with the outcome's message box over it.
 //
-//     launchwright_screenshot OUTPUT_FOLDER SAMPLE_FOLDER
+//     launchwright_screenshot OUTPUT_FOLDER SAMPLE_FOLDER [SUFFIX]
+//
+// With a SUFFIX only the two sizes are saved, as window-default SUFFIX.png
+// and window-minimum SUFFIX.png, and nothing is run: the script uses it for
+// the pictures at a QT_SCALE_FACTOR above 1.
 //
 // SAMPLE_FOLDER holds bin/kestrel-notes, kestrel-notes.png and the support
 // folders assets, templates and data. HOME must point at a scratch folder:
@@ -12,6 +16,7 @@
 #include "app_info.h"
 #include "main_window.h"
 #include "path.h"
+#include "support_list_item.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -29,6 +34,7 @@
 #include <QWindow>
 
 #include <cstdio>
+#include <cstdlib>
 
 using namespace launchwright;
 
@@ -59,25 +65,37 @@ bool save(const QPixmap &picture, const QString &path)
     return true;
 }
 
-void fill(MainWindow &window, const QDir &sample)
+// A widget of the window by its object name; the driver cannot go on
+// without it.
+template <typename Widget> Widget *child(const MainWindow &window, const QString &name)
 {
-    window.name_input->setText(QStringLiteral("Kestrel Notes"));
-    window.generic_input->setText(QStringLiteral("Note Taker"));
-    window.comment_input->setText(QStringLiteral("Plain-text notes with instant search"));
-    window.binary_input->setText(sample.filePath(QStringLiteral("bin/kestrel-notes")));
-    window.icon_input->setText(sample.filePath(QStringLiteral("kestrel-notes.png")));
-    window.parent_input->setText(QDir::home().filePath(QStringLiteral("Applications")));
-    window.categories_input->setText(QStringLiteral("Utility;Office;"));
-    window.keywords_input->setText(QStringLiteral("notes;text;search;"));
-    // The list is filled the way "Add Folder" fills it: the final name shown,
-    // the resolved path kept as user data and tool tip.
-    for (const QString &name : {QStringLiteral("assets"), QStringLiteral("templates"), QStringLiteral("data")}) {
-        const Path folder = resolve(Path(sample.filePath(name)));
-        auto *item = new QListWidgetItem(folder.final_name());
-        item->setData(Qt::UserRole, folder.text());
-        item->setToolTip(folder.text());
-        window.support_folders_list->addItem(item);
+    auto *widget = window.findChild<Widget *>(name);
+    if (widget == nullptr) {
+        err() << "launchwright_screenshot: the window has no " << name << Qt::endl;
+        std::exit(1);
     }
+    return widget;
+}
+
+void set_text(const MainWindow &window, const QString &field, const QString &text)
+{
+    child<QLineEdit>(window, field)->setText(text);
+}
+
+void fill(const MainWindow &window, const QDir &sample)
+{
+    set_text(window, QStringLiteral("name_input"), QStringLiteral("Kestrel Notes"));
+    set_text(window, QStringLiteral("generic_input"), QStringLiteral("Note Taker"));
+    set_text(window, QStringLiteral("comment_input"), QStringLiteral("Plain-text notes with instant search"));
+    set_text(window, QStringLiteral("binary_input"), sample.filePath(QStringLiteral("bin/kestrel-notes")));
+    set_text(window, QStringLiteral("icon_input"), sample.filePath(QStringLiteral("kestrel-notes.png")));
+    set_text(window, QStringLiteral("parent_input"), QDir::home().filePath(QStringLiteral("Applications")));
+    set_text(window, QStringLiteral("categories_input"), QStringLiteral("Utility;Office;"));
+    set_text(window, QStringLiteral("keywords_input"), QStringLiteral("notes;text;search;"));
+    // The list is filled the way "Add Folder" fills it.
+    auto *list = child<QListWidget>(window, QStringLiteral("support_folders_list"));
+    for (const QString &name : {QStringLiteral("assets"), QStringLiteral("templates"), QStringLiteral("data")})
+        append_support_folder(list, resolve(Path(sample.filePath(name))));
 }
 
 } // namespace
@@ -86,12 +104,14 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     QApplication::setApplicationName(APP_NAME);
-    if (argc != 3) {
-        err() << "usage: launchwright_screenshot OUTPUT_FOLDER SAMPLE_FOLDER" << Qt::endl;
+    QApplication::setApplicationVersion(APP_VERSION);
+    if (argc != 3 && argc != 4) {
+        err() << "usage: launchwright_screenshot OUTPUT_FOLDER SAMPLE_FOLDER [SUFFIX]" << Qt::endl;
         return 2;
     }
     const QDir output(QString::fromLocal8Bit(argv[1]));
     const QDir sample(QString::fromLocal8Bit(argv[2]));
+    const QString suffix = argc == 4 ? QString::fromLocal8Bit(argv[3]) : QString();
 
     MainWindow window;
     fill(window, sample);
@@ -99,16 +119,18 @@ int main(int argc, char *argv[])
     window.activateWindow();
     // Focus and a selected folder show the theme's red focus border and
     // selection colour in the pictures.
-    window.name_input->setFocus();
-    window.support_folders_list->item(1)->setSelected(true);
+    child<QLineEdit>(window, QStringLiteral("name_input"))->setFocus();
+    child<QListWidget>(window, QStringLiteral("support_folders_list"))->item(1)->setSelected(true);
     settle(700);
 
-    if (!save(window.grab(), output.filePath(QStringLiteral("window-default.png"))))
+    if (!save(window.grab(), output.filePath(QStringLiteral("window-default%1.png").arg(suffix))))
         return 1;
     window.resize(window.minimumSize());
     settle(500);
-    if (!save(window.grab(), output.filePath(QStringLiteral("window-minimum.png"))))
+    if (!save(window.grab(), output.filePath(QStringLiteral("window-minimum%1.png").arg(suffix))))
         return 1;
+    if (argc == 4)
+        return 0;
     window.resize(1600, 900);
     settle(500);
 
@@ -135,7 +157,8 @@ int main(int argc, char *argv[])
         err() << "launchwright_screenshot: the run did not finish within a minute" << Qt::endl;
         QCoreApplication::exit(1);
     });
-    window.generate_button->click();
+    // The style sheet knows the Generate button by this name.
+    child<QPushButton>(window, QStringLiteral("PrimaryButton"))->click();
     QApplication::exec();
     return status;
 }

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QStringList>
+
+class QMimeData;
+
+namespace launchwright {
+
+// What a field takes when files are dropped on it from a file manager.
+enum class DropTarget {
+    // One local file that is not a folder: the Binary and Icon fields.
+    File,
+    // One local folder: the Parent Directory field.
+    Folder,
+    // One or more local folders: the support-folder list.
+    Folders,
+};
+
+// The local paths that a drag carries, in its order, when all of them suit
+// the target; empty when the drag is to be refused (a remote URL, a file
+// where a folder belongs or the other way round, several where one belongs,
+// a path that no longer exists).
+QStringList dropped_paths(const QMimeData *mime, DropTarget target);
+
+} // namespace launchwright
