@@ -7,6 +7,7 @@
 #include <QDirIterator>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -64,12 +65,12 @@ Outcome deploy(const GeneratorConfig &config)
 // A temporary home with a program, an icon and a parent folder, and PATH
 // limited to the system folders plus an empty folder for fake tools.
 class Fixture {
-public:
+  public:
     Fixture() : base(QDir(home.path()).canonicalPath())
     {
-        ok = home.isValid() && testing::write_file(base + u"/build/mytool"_s, probe_program, 0644)
-             && testing::write_file(base + u"/art/mytool.png"_s, "\x89PNG fake", 0644)
-             && QDir().mkpath(base + u"/Apps"_s) && QDir().mkpath(base + u"/tools"_s);
+        ok = home.isValid() && testing::write_file(base + u"/build/mytool"_s, probe_program, 0644) &&
+             testing::write_file(base + u"/art/mytool.png"_s, "\x89PNG fake", 0644) &&
+             QDir().mkpath(base + u"/Apps"_s) && QDir().mkpath(base + u"/tools"_s);
     }
 
     GeneratorConfig config() const
@@ -127,7 +128,7 @@ int zombie_children()
 class TestDeployment : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase()
     {
         if (QStandardPaths::findExecutable(u"python3"_s).isEmpty())
@@ -138,8 +139,8 @@ private slots:
     {
         Fixture fx;
         QVERIFY2(fx.ok, "fixture");
-        if (QStandardPaths::findExecutable(u"desktop-file-validate"_s).isEmpty()
-            || QStandardPaths::findExecutable(u"update-desktop-database"_s).isEmpty())
+        if (QStandardPaths::findExecutable(u"desktop-file-validate"_s).isEmpty() ||
+            QStandardPaths::findExecutable(u"update-desktop-database"_s).isEmpty())
             QSKIP("desktop-file-utils is not installed");
         GeneratorConfig config = fx.config();
         QVERIFY(testing::write_file(fx.base + u"/build/assets/sprites/a.png"_s, "sprite"));
@@ -173,7 +174,8 @@ private slots:
                                     u"Application launch command completed."_s,
                                 }));
         QCOMPARE(outcome.percents, progress_for(1));
-        QCOMPARE(outcome.message, u"Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2"_s.arg(target, launcher));
+        QCOMPARE(outcome.message,
+                 u"Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2"_s.arg(target, launcher));
 
         QCOMPARE(testing::mode_of(target + u"/mytool"_s), 0755);
         QCOMPARE(testing::mode_of(fx.base + u"/build/mytool"_s), 0644);
@@ -235,7 +237,8 @@ private slots:
 
         const Outcome refused = deploy(config);
         QVERIFY(!refused.success);
-        QCOMPARE(refused.message, u"Target directory is not empty: %1\nEnable overwrite to replace matching files."_s.arg(target));
+        QCOMPARE(refused.message,
+                 u"Target directory is not empty: %1\nEnable overwrite to replace matching files."_s.arg(target));
 
         config.overwrite = true;
         const Outcome outcome = deploy(config);
@@ -248,6 +251,22 @@ private slots:
         QVERIFY(!QFileInfo(target + u"/f2/art-link"_s).isSymLink());
         QVERIFY(QFileInfo::exists(fx.base + u"/art/mytool.png"_s));
         QCOMPARE(testing::read_file(target + u"/notes.txt"_s), QByteArray("mine"));
+
+        // The previous folders were moved to the Trash whole, not deleted.
+        const QString trash = fx.base + u"/.local/share/Trash"_s;
+        QCOMPARE(outcome.lines.mid(5, 5), QStringList({
+                                              u"Copying 2 support folder(s)..."_s,
+                                              u"Moved previous support folder to the Trash: f1"_s,
+                                              u"Copying support folder: f1"_s,
+                                              u"Moved previous support folder to the Trash: f2"_s,
+                                              u"Copying support folder: f2"_s,
+                                          }));
+        QCOMPARE(testing::read_file(trash + u"/files/f1/stale.txt"_s), QByteArray("stale"));
+        QCOMPARE(testing::read_file(trash + u"/files/f1/content.txt"_s), QByteArray("1"));
+        QVERIFY(QFileInfo(trash + u"/files/f2/art-link"_s).isSymLink());
+        QCOMPARE(QDir(trash + u"/info"_s).entryList(QDir::Files), QStringList({u"f1.trashinfo"_s, u"f2.trashinfo"_s}));
+        QVERIFY(testing::read_file(trash + u"/info/f1.trashinfo"_s)
+                    .startsWith("[Trash Info]\nPath=" + QUrl::toPercentEncoding(target, "/") + "/f1\n"));
     }
 
     void refusals_after_copying_started_data()
@@ -255,9 +274,12 @@ private slots:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("failure"); // "@" stands for the deployment folder
         QTest::newRow("support folder named like the executable")
-            << "named-like-binary" << "Support folder already exists: @/mytool\nEnable overwrite to replace it.";
-        QTest::newRow("dangling link in place of the deployment folder") << "dangling-target" << "File exists: @";
-        QTest::newRow("dangling link where a support folder goes") << "dangling-support" << "File exists: @/f1";
+            << "named-like-binary"
+            << "Support folder already exists: @/mytool\nEnable overwrite to replace it.";
+        QTest::newRow("dangling link in place of the deployment folder") << "dangling-target"
+                                                                         << "File exists: @";
+        QTest::newRow("dangling link where a support folder goes") << "dangling-support"
+                                                                   << "File exists: @/f1";
     }
     void refusals_after_copying_started()
     {
@@ -320,8 +342,8 @@ private slots:
         worker.start();
         QVERIFY(worker.wait(QDeadlineTimer(60000)));
         QCoreApplication::processEvents();
-        QCOMPARE(events, QStringList({u"5"_s, u"15"_s, u"25"_s, u"45"_s, u"45"_s, u"65"_s, u"78"_s, u"92"_s,
-                                      u"100"_s, u"ok"_s}));
+        QCOMPARE(events, QStringList({u"5"_s, u"15"_s, u"25"_s, u"45"_s, u"45"_s, u"65"_s, u"78"_s, u"92"_s, u"100"_s,
+                                      u"ok"_s}));
     }
 };
 

@@ -108,7 +108,6 @@ class TestTrash : public QObject {
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         const QString base = QDir(home.path()).canonicalPath();
-        const ScopedEnv xdg("XDG_DATA_HOME", {}, true);
         const QString trash = base + u"/.local/share/Trash"_s;
         QVERIFY(testing::make_entries(base, {u"f:a/data/one"_s, u"f:b/data/two"_s, u"f:user/mine.txt"_s,
                                              u"l:../user>c/data"_s, u"f:.local/share/Trash/files/data.3/orphan"_s}));
@@ -150,7 +149,6 @@ class TestTrash : public QObject {
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         const QString base = QDir(home.path()).canonicalPath();
-        const ScopedEnv xdg("XDG_DATA_HOME", {}, true);
         const QString mount_point = base + u"/disk"_s;
         QVERIFY(QDir().mkpath(mount_point));
         const TmpfsMount mount(mount_point, "size=1m,mode=0755");
@@ -193,7 +191,6 @@ class TestTrash : public QObject {
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         const QString base = QDir(home.path()).canonicalPath();
-        const ScopedEnv xdg("XDG_DATA_HOME", {}, true);
         const QString entry = base + u"/Apps/data"_s;
         QVERIFY(QDir().mkpath(entry));
         std::unique_ptr<TmpfsMount> mount;

@@ -11,10 +11,13 @@
 
 namespace launchwright::testing {
 
-TempHome::TempHome() : old_home_(qgetenv("HOME")), had_home_(qEnvironmentVariableIsSet("HOME"))
+TempHome::TempHome()
+    : old_home_(qgetenv("HOME")), had_home_(qEnvironmentVariableIsSet("HOME")),
+      old_data_home_(qgetenv("XDG_DATA_HOME")), had_data_home_(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
 {
     if (dir_.isValid())
         qputenv("HOME", QFile::encodeName(dir_.path()));
+    qunsetenv("XDG_DATA_HOME");
 }
 
 TempHome::~TempHome()
@@ -23,6 +26,8 @@ TempHome::~TempHome()
         qputenv("HOME", old_home_);
     else
         qunsetenv("HOME");
+    if (had_data_home_)
+        qputenv("XDG_DATA_HOME", old_data_home_);
 }
 
 bool write_file(const QString &path, const QByteArray &content, int mode)

@@ -14,7 +14,8 @@
 namespace launchwright::testing {
 
 // A temporary folder that HOME points at for the lifetime of the object, so a
-// test never reaches the real home or launcher folder.
+// test never reaches the real home, launcher folder or Trash. XDG_DATA_HOME
+// is unset meanwhile, as it would otherwise lead the Trash out of the home.
 class TempHome final {
   public:
     TempHome();
@@ -30,6 +31,8 @@ class TempHome final {
     QTemporaryDir dir_;
     QByteArray old_home_;
     bool had_home_;
+    QByteArray old_data_home_;
+    bool had_data_home_;
 };
 
 // Writes `content` to `path`, creating parent folders, and sets `mode`.
