@@ -5,10 +5,12 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,6 +124,29 @@ int zombie_children()
     }
     return zombies;
 }
+
+// Starts a written launcher the way a desktop's menu does, through GLib.
+bool gio_launch(const QString &launcher)
+{
+    QProcess gio;
+    gio.start(u"gio"_s, {u"launch"_s, launcher});
+    return gio.waitForFinished(30000) && gio.exitStatus() == QProcess::NormalExit && gio.exitCode() == 0;
+}
+
+// Programs that come as a folder: each finds a neighbour from its own path
+// and, when it does, writes the folder it found it in to LW_MARKER.
+const QByteArray godot_like = R"sh(#!/bin/sh
+here=$(dirname "$0")
+[ -f "$here/Game.pck" ] && echo "$here" > "$LW_MARKER.tmp" && mv "$LW_MARKER.tmp" "$LW_MARKER"
+)sh";
+const QByteArray ide_like = R"sh(#!/bin/sh
+home=$(cd "$(dirname "$0")/.." && pwd)
+[ -d "$home/lib" ] && echo "$home" > "$LW_MARKER.tmp" && mv "$LW_MARKER.tmp" "$LW_MARKER"
+)sh";
+const QByteArray behind_a_link = R"sh(#!/bin/sh
+here=$(dirname "$(readlink -f "$0")")
+[ -f "$here/tool.dat" ] && echo "$here" > "$LW_MARKER.tmp" && mv "$LW_MARKER.tmp" "$LW_MARKER"
+)sh";
 
 } // namespace
 
@@ -307,6 +332,112 @@ class TestDeployment : public QObject {
         // Nothing of the run is taken back.
         if (scenario == u"named-like-binary")
             QVERIFY(QFileInfo(target + u"/mytool.png"_s).isFile());
+    }
+
+    // The executable is picked inside a support folder: the launcher starts
+    // the copy inside that folder's destination, where its neighbours are.
+    void program_that_comes_as_a_folder_data()
+    {
+        QTest::addColumn<QString>("script"); // under base/dl
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("others"); // make_entries under base/dl
+        QTest::addColumn<QString>("folder");     // the support folder, under base/dl
+        QTest::addColumn<QString>("binary");     // the executable picked, under base/dl
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("found_in"); // where the program finds its neighbour, under the target
+        QTest::newRow("Godot-like: executable at the top, data beside it")
+            << "Game/Game.x86_64" << godot_like << QStringList{u"f:Game/Game.pck"_s} << "Game"
+            << "Game/Game.x86_64"
+            << "Binary is inside support folder Game: Game.x86_64"
+            << "Game";
+        QTest::newRow("IDE-like: bin/app.sh looks for ../lib")
+            << "ide-2024/bin/app.sh" << ide_like << QStringList{u"f:ide-2024/lib/core.jar"_s} << "ide-2024"
+            << "ide-2024/bin/app.sh"
+            << "Binary is inside support folder ide-2024: bin/app.sh"
+            << "ide-2024";
+        QTest::newRow("executable that is a link inside the folder")
+            << "Tool/bin/tool" << behind_a_link << QStringList{u"f:Tool/bin/tool.dat"_s, u"l:bin/tool>Tool/run"_s}
+            << "Tool"
+            << "Tool/run"
+            << "Binary is inside support folder Tool: run"
+            << "Tool/bin";
+    }
+    void program_that_comes_as_a_folder()
+    {
+        QFETCH(QString, script);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, others);
+        QFETCH(QString, folder);
+        QFETCH(QString, binary);
+        QFETCH(QString, log);
+        QFETCH(QString, found_in);
+        if (QStandardPaths::findExecutable(u"gio"_s).isEmpty())
+            QSKIP("GLib's gio is needed to start the launcher as a desktop does");
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        const QString dl = fx.base + u"/dl/"_s;
+        // Without the execute bit: the deployed copy gets it, the source keeps its mode.
+        QVERIFY(testing::write_file(dl + script, content, 0644));
+        QVERIFY(testing::make_entries(dl, others));
+        GeneratorConfig config = fx.config();
+        config.binary_source = Path(dl + binary);
+        config.support_folders = {Path(dl + folder)};
+        const QString marker = fx.base + u"/started.txt"_s;
+        const ScopedEnv marker_env("LW_MARKER", QFile::encodeName(marker));
+
+        const Outcome outcome = deploy(config);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        const QString target = fx.base + u"/Apps/My-Tool"_s;
+        QCOMPARE(outcome.lines.value(3), log);
+        QCOMPARE(outcome.lines.value(4), u"Copying icon: mytool.png"_s);
+        QVERIFY(outcome.lines.contains(u"Executable permission added to deployed binary."_s));
+        QCOMPARE(outcome.percents, progress_for(1));
+        // No lone copy beside the folder.
+        QVERIFY(!QFileInfo::exists(target + u'/' + Path(binary).final_name()));
+        QCOMPARE(testing::mode_of(dl + script), 0644);
+
+        const QString launcher = fx.base + u"/.local/share/applications/My-Tool.desktop"_s;
+        const QStringList keys = QString::fromUtf8(testing::read_file(launcher)).split(u'\n');
+        QVERIFY(
+            keys.contains(u"TryExec="_s + target + u'/' + binary.section(u'/', 0, 0) + u'/' + binary.section(u'/', 1)));
+        QVERIFY(std::none_of(keys.begin(), keys.end(), [](const QString &key) { return key.startsWith(u"Path="); }));
+
+        QVERIFY(gio_launch(launcher));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
+        QCOMPARE(QDir(QString::fromUtf8(testing::read_file(marker)).trimmed()).canonicalPath(),
+                 QDir(target + u'/' + found_in).canonicalPath());
+    }
+
+    // Redeploying a program that comes as a folder moves the earlier folder
+    // to the Trash and leaves a launcher that still starts the new one.
+    void folder_program_redeployed_with_overwrite()
+    {
+        if (QStandardPaths::findExecutable(u"gio"_s).isEmpty())
+            QSKIP("GLib's gio is needed to start the launcher as a desktop does");
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        const QString game = fx.base + u"/dl/Game"_s;
+        QVERIFY(testing::write_file(game + u"/Game.x86_64"_s, godot_like, 0755));
+        QVERIFY(testing::write_file(game + u"/Game.pck"_s, "level 1"));
+        GeneratorConfig config = fx.config();
+        config.binary_source = Path(game + u"/Game.x86_64"_s);
+        config.support_folders = {Path(game)};
+        QVERIFY2(deploy(config).success, "first deployment");
+
+        QVERIFY(testing::write_file(game + u"/Game.pck"_s, "level 2"));
+        config.overwrite = true;
+        const Outcome outcome = deploy(config);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QVERIFY(outcome.lines.contains(u"Moved previous support folder to the Trash: Game"_s));
+        QCOMPARE(testing::read_file(fx.base + u"/.local/share/Trash/files/Game/Game.pck"_s), QByteArray("level 1"));
+        const QString target = fx.base + u"/Apps/My-Tool"_s;
+        QCOMPARE(testing::read_file(target + u"/Game/Game.pck"_s), QByteArray("level 2"));
+
+        const QString marker = fx.base + u"/started.txt"_s;
+        const ScopedEnv marker_env("LW_MARKER", QFile::encodeName(marker));
+        QVERIFY(gio_launch(fx.base + u"/.local/share/applications/My-Tool.desktop"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
+        QCOMPARE(QString::fromUtf8(testing::read_file(marker)).trimmed(), target + u"/Game"_s);
     }
 
     void refused_launch_is_logged_and_the_run_succeeds()

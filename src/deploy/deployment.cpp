@@ -19,8 +19,14 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     reporter.progress(25);
 
     stop_point(reporter.stop);
-    reporter.log(QStringLiteral("Copying binary: %1").arg(config.binary_source.final_name()));
-    copy_file(config.binary_source, plan.binary_target);
+    if (const auto &inside = plan.binary_in_support) {
+        // It arrives with its folder below.
+        reporter.log(QStringLiteral("Binary is inside support folder %1: %2")
+                         .arg(plan.support_copies.at(inside->support).source.final_name(), inside->relative_path));
+    } else {
+        reporter.log(QStringLiteral("Copying binary: %1").arg(config.binary_source.final_name()));
+        copy_file(config.binary_source, plan.binary_target);
+    }
     reporter.progress(45);
 
     stop_point(reporter.stop);

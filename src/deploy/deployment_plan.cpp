@@ -163,6 +163,21 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
         Path destination = plan.target_dir.joined(source.final_name());
         plan.support_copies.push_back(SupportCopy{std::move(source), std::move(destination)});
     }
+    // A program that comes as a folder finds its neighbours from its own
+    // path, so it is started from inside that folder's copy. The final name
+    // is kept as entered, as for a lone executable; support folders cannot
+    // be nested, so at most one holds it.
+    const Path binary = expand_home(config.binary_source);
+    const Path binary_real = resolve(binary.parent()).joined(binary.final_name());
+    for (std::size_t i = 0; i < plan.support_copies.size(); ++i) {
+        const SupportCopy &copy = plan.support_copies[i];
+        if (binary_real == copy.source || !is_same_or_inside(binary_real, copy.source))
+            continue;
+        const QString relative = binary_real.components().mid(copy.source.components().size()).join(u'/');
+        plan.binary_target = copy.destination.joined(relative);
+        plan.binary_in_support = BinaryInSupport{i, relative};
+        break;
+    }
 
     reporter.progress(15);
     reporter.log(QStringLiteral("Target application directory: %1").arg(plan.target_dir.text()));
@@ -175,7 +190,10 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
         throw DeployError(
             QStringLiteral("Target directory is not empty: %1\nEnable overwrite to replace matching files.")
                 .arg(plan.target_dir.text()));
-    refuse_non_file(plan.binary_target, QStringLiteral("binary"));
+    // Inside a support folder the executable arrives with its folder, which
+    // replaces whatever was there.
+    if (!plan.binary_in_support)
+        refuse_non_file(plan.binary_target, QStringLiteral("binary"));
     refuse_non_file(plan.icon_target, QStringLiteral("icon"));
 
     for (const SupportCopy &copy : plan.support_copies) {
