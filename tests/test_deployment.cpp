@@ -398,8 +398,7 @@ class TestDeployment : public QObject {
 
         const QString launcher = fx.base + u"/.local/share/applications/My-Tool.desktop"_s;
         const QStringList keys = QString::fromUtf8(testing::read_file(launcher)).split(u'\n');
-        QVERIFY(
-            keys.contains(u"TryExec="_s + target + u'/' + binary.section(u'/', 0, 0) + u'/' + binary.section(u'/', 1)));
+        QVERIFY(keys.contains(u"TryExec="_s + target + u'/' + binary));
         QVERIFY(std::none_of(keys.begin(), keys.end(), [](const QString &key) { return key.startsWith(u"Path="); }));
 
         QVERIFY(gio_launch(launcher));
