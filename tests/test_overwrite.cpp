@@ -10,6 +10,8 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -186,6 +188,29 @@ QMap<QByteArray, QByteArray> without_ancestors(QMap<QByteArray, QByteArray> afte
     return after;
 }
 
+// Mounts `source` again at `target` for one test (root only); unmounted
+// when the test ends.
+class BindMount final {
+  public:
+    BindMount(const QString &source, const QString &target) : target_(QFile::encodeName(target))
+    {
+        mounted_ = ::mount(QFile::encodeName(source).constData(), target_.constData(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount()
+    {
+        if (mounted_)
+            ::umount2(target_.constData(), MNT_DETACH);
+    }
+    BindMount(const BindMount &) = delete;
+    BindMount &operator=(const BindMount &) = delete;
+
+    bool mounted() const { return mounted_; }
+
+  private:
+    QByteArray target_;
+    bool mounted_ = false;
+};
+
 QString run(const GeneratorConfig &config, QStringList *lines)
 {
     testing::RecordingReporter recorder;
@@ -218,8 +243,8 @@ class TestOverwrite : public QObject {
         QTest::addColumn<QString>("binary");
         QTest::addColumn<QStringList>("support");
         QTest::addColumn<bool>("overwrite");
-        QTest::addColumn<QStringList>("layout");
-        QTest::addColumn<QString>("failure"); // "" for success; "@" stands for the home
+        QTest::addColumn<QStringList>("layout"); // make_layout entries; a last "b:from>to" bind-mounts from at to
+        QTest::addColumn<QString>("failure");    // "" for success; "@" stands for the home
         QTest::addColumn<QStringList>("trashed");
 
         const QString tool = u"@/src/tool"_s;
@@ -240,6 +265,13 @@ class TestOverwrite : public QObject {
             << "@/Apps" << tool << QStringList{u"@/data"_s} << false
             << QStringList{u"d:data/sub"_s, u"f:data/file.txt"_s, u"l:../data/sub>Apps/My-Tool"_s}
             << "Support folders must be outside the deployment directory: @/data" << none;
+        // Neither the texts nor the resolved paths show this one; device and
+        // inode do.
+        QTest::newRow("deployment folder is a bind mount of the support folder's parent")
+            << "My Tool"
+            << "@/Apps" << tool << QStringList{u"@/userdata/assets"_s} << true
+            << QStringList{u"f:userdata/assets/a.txt"_s, u"d:Apps/My-Tool"_s, u"b:userdata>Apps/My-Tool"_s}
+            << "Support folders must be outside the deployment directory: @/userdata/assets" << none;
         QTest::newRow("deployment folder is a user folder of the same name")
             << "Projects"
             << "@" << tool << QStringList{u"@/src/data"_s} << true
@@ -304,7 +336,17 @@ class TestOverwrite : public QObject {
         const NativeCleanup cleanup(home.path());
         const QString base = QDir(home.path()).canonicalPath();
         const ScopedEnv path("PATH", QFile::encodeName(base + u"/no-tools"_s));
-        QVERIFY(make_layout(base, QStringList{u"x:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s} + layout));
+        QStringList entries = QStringList{u"x:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s} + layout;
+        std::unique_ptr<BindMount> bind;
+        if (!entries.isEmpty() && entries.last().startsWith(u"b:")) {
+            const QStringList ends = entries.takeLast().mid(2).split(u'>');
+            QVERIFY(make_layout(base, entries));
+            bind = std::make_unique<BindMount>(base + u'/' + ends.at(0), base + u'/' + ends.at(1));
+            if (!bind->mounted())
+                QSKIP("a bind mount needs root");
+        } else {
+            QVERIFY(make_layout(base, entries));
+        }
 
         GeneratorConfig config = testing::my_tool_request(
             QString(binary).replace(u'@', base), base + u"/src/icon.png"_s, QString(parent).replace(u'@', base));

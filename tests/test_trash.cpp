@@ -141,6 +141,7 @@ class TestTrash : public QObject {
         QTest::newRow("shared sticky .Trash") << u"sticky"_s << u".Trash/%1"_s;
         QTest::newRow(".Trash without the sticky bit is not used") << u"plain"_s << u".Trash-%1"_s;
         QTest::newRow(".Trash that is a link is not used") << u"link"_s << u".Trash-%1"_s;
+        QTest::newRow("reached through a link from the home's file system") << u"through link"_s << u".Trash-%1"_s;
     }
     void top_folder_trash()
     {
@@ -164,8 +165,13 @@ class TestTrash : public QObject {
         }
         trash = mount_point + u'/' + trash.arg(::getuid());
 
+        QString entry = mount_point + u"/Apps/My-Tool/data"_s;
+        if (setup == u"through link") {
+            QVERIFY(QFile::link(mount_point + u"/Apps"_s, base + u"/Apps"_s));
+            entry = base + u"/Apps/My-Tool/data"_s;
+        }
         QString moved;
-        QCOMPARE(trash_error(mount_point + u"/Apps/My-Tool/data"_s, &moved), QString());
+        QCOMPARE(trash_error(entry, &moved), QString());
         QCOMPARE(moved, trash + u"/files/data"_s);
         QVERIFY(QFileInfo::exists(moved + u"/file.txt"_s));
         QCOMPARE(info_of(trash + u"/info/data.trashinfo"_s).value(u"Path"_s), u"Apps/My-Tool/data"_s);

@@ -127,10 +127,10 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
 
     if (trim_text(config.app_name).isEmpty())
         throw DeployError(QStringLiteral("Application name is required."));
-    refuse_undecodable(expand_home(config.binary_source), QStringLiteral("Binary"));
+    refuse_undecodable(config.binary_source, QStringLiteral("Binary"));
     if (!is_regular_file(config.binary_source))
         throw DeployError(QStringLiteral("Binary not found: %1").arg(config.binary_source.text()));
-    refuse_undecodable(expand_home(config.icon_source), QStringLiteral("Icon"));
+    refuse_undecodable(config.icon_source, QStringLiteral("Icon"));
     if (!is_regular_file(config.icon_source))
         throw DeployError(QStringLiteral("Icon not found: %1").arg(config.icon_source.text()));
     if (!accepted_icon_suffixes.contains(config.icon_source.suffix().toLower()))
@@ -167,8 +167,7 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
     // path, so it is started from inside that folder's copy. The final name
     // is kept as entered, as for a lone executable; support folders cannot
     // be nested, so at most one holds it.
-    const Path binary = expand_home(config.binary_source);
-    const Path binary_real = resolve(binary.parent()).joined(binary.final_name());
+    const Path binary_real = resolve(config.binary_source.parent()).joined(config.binary_source.final_name());
     for (std::size_t i = 0; i < plan.support_copies.size(); ++i) {
         const SupportCopy &copy = plan.support_copies[i];
         if (binary_real == copy.source || !is_same_or_inside(binary_real, copy.source))

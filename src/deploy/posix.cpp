@@ -55,7 +55,18 @@ int status_at(int folder, const char *name, struct stat &status, bool follow)
 
 int rename_no_replace(const char *from, const char *to)
 {
-    return ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+    // A file system without the flag (some network and FUSE ones): a plain
+    // rename once the name is seen to be free.
+    struct stat status {};
+    if (::fstatat(AT_FDCWD, to, &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::rename(from, to) == 0 ? 0 : errno;
 }
 
 int mount_of(const char *name, dev_t &device, std::uint64_t &mount_id, bool &has_mount_id)

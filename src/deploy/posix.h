@@ -78,7 +78,8 @@ UniqueFd duplicate(int fd);
 int status_at(int folder, const char *name, struct stat &status, bool follow);
 
 // renameat2(2) with RENAME_NOREPLACE on plain paths: moves `from` to `to`,
-// never replacing what stands at `to`. 0, or the errno value.
+// never replacing what stands at `to`; on a file system that does not know
+// the flag, rename(2) after seeing that `to` is free. 0, or the errno value.
 int rename_no_replace(const char *from, const char *to);
 
 // Which mount a path lies on, without following a link at its end: 0 with

@@ -216,7 +216,11 @@ Path existing_ancestor(Path path)
 
 Path move_to_trash(const Path &path)
 {
-    const Path entry = path.is_absolute() ? path : resolve(path.parent()).joined(path.final_name());
+    // The folder that holds the entry, with every link on the way replaced:
+    // its real place decides which file system, and so which trash, it is
+    // on, and is where a restore puts it back. The entry itself may be a
+    // link, which is moved as a link.
+    const Path entry = resolve(path.parent()).joined(path.final_name());
     const TrashFolder home{home_trash_root(), std::nullopt};
     const auto entry_mount = mount_point_of(entry.parent());
     const auto home_mount = mount_point_of(existing_ancestor(home.root));
