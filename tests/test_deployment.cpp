@@ -5,9 +5,12 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
+#include <QUrl>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,12 +67,12 @@ Outcome deploy(const GeneratorConfig &config)
 // A temporary home with a program, an icon and a parent folder, and PATH
 // limited to the system folders plus an empty folder for fake tools.
 class Fixture {
-public:
+  public:
     Fixture() : base(QDir(home.path()).canonicalPath())
     {
-        ok = home.isValid() && testing::write_file(base + u"/build/mytool"_s, probe_program, 0644)
-             && testing::write_file(base + u"/art/mytool.png"_s, "\x89PNG fake", 0644)
-             && QDir().mkpath(base + u"/Apps"_s) && QDir().mkpath(base + u"/tools"_s);
+        ok = home.isValid() && testing::write_file(base + u"/build/mytool"_s, probe_program, 0644) &&
+             testing::write_file(base + u"/art/mytool.png"_s, "\x89PNG fake", 0644) &&
+             QDir().mkpath(base + u"/Apps"_s) && QDir().mkpath(base + u"/tools"_s);
     }
 
     GeneratorConfig config() const
@@ -122,12 +125,35 @@ int zombie_children()
     return zombies;
 }
 
+// Starts a written launcher the way a desktop's menu does, through GLib.
+bool gio_launch(const QString &launcher)
+{
+    QProcess gio;
+    gio.start(u"gio"_s, {u"launch"_s, launcher});
+    return gio.waitForFinished(30000) && gio.exitStatus() == QProcess::NormalExit && gio.exitCode() == 0;
+}
+
+// Programs that come as a folder: each finds a neighbour from its own path
+// and, when it does, writes the folder it found it in to LW_MARKER.
+const QByteArray godot_like = R"sh(#!/bin/sh
+here=$(dirname "$0")
+[ -f "$here/Game.pck" ] && echo "$here" > "$LW_MARKER.tmp" && mv "$LW_MARKER.tmp" "$LW_MARKER"
+)sh";
+const QByteArray ide_like = R"sh(#!/bin/sh
+home=$(cd "$(dirname "$0")/.." && pwd)
+[ -d "$home/lib" ] && echo "$home" > "$LW_MARKER.tmp" && mv "$LW_MARKER.tmp" "$LW_MARKER"
+)sh";
+const QByteArray behind_a_link = R"sh(#!/bin/sh
+here=$(dirname "$(readlink -f "$0")")
+[ -f "$here/tool.dat" ] && echo "$here" > "$LW_MARKER.tmp" && mv "$LW_MARKER.tmp" "$LW_MARKER"
+)sh";
+
 } // namespace
 
 class TestDeployment : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase()
     {
         if (QStandardPaths::findExecutable(u"python3"_s).isEmpty())
@@ -138,8 +164,8 @@ private slots:
     {
         Fixture fx;
         QVERIFY2(fx.ok, "fixture");
-        if (QStandardPaths::findExecutable(u"desktop-file-validate"_s).isEmpty()
-            || QStandardPaths::findExecutable(u"update-desktop-database"_s).isEmpty())
+        if (QStandardPaths::findExecutable(u"desktop-file-validate"_s).isEmpty() ||
+            QStandardPaths::findExecutable(u"update-desktop-database"_s).isEmpty())
             QSKIP("desktop-file-utils is not installed");
         GeneratorConfig config = fx.config();
         QVERIFY(testing::write_file(fx.base + u"/build/assets/sprites/a.png"_s, "sprite"));
@@ -173,7 +199,8 @@ private slots:
                                     u"Application launch command completed."_s,
                                 }));
         QCOMPARE(outcome.percents, progress_for(1));
-        QCOMPARE(outcome.message, u"Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2"_s.arg(target, launcher));
+        QCOMPARE(outcome.message,
+                 u"Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2"_s.arg(target, launcher));
 
         QCOMPARE(testing::mode_of(target + u"/mytool"_s), 0755);
         QCOMPARE(testing::mode_of(fx.base + u"/build/mytool"_s), 0644);
@@ -235,7 +262,8 @@ private slots:
 
         const Outcome refused = deploy(config);
         QVERIFY(!refused.success);
-        QCOMPARE(refused.message, u"Target directory is not empty: %1\nEnable overwrite to replace matching files."_s.arg(target));
+        QCOMPARE(refused.message,
+                 u"Target directory is not empty: %1\nEnable overwrite to replace matching files."_s.arg(target));
 
         config.overwrite = true;
         const Outcome outcome = deploy(config);
@@ -248,6 +276,22 @@ private slots:
         QVERIFY(!QFileInfo(target + u"/f2/art-link"_s).isSymLink());
         QVERIFY(QFileInfo::exists(fx.base + u"/art/mytool.png"_s));
         QCOMPARE(testing::read_file(target + u"/notes.txt"_s), QByteArray("mine"));
+
+        // The previous folders were moved to the Trash whole, not deleted.
+        const QString trash = fx.base + u"/.local/share/Trash"_s;
+        QCOMPARE(outcome.lines.mid(5, 5), QStringList({
+                                              u"Copying 2 support folder(s)..."_s,
+                                              u"Moved previous support folder to the Trash: f1"_s,
+                                              u"Copying support folder: f1"_s,
+                                              u"Moved previous support folder to the Trash: f2"_s,
+                                              u"Copying support folder: f2"_s,
+                                          }));
+        QCOMPARE(testing::read_file(trash + u"/files/f1/stale.txt"_s), QByteArray("stale"));
+        QCOMPARE(testing::read_file(trash + u"/files/f1/content.txt"_s), QByteArray("1"));
+        QVERIFY(QFileInfo(trash + u"/files/f2/art-link"_s).isSymLink());
+        QCOMPARE(QDir(trash + u"/info"_s).entryList(QDir::Files), QStringList({u"f1.trashinfo"_s, u"f2.trashinfo"_s}));
+        QVERIFY(testing::read_file(trash + u"/info/f1.trashinfo"_s)
+                    .startsWith("[Trash Info]\nPath=" + QUrl::toPercentEncoding(target, "/") + "/f1\n"));
     }
 
     void refusals_after_copying_started_data()
@@ -255,9 +299,12 @@ private slots:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("failure"); // "@" stands for the deployment folder
         QTest::newRow("support folder named like the executable")
-            << "named-like-binary" << "Support folder already exists: @/mytool\nEnable overwrite to replace it.";
-        QTest::newRow("dangling link in place of the deployment folder") << "dangling-target" << "File exists: @";
-        QTest::newRow("dangling link where a support folder goes") << "dangling-support" << "File exists: @/f1";
+            << "named-like-binary"
+            << "Support folder already exists: @/mytool\nEnable overwrite to replace it.";
+        QTest::newRow("dangling link in place of the deployment folder") << "dangling-target"
+                                                                         << "File exists: @";
+        QTest::newRow("dangling link where a support folder goes") << "dangling-support"
+                                                                   << "File exists: @/f1";
     }
     void refusals_after_copying_started()
     {
@@ -285,6 +332,111 @@ private slots:
         // Nothing of the run is taken back.
         if (scenario == u"named-like-binary")
             QVERIFY(QFileInfo(target + u"/mytool.png"_s).isFile());
+    }
+
+    // The executable is picked inside a support folder: the launcher starts
+    // the copy inside that folder's destination, where its neighbours are.
+    void program_that_comes_as_a_folder_data()
+    {
+        QTest::addColumn<QString>("script"); // under base/dl
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QStringList>("others"); // make_entries under base/dl
+        QTest::addColumn<QString>("folder");     // the support folder, under base/dl
+        QTest::addColumn<QString>("binary");     // the executable picked, under base/dl
+        QTest::addColumn<QString>("log");
+        QTest::addColumn<QString>("found_in"); // where the program finds its neighbour, under the target
+        QTest::newRow("Godot-like: executable at the top, data beside it")
+            << "Game/Game.x86_64" << godot_like << QStringList{u"f:Game/Game.pck"_s} << "Game"
+            << "Game/Game.x86_64"
+            << "Binary is inside support folder Game: Game.x86_64"
+            << "Game";
+        QTest::newRow("IDE-like: bin/app.sh looks for ../lib")
+            << "ide-2024/bin/app.sh" << ide_like << QStringList{u"f:ide-2024/lib/core.jar"_s} << "ide-2024"
+            << "ide-2024/bin/app.sh"
+            << "Binary is inside support folder ide-2024: bin/app.sh"
+            << "ide-2024";
+        QTest::newRow("executable that is a link inside the folder")
+            << "Tool/bin/tool" << behind_a_link << QStringList{u"f:Tool/bin/tool.dat"_s, u"l:bin/tool>Tool/run"_s}
+            << "Tool"
+            << "Tool/run"
+            << "Binary is inside support folder Tool: run"
+            << "Tool/bin";
+    }
+    void program_that_comes_as_a_folder()
+    {
+        QFETCH(QString, script);
+        QFETCH(QByteArray, content);
+        QFETCH(QStringList, others);
+        QFETCH(QString, folder);
+        QFETCH(QString, binary);
+        QFETCH(QString, log);
+        QFETCH(QString, found_in);
+        if (QStandardPaths::findExecutable(u"gio"_s).isEmpty())
+            QSKIP("GLib's gio is needed to start the launcher as a desktop does");
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        const QString dl = fx.base + u"/dl/"_s;
+        // Without the execute bit: the deployed copy gets it, the source keeps its mode.
+        QVERIFY(testing::write_file(dl + script, content, 0644));
+        QVERIFY(testing::make_entries(dl, others));
+        GeneratorConfig config = fx.config();
+        config.binary_source = Path(dl + binary);
+        config.support_folders = {Path(dl + folder)};
+        const QString marker = fx.base + u"/started.txt"_s;
+        const ScopedEnv marker_env("LW_MARKER", QFile::encodeName(marker));
+
+        const Outcome outcome = deploy(config);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        const QString target = fx.base + u"/Apps/My-Tool"_s;
+        QCOMPARE(outcome.lines.value(3), log);
+        QCOMPARE(outcome.lines.value(4), u"Copying icon: mytool.png"_s);
+        QVERIFY(outcome.lines.contains(u"Executable permission added to deployed binary."_s));
+        QCOMPARE(outcome.percents, progress_for(1));
+        // No lone copy beside the folder.
+        QVERIFY(!QFileInfo::exists(target + u'/' + Path(binary).final_name()));
+        QCOMPARE(testing::mode_of(dl + script), 0644);
+
+        const QString launcher = fx.base + u"/.local/share/applications/My-Tool.desktop"_s;
+        const QStringList keys = QString::fromUtf8(testing::read_file(launcher)).split(u'\n');
+        QVERIFY(keys.contains(u"TryExec="_s + target + u'/' + binary));
+        QVERIFY(std::none_of(keys.begin(), keys.end(), [](const QString &key) { return key.startsWith(u"Path="); }));
+
+        QVERIFY(gio_launch(launcher));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
+        QCOMPARE(QDir(QString::fromUtf8(testing::read_file(marker)).trimmed()).canonicalPath(),
+                 QDir(target + u'/' + found_in).canonicalPath());
+    }
+
+    // Redeploying a program that comes as a folder moves the earlier folder
+    // to the Trash and leaves a launcher that still starts the new one.
+    void folder_program_redeployed_with_overwrite()
+    {
+        if (QStandardPaths::findExecutable(u"gio"_s).isEmpty())
+            QSKIP("GLib's gio is needed to start the launcher as a desktop does");
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        const QString game = fx.base + u"/dl/Game"_s;
+        QVERIFY(testing::write_file(game + u"/Game.x86_64"_s, godot_like, 0755));
+        QVERIFY(testing::write_file(game + u"/Game.pck"_s, "level 1"));
+        GeneratorConfig config = fx.config();
+        config.binary_source = Path(game + u"/Game.x86_64"_s);
+        config.support_folders = {Path(game)};
+        QVERIFY2(deploy(config).success, "first deployment");
+
+        QVERIFY(testing::write_file(game + u"/Game.pck"_s, "level 2"));
+        config.overwrite = true;
+        const Outcome outcome = deploy(config);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QVERIFY(outcome.lines.contains(u"Moved previous support folder to the Trash: Game"_s));
+        QCOMPARE(testing::read_file(fx.base + u"/.local/share/Trash/files/Game/Game.pck"_s), QByteArray("level 1"));
+        const QString target = fx.base + u"/Apps/My-Tool"_s;
+        QCOMPARE(testing::read_file(target + u"/Game/Game.pck"_s), QByteArray("level 2"));
+
+        const QString marker = fx.base + u"/started.txt"_s;
+        const ScopedEnv marker_env("LW_MARKER", QFile::encodeName(marker));
+        QVERIFY(gio_launch(fx.base + u"/.local/share/applications/My-Tool.desktop"_s));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
+        QCOMPARE(QString::fromUtf8(testing::read_file(marker)).trimmed(), target + u"/Game"_s);
     }
 
     void refused_launch_is_logged_and_the_run_succeeds()
@@ -320,8 +472,8 @@ private slots:
         worker.start();
         QVERIFY(worker.wait(QDeadlineTimer(60000)));
         QCoreApplication::processEvents();
-        QCOMPARE(events, QStringList({u"5"_s, u"15"_s, u"25"_s, u"45"_s, u"45"_s, u"65"_s, u"78"_s, u"92"_s,
-                                      u"100"_s, u"ok"_s}));
+        QCOMPARE(events, QStringList({u"5"_s, u"15"_s, u"25"_s, u"45"_s, u"45"_s, u"65"_s, u"78"_s, u"92"_s, u"100"_s,
+                                      u"ok"_s}));
     }
 };
 

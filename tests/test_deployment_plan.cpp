@@ -203,6 +203,76 @@ class TestDeploymentPlan : public QObject {
         QCOMPARE(plan.support_copies.front().destination.text(), base + u"/Apps/My-Tool/assets"_s);
     }
 
+    // A program that comes as a folder is started from inside that folder's
+    // copy; the test is on the executable's folder resolved and its name as
+    // entered.
+    void binary_inside_a_support_folder_data()
+    {
+        QTest::addColumn<QString>("binary");
+        QTest::addColumn<QString>("support");
+        QTest::addColumn<QString>("target");   // relative to the deployment folder
+        QTest::addColumn<QString>("relative"); // "" when it lies in no support folder
+
+        QTest::newRow("executable at the top of the folder") << "dl/Game/Game.x86_64"
+                                                             << "dl/Game"
+                                                             << "Game/Game.x86_64"
+                                                             << "Game.x86_64";
+        QTest::newRow("executable in a sub-folder") << "dl/ide/bin/app.sh"
+                                                    << "dl/ide"
+                                                    << "ide/bin/app.sh"
+                                                    << "bin/app.sh";
+        QTest::newRow("chosen through a link to the folder") << "dl/current/Game.x86_64"
+                                                             << "dl/Game"
+                                                             << "Game/Game.x86_64"
+                                                             << "Game.x86_64";
+        QTest::newRow("a link inside the folder keeps its name") << "dl/Game/run"
+                                                                 << "dl/Game"
+                                                                 << "Game/run"
+                                                                 << "run";
+        QTest::newRow("beside the folder") << "dl/Game.x86_64"
+                                           << "dl/Game"
+                                           << "Game.x86_64"
+                                           << "";
+        QTest::newRow("a folder whose name starts the same") << "dl/Game/Game.x86_64"
+                                                             << "dl/Gam"
+                                                             << "Game.x86_64"
+                                                             << "";
+        QTest::newRow("a link from outside into the folder") << "dl/launch"
+                                                             << "dl/Game"
+                                                             << "launch"
+                                                             << "";
+    }
+    void binary_inside_a_support_folder()
+    {
+        QFETCH(QString, binary);
+        QFETCH(QString, support);
+        QFETCH(QString, target);
+        QFETCH(QString, relative);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString base = QDir(home.path()).canonicalPath();
+        QVERIFY(testing::make_entries(
+            base, {u"f:src/icon.png"_s, u"d:Apps"_s, u"x:dl/Game/Game.x86_64"_s, u"f:dl/Game/Game.pck"_s,
+                   u"x:dl/Game/bin/tool"_s, u"l:bin/tool>dl/Game/run"_s, u"l:Game>dl/current"_s, u"x:dl/Game.x86_64"_s,
+                   u"d:dl/Gam"_s, u"x:dl/ide/bin/app.sh"_s, u"l:Game/Game.x86_64>dl/launch"_s}));
+        GeneratorConfig config = base_config(base);
+        config.binary_source = Path(base + u"/"_s + binary);
+        config.support_folders = {Path(base + u"/"_s + support)};
+        RecordingReporter recorder;
+        DeploymentPlan plan;
+        try {
+            plan = check_and_plan(config, recorder.reporter());
+        } catch (const DeployError &error) {
+            QFAIL(qPrintable(error.message()));
+        }
+        QCOMPARE(plan.binary_target.text(), base + u"/Apps/My-Tool/"_s + target);
+        QCOMPARE(plan.binary_in_support.has_value(), !relative.isEmpty());
+        if (plan.binary_in_support) {
+            QCOMPARE(plan.binary_in_support->support, 0u);
+            QCOMPARE(plan.binary_in_support->relative_path, relative);
+        }
+    }
+
     void empty_parent_is_the_working_directory()
     {
         TempHome home;

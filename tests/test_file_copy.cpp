@@ -19,12 +19,12 @@
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
-using launchwright::testing::TempHome;
-using launchwright::testing::TmpfsMount;
 using launchwright::testing::lstat_of;
 using launchwright::testing::nanoseconds;
 using launchwright::testing::native;
 using launchwright::testing::set_times;
+using launchwright::testing::TempHome;
+using launchwright::testing::TmpfsMount;
 
 namespace {
 
@@ -142,19 +142,16 @@ class TestFileCopy : public QObject {
 
         QTest::newRow("nothing") << u"none"_s << u"{dst}"_s << QString();
         QTest::newRow("an earlier, longer copy") << u"file"_s << u"{dst}"_s << QString();
-        QTest::newRow("a folder") << u"folder"_s << u"{dst}/source.bin"_s << QString();
-        QTest::newRow("a link to a folder") << u"link to folder"_s << u"{dst}/source.bin"_s << QString();
+        QTest::newRow("a folder") << u"folder"_s << QString() << u"Is a directory: {dst}"_s;
+        // A link is replaced by the copy; what it points to stays as it was.
+        QTest::newRow("a link to a folder") << u"link to folder"_s << u"{dst}"_s << QString();
         QTest::newRow("a link to a file") << u"link to file"_s << u"{dst}"_s << QString();
         QTest::newRow("source is a link") << u"source link"_s << u"{dst}"_s << QString();
-        QTest::newRow("a dangling link") << u"dangling link"_s << QString()
-                                         << u"Will not write through a dangling symbolic link: {dst}"_s;
+        QTest::newRow("a dangling link") << u"dangling link"_s << u"{dst}"_s << QString();
         QTest::newRow("a named pipe") << u"pipe"_s << QString() << u"Not a regular file: {dst}"_s;
         QTest::newRow("the source itself")
             << u"same"_s << QString() << u"Cannot copy a file onto itself: {src} and {dst} are the same file"_s;
-        QTest::newRow("a link to the source") << u"link to source"_s << QString()
-                                              << u"Cannot copy a file onto itself: {src} and {dst} are the same file"_s;
-        QTest::newRow("a folder holding a folder of the name")
-            << u"nested folder"_s << QString() << u"Is a directory: {dst}/source.bin"_s;
+        QTest::newRow("a link to the source") << u"link to source"_s << u"{dst}"_s << QString();
         QTest::newRow("a missing parent folder")
             << u"missing parent"_s << QString() << u"No such file or directory: {dst}"_s;
     }
@@ -176,10 +173,8 @@ class TestFileCopy : public QObject {
         if (setup == u"file") {
             QVERIFY(testing::write_file(destination, "an earlier and much longer content", 0600));
             earlier_inode = lstat_of(destination).st_ino;
-        } else if (setup == u"folder" || setup == u"nested folder") {
+        } else if (setup == u"folder") {
             QVERIFY(QDir().mkpath(destination));
-            if (setup == u"nested folder")
-                QVERIFY(QDir().mkpath(destination + u"/source.bin"_s));
         } else if (setup == u"link to folder") {
             QVERIFY(QDir().mkpath(base + u"/real"_s));
             QVERIFY(QFile::link(u"real"_s, destination));
@@ -214,10 +209,12 @@ class TestFileCopy : public QObject {
         }
         if (setup == u"file")
             QCOMPARE(lstat_of(destination).st_ino, earlier_inode); // overwritten in place
-        if (setup == u"link to file") {
-            QVERIFY(S_ISLNK(lstat_of(destination).st_mode));
-            QCOMPARE(testing::read_file(base + u"/target"_s), content);
-        }
+        if (setup.startsWith(u"link") || setup == u"dangling link")
+            QVERIFY(S_ISREG(lstat_of(destination).st_mode));
+        if (setup == u"link to file")
+            QCOMPARE(testing::read_file(base + u"/target"_s), QByteArray("old"));
+        if (setup == u"link to folder")
+            QVERIFY(QDir(base + u"/real"_s).isEmpty());
         if (setup == u"dangling link")
             QVERIFY(!QFile::exists(base + u"/missing"_s));
     }

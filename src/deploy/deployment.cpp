@@ -7,27 +7,10 @@
 #include "launcher_file.h"
 #include "permissions.h"
 #include "reporter.h"
+#include "trash.h"
 #include "tree_copy.h"
 
-#include <cerrno>
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace launchwright {
-
-namespace {
-
-void replace_support_destination(const Path &destination)
-{
-    const auto st = status_of(destination, false);
-    if (st && S_ISDIR(st->st_mode)) {
-        remove_tree(destination);
-    } else if (::unlink(destination.native().constData()) != 0) {
-        throw_system_error(errno, destination.text());
-    }
-}
-
-} // namespace
 
 QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter)
 {
@@ -36,8 +19,14 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     reporter.progress(25);
 
     stop_point(reporter.stop);
-    reporter.log(QStringLiteral("Copying binary: %1").arg(config.binary_source.final_name()));
-    copy_file(config.binary_source, plan.binary_target);
+    if (const auto &inside = plan.binary_in_support) {
+        // It arrives with its folder below.
+        reporter.log(QStringLiteral("Binary is inside support folder %1: %2")
+                         .arg(plan.support_copies.at(inside->support).source.final_name(), inside->relative_path));
+    } else {
+        reporter.log(QStringLiteral("Copying binary: %1").arg(config.binary_source.final_name()));
+        copy_file(config.binary_source, plan.binary_target);
+    }
     reporter.progress(45);
 
     stop_point(reporter.stop);
@@ -58,7 +47,13 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
                     throw DeployError(
                         QStringLiteral("Support folder already exists: %1\nEnable overwrite to replace it.")
                             .arg(destination.text()));
-                replace_support_destination(destination);
+                // Whatever stands there (a folder, a file, or a link, which
+                // goes as a link) is moved aside whole, never deleted: it may
+                // hold files the user made, and one rename is not stopped
+                // halfway by a read-only folder inside.
+                move_to_trash(destination);
+                reporter.log(
+                    QStringLiteral("Moved previous support folder to the Trash: %1").arg(destination.final_name()));
             }
             reporter.log(QStringLiteral("Copying support folder: %1").arg(source.final_name()));
             copy_tree(source, destination);

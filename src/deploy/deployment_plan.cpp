@@ -43,6 +43,81 @@ bool has_entries(const Path &folder)
     return !listing.entries.empty();
 }
 
+// A name that is not valid UTF-8 reaches the program decoded, with U+FFFD
+// in place of each byte that could not be read, and encoding that text again
+// names a different file: "par\xff" would become a new folder "par\uFFFD"
+// beside the user's. So a path whose text holds U+FFFD is refused unless a
+// file of exactly that name exists (a name that really holds the character).
+void refuse_undecodable(const Path &path, const QString &what)
+{
+    if (path.text().contains(QChar::ReplacementCharacter) && !status_of(path, false))
+        throw DeployError(QStringLiteral("%1 cannot be used: its name is not valid UTF-8: %2").arg(what, path.text()));
+}
+
+QString kind_name(mode_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return QStringLiteral("a folder");
+    case S_IFIFO:
+        return QStringLiteral("a named pipe");
+    case S_IFSOCK:
+        return QStringLiteral("a socket");
+    default:
+        return QStringLiteral("a device");
+    }
+}
+
+// Only a regular file at the executable's or icon's place is overwritten,
+// and a symbolic link there is replaced as a link; anything else would
+// receive the copy inside it or be written to, so it is refused before
+// anything is created.
+void refuse_non_file(const Path &target, const QString &what)
+{
+    const auto st = status_of(target, false);
+    if (st && !S_ISREG(st->st_mode) && !S_ISLNK(st->st_mode))
+        throw DeployError(
+            QStringLiteral("Cannot copy the %1 over %2: %3").arg(what, kind_name(st->st_mode), target.text()));
+}
+
+bool same_file(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `inner` is `outer` or lies inside it on the real file system: some
+// folder on `inner`'s way up, from the deepest one that exists, is `outer`
+// itself. Decided by device and inode, so that links, bind mounts and
+// differently spelt paths all count.
+bool lies_inside(const Path &inner, const Path &outer)
+{
+    const auto outer_status = status_of(outer);
+    if (!outer_status)
+        return false;
+    Path folder = inner;
+    for (;;) {
+        if (const auto st = status_of(folder); st && same_file(*st, *outer_status))
+            return true;
+        const Path up = folder.parent();
+        if (up == folder)
+            return false;
+        folder = up;
+    }
+}
+
+// Whether the support folder and the deployment folder overlap: the same,
+// or one inside the other, by their texts, by the deployment folder's
+// resolved path (it may be a link, or lie below one), and by identity.
+bool overlaps(const Path &support, const Path &target_dir)
+{
+    if (is_same_or_inside(target_dir, support) || is_same_or_inside(support, target_dir))
+        return true;
+    const Path real_target = resolve(target_dir);
+    if (is_same_or_inside(real_target, support) || is_same_or_inside(support, real_target))
+        return true;
+    return lies_inside(real_target, support) || lies_inside(support, real_target);
+}
+
 } // namespace
 
 DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &reporter)
@@ -52,8 +127,10 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
 
     if (trim_text(config.app_name).isEmpty())
         throw DeployError(QStringLiteral("Application name is required."));
+    refuse_undecodable(config.binary_source, QStringLiteral("Binary"));
     if (!is_regular_file(config.binary_source))
         throw DeployError(QStringLiteral("Binary not found: %1").arg(config.binary_source.text()));
+    refuse_undecodable(config.icon_source, QStringLiteral("Icon"));
     if (!is_regular_file(config.icon_source))
         throw DeployError(QStringLiteral("Icon not found: %1").arg(config.icon_source.text()));
     if (!accepted_icon_suffixes.contains(config.icon_source.suffix().toLower()))
@@ -64,6 +141,7 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
     QSet<QString> folder_names;
     for (const Path &folder : config.support_folders) {
         const Path resolved = resolve(expand_home(folder));
+        refuse_undecodable(resolved, QStringLiteral("Support folder"));
         if (!is_directory(resolved))
             throw DeployError(QStringLiteral("Support folder not found: %1").arg(resolved.text()));
         const QString name = resolved.final_name();
@@ -74,7 +152,9 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
     }
 
     plan.app_folder_name = slugify(config.app_name);
-    plan.target_dir = resolve(expand_home(config.parent_directory)).joined(plan.app_folder_name);
+    const Path parent = resolve(expand_home(config.parent_directory));
+    refuse_undecodable(parent, QStringLiteral("Parent folder"));
+    plan.target_dir = parent.joined(plan.app_folder_name);
     plan.launcher_dir = home_directory().joined(QStringLiteral(".local/share/applications"));
     plan.launcher_path = plan.launcher_dir.joined(plan.app_folder_name + QStringLiteral(".desktop"));
     plan.binary_target = plan.target_dir.joined(config.binary_source.final_name());
@@ -82,6 +162,20 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
     for (Path &source : support_sources) {
         Path destination = plan.target_dir.joined(source.final_name());
         plan.support_copies.push_back(SupportCopy{std::move(source), std::move(destination)});
+    }
+    // A program that comes as a folder finds its neighbours from its own
+    // path, so it is started from inside that folder's copy. The final name
+    // is kept as entered, as for a lone executable; support folders cannot
+    // be nested, so at most one holds it.
+    const Path binary_real = resolve(config.binary_source.parent()).joined(config.binary_source.final_name());
+    for (std::size_t i = 0; i < plan.support_copies.size(); ++i) {
+        const SupportCopy &copy = plan.support_copies[i];
+        if (binary_real == copy.source || !is_same_or_inside(binary_real, copy.source))
+            continue;
+        const QString relative = binary_real.components().mid(copy.source.components().size()).join(u'/');
+        plan.binary_target = copy.destination.joined(relative);
+        plan.binary_in_support = BinaryInSupport{i, relative};
+        break;
     }
 
     reporter.progress(15);
@@ -95,9 +189,14 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
         throw DeployError(
             QStringLiteral("Target directory is not empty: %1\nEnable overwrite to replace matching files.")
                 .arg(plan.target_dir.text()));
+    // Inside a support folder the executable arrives with its folder, which
+    // replaces whatever was there.
+    if (!plan.binary_in_support)
+        refuse_non_file(plan.binary_target, QStringLiteral("binary"));
+    refuse_non_file(plan.icon_target, QStringLiteral("icon"));
 
     for (const SupportCopy &copy : plan.support_copies) {
-        if (is_same_or_inside(plan.target_dir, copy.source) || is_same_or_inside(copy.source, plan.target_dir))
+        if (overlaps(copy.source, plan.target_dir))
             throw DeployError(
                 QStringLiteral("Support folders must be outside the deployment directory: %1").arg(copy.source.text()));
     }

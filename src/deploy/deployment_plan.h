@@ -3,6 +3,7 @@
 #include "generator_config.h"
 #include "reporter.h"
 
+#include <optional>
 #include <vector>
 
 namespace launchwright {
@@ -11,6 +12,15 @@ namespace launchwright {
 struct SupportCopy final {
     Path source;
     Path destination;
+};
+
+// An executable that lies inside one of the support folders: it is started
+// from that folder's copy, where the files it looks for beside it are.
+struct BinaryInSupport final {
+    // Index into DeploymentPlan::support_copies.
+    std::size_t support = 0;
+    // The executable's path inside the support folder, e.g. "bin/app.sh".
+    QString relative_path;
 };
 
 // Where everything of one deployment goes, worked out before anything on the
@@ -24,6 +34,9 @@ struct DeploymentPlan final {
     Path icon_target;
     // In the order the folders were given, which is the order they are copied in.
     std::vector<SupportCopy> support_copies;
+    // Set when the executable lies inside a support folder: binary_target is
+    // then inside that folder's destination and no separate copy is made.
+    std::optional<BinaryInSupport> binary_in_support;
 };
 
 // The first phase of a deployment: validates the request, works out the plan

@@ -18,48 +18,49 @@ namespace {
     throw DeployError(QStringLiteral("Not a regular file: %1").arg(path.text()));
 }
 
-// Opens the destination for writing without ever replacing what stands
-// there: a new file is created, an existing one is opened in place, so a
-// read-only earlier copy or a running executable fails with the system's text
-// instead of being swapped for a new inode behind the user's back. Nothing is
-// truncated here; the caller first makes sure the file is not the source.
-// Returns an invalid descriptor with errno set when the open failed.
+// Opens the destination for writing without ever replacing a file that
+// stands there: a new file is created, an existing one is opened in place, so
+// a read-only earlier copy or a running executable fails with the system's
+// text instead of being swapped for a new inode behind the user's back.
+// Nothing is written through a symbolic link: the link itself is removed and
+// a new file made in its place, so the file or folder it points to, which may
+// be anywhere, is left alone. Nothing is truncated here; the caller first
+// makes sure the file is not the source. Throws DeployError.
 UniqueFd open_destination(const Path &destination, bool &existed)
 {
     const QByteArray native = destination.native();
-    existed = false;
-    UniqueFd fd = open_at(AT_FDCWD, native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-    if (fd.valid() || errno != EEXIST)
-        return fd;
-    existed = true;
-    // O_NONBLOCK: a named pipe without a reader fails at once with ENXIO
-    // instead of waiting for one forever.
-    return open_at(AT_FDCWD, native.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-}
-
-Path copy_open_source(int source, const struct stat &status, const Path &source_path, const Path &destination,
-                      bool may_enter_folder, detail::CopyMethods &methods)
-{
-    bool existed = false;
-    UniqueFd out = open_destination(destination, existed);
-    if (!out.valid()) {
+    for (;;) {
+        existed = false;
+        UniqueFd fd = open_at(AT_FDCWD, native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        if (fd.valid())
+            return fd;
+        if (errno != EEXIST)
+            throw_system_error(errno, destination.text());
+        existed = true;
+        // O_NONBLOCK: a named pipe without a reader fails at once with ENXIO
+        // instead of waiting for one forever.
+        fd = open_at(AT_FDCWD, native.constData(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | O_NOFOLLOW);
+        if (fd.valid())
+            return fd;
         const int error = errno;
-        // A folder, or a link to one, receives the copy under the source's
-        // own name; one level only, as cp does.
-        if (error == EISDIR && may_enter_folder)
-            return copy_open_source(source, status, source_path, destination.joined(source_path.final_name()), false,
-                                    methods);
-        // The name is taken (O_EXCL said so) yet cannot be opened: a link
-        // whose target is missing. Writing through it would create a file
-        // wherever the link points.
-        if (error == ENOENT && existed)
-            throw DeployError(
-                QStringLiteral("Will not write through a dangling symbolic link: %1").arg(destination.text()));
+        struct stat st {};
+        if (error == ELOOP && status_at(AT_FDCWD, native.constData(), st, false) == 0 && S_ISLNK(st.st_mode)) {
+            if (::unlink(native.constData()) != 0 && errno != ENOENT)
+                throw_system_error(errno, destination.text());
+            continue;
+        }
         // A named pipe or socket with nobody at the other end.
-        if (error == ENXIO && existed)
+        if (error == ENXIO)
             refuse_kind(destination);
         throw_system_error(error, destination.text());
     }
+}
+
+Path copy_open_source(int source, const struct stat &status, const Path &source_path, const Path &destination,
+                      detail::CopyMethods &methods)
+{
+    bool existed = false;
+    UniqueFd out = open_destination(destination, existed);
 
     if (existed) {
         struct stat target {};
@@ -97,7 +98,7 @@ Path copy_file(const Path &source, const Path &destination)
         throw_system_error(EISDIR, source.text());
     if (!S_ISREG(status.st_mode))
         refuse_kind(source);
-    return copy_open_source(in.get(), status, source, destination, true, methods);
+    return copy_open_source(in.get(), status, source, destination, methods);
 }
 
 } // namespace launchwright

@@ -8,8 +8,9 @@ namespace launchwright {
 // access and modification times, the extended attributes (one the system
 // refuses is skipped) and all twelve permission bits; owner and group are not
 // copied. An existing regular file at the destination is overwritten in place;
-// a folder (or a link to one) standing there receives the copy inside it under
-// the source's final name. Returns the path written. Throws DeployError.
+// a symbolic link there is replaced by the copy, never written through; a
+// folder or anything else that is not a regular file is refused. Returns the
+// path written. Throws DeployError.
 Path copy_file(const Path &source, const Path &destination);
 
 } // namespace launchwright

@@ -1,8 +1,11 @@
 #include "posix.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 namespace launchwright {
 
@@ -48,6 +51,33 @@ UniqueFd duplicate(int fd)
 int status_at(int folder, const char *name, struct stat &status, bool follow)
 {
     return ::fstatat(folder, name, &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
+int rename_no_replace(const char *from, const char *to)
+{
+    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL)
+        return errno;
+    // A file system without the flag (some network and FUSE ones): a plain
+    // rename once the name is seen to be free.
+    struct stat status {};
+    if (::fstatat(AT_FDCWD, to, &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    if (errno != ENOENT)
+        return errno;
+    return ::rename(from, to) == 0 ? 0 : errno;
+}
+
+int mount_of(const char *name, dev_t &device, std::uint64_t &mount_id, bool &has_mount_id)
+{
+    struct statx status {};
+    if (::statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &status) != 0)
+        return errno;
+    device = makedev(status.stx_dev_major, status.stx_dev_minor);
+    has_mount_id = (status.stx_mask & STATX_MNT_ID) != 0;
+    mount_id = has_mount_id ? status.stx_mnt_id : 0;
+    return 0;
 }
 
 ssize_t read_some(int fd, void *buffer, std::size_t size)

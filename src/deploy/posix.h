@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdint>
 #include <dirent.h>
 #include <string>
 #include <sys/stat.h>
@@ -75,6 +76,17 @@ UniqueFd duplicate(int fd);
 // fstatat(2): 0, or the errno value of the failure. `follow` false looks at
 // a link itself.
 int status_at(int folder, const char *name, struct stat &status, bool follow);
+
+// renameat2(2) with RENAME_NOREPLACE on plain paths: moves `from` to `to`,
+// never replacing what stands at `to`; on a file system that does not know
+// the flag, rename(2) after seeing that `to` is free. 0, or the errno value.
+int rename_no_replace(const char *from, const char *to);
+
+// Which mount a path lies on, without following a link at its end: 0 with
+// `device` and, where the kernel tells (`has_mount_id`), the mount's id, or
+// the errno value. Two places on one device can still be different mounts
+// (a bind mount), and a rename between them fails with EXDEV.
+int mount_of(const char *name, dev_t &device, std::uint64_t &mount_id, bool &has_mount_id);
 
 // read(2), repeated when a signal interrupts it: the byte count, 0 at the
 // end, or -1 with errno set.

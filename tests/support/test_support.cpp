@@ -14,8 +14,11 @@ namespace launchwright::testing {
 
 TempHome::TempHome()
     : old_home_(qgetenv("HOME")), had_home_(qEnvironmentVariableIsSet("HOME")), old_config_(qgetenv("XDG_CONFIG_HOME")),
-      had_config_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME"))
+      had_config_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")), old_data_home_(qgetenv("XDG_DATA_HOME")),
+      had_data_home_(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
 {
+    // The Trash follows XDG_DATA_HOME, which would lead it out of this home.
+    qunsetenv("XDG_DATA_HOME");
     if (!dir_.isValid())
         return;
     qputenv("HOME", QFile::encodeName(dir_.path()));
@@ -38,6 +41,8 @@ TempHome::~TempHome()
         qputenv("XDG_CONFIG_HOME", old_config_);
     else
         qunsetenv("XDG_CONFIG_HOME");
+    if (had_data_home_)
+        qputenv("XDG_DATA_HOME", old_data_home_);
 }
 
 bool write_file(const QString &path, const QByteArray &content, int mode)

@@ -14,8 +14,9 @@
 namespace launchwright::testing {
 
 // A temporary folder that HOME (and Qt's user settings) point at for the
-// lifetime of the object, so a test never reaches the real home or launcher
-// folder and leaves no settings file behind.
+// lifetime of the object, so a test never reaches the real home, launcher
+// folder or Trash and leaves no settings file behind. XDG_DATA_HOME is unset
+// meanwhile, as it would otherwise lead the Trash out of the home.
 class TempHome final {
   public:
     TempHome();
@@ -33,6 +34,8 @@ class TempHome final {
     bool had_home_;
     QByteArray old_config_;
     bool had_config_;
+    QByteArray old_data_home_;
+    bool had_data_home_;
 };
 
 // Writes `content` to `path`, creating parent folders, and sets `mode`.

@@ -1,0 +1,241 @@
+#include "trash.h"
+
+#include "deploy_error.h"
+#include "file_system.h"
+#include "posix.h"
+
+#include <QDateTime>
+#include <QFile>
+
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <variant>
+
+namespace launchwright {
+
+namespace {
+
+// A failed step: the errno value and the path it concerns.
+struct TrashFailure final {
+    int error = 0;
+    Path where;
+};
+
+// One trash folder, and the folder that relative Path= values start from
+// (none for the home trash, which records absolute paths).
+struct TrashFolder final {
+    Path root;
+    std::optional<Path> topdir;
+};
+
+Path home_trash_root()
+{
+    // A relative value is to be ignored, as for every XDG variable.
+    const QByteArray data_home = qgetenv("XDG_DATA_HOME");
+    const Path base = data_home.startsWith('/') ? Path(QFile::decodeName(data_home))
+                                                : home_directory().joined(QStringLiteral(".local/share"));
+    return base.joined(QStringLiteral("Trash"));
+}
+
+// Creates a folder only its owner can enter, or accepts a real folder that is
+// already there; a link in its place is not followed.
+int make_private_folder(const Path &folder)
+{
+    const QByteArray native = folder.native();
+    if (::mkdir(native.constData(), 0700) == 0)
+        return 0;
+    const int error = errno;
+    struct stat st {};
+    if (error != EEXIST)
+        return error;
+    if (const int failed = status_at(AT_FDCWD, native.constData(), st, false))
+        return failed;
+    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+}
+
+// The home trash and the folders above it are made as needed, owner-only,
+// as for any data folder of the user; the user may have made any of them a
+// link. The folders inside a trash must be real ones.
+std::optional<TrashFailure> prepare(const TrashFolder &trash)
+{
+    if (!trash.topdir) {
+        Path prefix(trash.root.root());
+        for (const QString &name : trash.root.parent().components()) {
+            prefix = prefix.joined(name);
+            const QByteArray native = prefix.native();
+            struct stat st {};
+            if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+                return TrashFailure{errno, prefix};
+            if (const int error = status_at(AT_FDCWD, native.constData(), st, true))
+                return TrashFailure{error, prefix};
+            if (!S_ISDIR(st.st_mode))
+                return TrashFailure{ENOTDIR, prefix};
+        }
+    }
+    for (const Path &folder :
+         {trash.root, trash.root.joined(QStringLiteral("files")), trash.root.joined(QStringLiteral("info"))}) {
+        if (const int error = make_private_folder(folder))
+            return TrashFailure{error, folder};
+    }
+    return std::nullopt;
+}
+
+// Path= holds the bytes of the original path with everything but unreserved
+// characters and "/" percent-encoded; in a top-folder trash it is relative to
+// that folder, so the record stays right wherever the disk is mounted next.
+QByteArray info_text(const Path &entry, const TrashFolder &trash)
+{
+    QByteArray original = entry.native();
+    if (trash.topdir) {
+        const QByteArray top = trash.topdir->native();
+        original = original.mid(top.endsWith('/') ? top.size() : top.size() + 1);
+    }
+    QByteArray encoded;
+    for (const char c : original) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') || c == '-' ||
+            c == '.' || c == '_' || c == '~' || c == '/')
+            encoded += c;
+        else
+            encoded += '%' + QByteArray::number(byte, 16).toUpper().rightJustified(2, '0');
+    }
+    const QString date = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    return "[Trash Info]\nPath=" + encoded + "\nDeletionDate=" + date.toUtf8() + "\n";
+}
+
+// Claims a unique name with an information file, then renames the entry into
+// files/ under that name. On any failure the information file is removed
+// again and the entry has not moved.
+std::variant<Path, TrashFailure> move_into(const Path &entry, const TrashFolder &trash)
+{
+    if (const auto failure = prepare(trash))
+        return *failure;
+    const QString name = entry.final_name();
+    const QByteArray text = info_text(entry, trash);
+    for (int attempt = 1;; ++attempt) {
+        const QString unique = attempt == 1 ? name : QStringLiteral("%1.%2").arg(name).arg(attempt);
+        const Path info = trash.root.joined(QStringLiteral("info/") + unique + QStringLiteral(".trashinfo"));
+        const QByteArray info_native = info.native();
+        UniqueFd fd =
+            open_at(AT_FDCWD, info_native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (!fd.valid()) {
+            if (errno == EEXIST)
+                continue;
+            return TrashFailure{errno, info};
+        }
+        int error = write_all(fd.get(), text);
+        if (const int closed = fd.close(); error == 0)
+            error = closed;
+        if (error != 0) {
+            ::unlink(info_native.constData());
+            return TrashFailure{error, info};
+        }
+        const Path target = trash.root.joined(QStringLiteral("files/") + unique);
+        error = rename_no_replace(entry.native().constData(), target.native().constData());
+        if (error == 0)
+            return target;
+        ::unlink(info_native.constData());
+        // An entry left in files/ without its information file keeps its
+        // name; any other failure ends the attempt.
+        if (error != EEXIST)
+            return TrashFailure{error, entry};
+    }
+}
+
+struct MountPoint final {
+    dev_t device = 0;
+    std::uint64_t id = 0;
+    bool has_id = false;
+
+    bool operator==(const MountPoint &other) const
+    {
+        return device == other.device && (!has_id || !other.has_id || id == other.id);
+    }
+};
+
+std::optional<MountPoint> mount_point_of(const Path &path)
+{
+    MountPoint mount;
+    if (mount_of(path.native().constData(), mount.device, mount.id, mount.has_id) != 0)
+        return std::nullopt;
+    return mount;
+}
+
+// The top folder of the file system that holds `entry`'s folder: the highest
+// folder above it that is still on the same mount.
+Path top_folder_of(const Path &entry)
+{
+    Path top = entry.parent();
+    const auto mount = mount_point_of(top);
+    for (;;) {
+        const Path up = top.parent();
+        if (up == top)
+            return top;
+        const auto above = mount_point_of(up);
+        if (!mount || !above || !(*above == *mount))
+            return top;
+        top = up;
+    }
+}
+
+// $topdir/.Trash/$uid when an administrator made $topdir/.Trash a real,
+// sticky folder, else $topdir/.Trash-$uid, which must be the user's own.
+std::variant<Path, TrashFailure> move_into_top_folder(const Path &entry)
+{
+    const Path top = top_folder_of(entry);
+    const QString uid = QString::number(::getuid());
+    const Path shared = top.joined(QStringLiteral(".Trash"));
+    struct stat st {};
+    if (status_at(AT_FDCWD, shared.native().constData(), st, false) == 0 && S_ISDIR(st.st_mode) &&
+        (st.st_mode & S_ISVTX)) {
+        auto moved = move_into(entry, TrashFolder{shared.joined(uid), top});
+        if (std::holds_alternative<Path>(moved))
+            return moved;
+    }
+    const Path own = top.joined(QStringLiteral(".Trash-") + uid);
+    if (const int error = make_private_folder(own))
+        return TrashFailure{error, own};
+    if (status_at(AT_FDCWD, own.native().constData(), st, false) == 0 && st.st_uid != ::getuid())
+        return TrashFailure{EPERM, own};
+    return move_into(entry, TrashFolder{own, top});
+}
+
+// The nearest folder on the way to `path` that exists.
+Path existing_ancestor(Path path)
+{
+    while (!status_of(path, false) && path.parent() != path)
+        path = path.parent();
+    return path;
+}
+
+} // namespace
+
+Path move_to_trash(const Path &path)
+{
+    // The folder that holds the entry, with every link on the way replaced:
+    // its real place decides which file system, and so which trash, it is
+    // on, and is where a restore puts it back. The entry itself may be a
+    // link, which is moved as a link.
+    const Path entry = resolve(path.parent()).joined(path.final_name());
+    const TrashFolder home{home_trash_root(), std::nullopt};
+    const auto entry_mount = mount_point_of(entry.parent());
+    const auto home_mount = mount_point_of(existing_ancestor(home.root));
+
+    std::variant<Path, TrashFailure> moved = TrashFailure{EXDEV, entry};
+    if (entry_mount && home_mount && *entry_mount == *home_mount)
+        moved = move_into(entry, home);
+    // Another file system, or another mount of the same one: a rename into
+    // the home trash cannot work, and copying is not what a trash does.
+    if (const auto *failure = std::get_if<TrashFailure>(&moved); failure && failure->error == EXDEV)
+        moved = move_into_top_folder(entry);
+    if (const auto *failure = std::get_if<TrashFailure>(&moved))
+        throw DeployError(QStringLiteral("Could not move %1 to the Trash, so it was left in place.\n%2")
+                              .arg(path.text(), system_error_text(failure->error, failure->where.text())));
+    return std::get<Path>(moved);
+}
+
+} // namespace launchwright

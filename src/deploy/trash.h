@@ -1,0 +1,20 @@
+#pragma once
+
+#include "path.h"
+
+namespace launchwright {
+
+// Moves the entry at `path` itself (a link as a link, never what it points
+// to) into the user's Trash, laid out as desktops expect, so that their Trash
+// view shows it and can put it back: an information file under info/ written
+// first and claimed exclusively, then one rename into files/ under the same
+// unique name. The home trash ($XDG_DATA_HOME/Trash, else
+// ~/.local/share/Trash) takes entries of its own file system; an entry on
+// another one goes to that file system's own trash ($topdir/.Trash/$uid when
+// an administrator set one up, else $topdir/.Trash-$uid). It is never copied:
+// the move is instant whatever the size and read-only folders inside are no
+// obstacle. Returns the entry's new path. Throws DeployError naming `path`
+// when no trash can take it; the entry then stays where it was.
+Path move_to_trash(const Path &path);
+
+} // namespace launchwright

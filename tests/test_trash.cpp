@@ -1,0 +1,225 @@
+#include "deploy_error.h"
+#include "test_support.h"
+#include "tmpfs_mount.h"
+#include "trash.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTest>
+#include <QUrl>
+
+#include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+using launchwright::testing::lstat_of;
+using launchwright::testing::ScopedEnv;
+using launchwright::testing::TempHome;
+using launchwright::testing::TmpfsMount;
+
+namespace {
+
+// The keys of an information file, read the way a Trash view reads them.
+QMap<QString, QString> info_of(const QString &path)
+{
+    QMap<QString, QString> keys;
+    const QStringList lines = QString::fromUtf8(testing::read_file(path)).split(u'\n', Qt::SkipEmptyParts);
+    if (lines.value(0) != u"[Trash Info]")
+        return keys;
+    for (const QString &line : lines.mid(1))
+        keys.insert(line.section(u'=', 0, 0), line.section(u'=', 1));
+    return keys;
+}
+
+// The error text of moving `path` to the Trash, or an empty string when it
+// moved; `moved_to` receives the new path.
+QString trash_error(const QString &path, QString *moved_to = nullptr)
+{
+    try {
+        const Path result = move_to_trash(Path(path));
+        if (moved_to)
+            *moved_to = result.text();
+        return {};
+    } catch (const DeployError &error) {
+        return error.message();
+    }
+}
+
+} // namespace
+
+class TestTrash : public QObject {
+    Q_OBJECT
+
+  private slots:
+    // The home trash is $XDG_DATA_HOME/Trash, or ~/.local/share/Trash when
+    // that is unset or relative, and a folder goes there whole, read-only
+    // sub-folders and all, with a record a Trash view can restore it from.
+    void home_trash_data()
+    {
+        QTest::addColumn<QString>("data_home"); // "@" stands for the home; "-" for unset
+        QTest::addColumn<QString>("trash");
+        QTest::newRow("XDG_DATA_HOME unset") << u"-"_s << u"@/.local/share/Trash"_s;
+        QTest::newRow("XDG_DATA_HOME set") << u"@/xdg data"_s << u"@/xdg data/Trash"_s;
+        QTest::newRow("XDG_DATA_HOME relative is ignored") << u"xdg"_s << u"@/.local/share/Trash"_s;
+    }
+    void home_trash()
+    {
+        QFETCH(QString, data_home);
+        QFETCH(QString, trash);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const testing::WritableOnExit writable(home.path());
+        const QString base = QDir(home.path()).canonicalPath();
+        trash.replace(u'@', base);
+        const ScopedEnv xdg("XDG_DATA_HOME", QFile::encodeName(QString(data_home).replace(u'@', base)),
+                            data_home == u"-");
+
+        const QString folder = base + u"/Apps/My Tool/dätä 1"_s;
+        QVERIFY(testing::make_entries(folder, {u"f:keep.txt"_s, u"f:locked/inside.txt"_s, u"l:../..>up"_s}));
+        QCOMPARE(::chmod(testing::native(folder + u"/locked"_s).constData(), 0555), 0);
+        const ino_t inode = lstat_of(folder).st_ino;
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-1);
+
+        QString moved;
+        QCOMPARE(trash_error(folder, &moved), QString());
+        QCOMPARE(moved, trash + u"/files/dätä 1"_s);
+        QVERIFY(!QFileInfo::exists(folder));
+        // The same folder, not a copy.
+        QCOMPARE(lstat_of(moved).st_ino, inode);
+        QVERIFY(QFileInfo::exists(moved + u"/locked/inside.txt"_s));
+        QCOMPARE(QFile::symLinkTarget(moved + u"/up"_s).isEmpty(), false);
+
+        const auto info = info_of(trash + u"/info/dätä 1.trashinfo"_s);
+        QCOMPARE(info.value(u"Path"_s),
+                 QString::fromUtf8(QUrl::toPercentEncoding(base, "/")) + u"/Apps/My%20Tool/d%C3%A4t%C3%A4%201"_s);
+        const QDateTime deleted = QDateTime::fromString(info.value(u"DeletionDate"_s), u"yyyy-MM-dd'T'HH:mm:ss"_s);
+        QVERIFY2(deleted.isValid(), qPrintable(info.value(u"DeletionDate"_s)));
+        QVERIFY(deleted >= before && deleted <= QDateTime::currentDateTime());
+    }
+
+    // Trashing a second entry of the same name never replaces the first,
+    // and a link goes as a link, leaving what it points to alone.
+    void names_stay_unique_and_links_stay_links()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString base = QDir(home.path()).canonicalPath();
+        const QString trash = base + u"/.local/share/Trash"_s;
+        QVERIFY(testing::make_entries(base, {u"f:a/data/one"_s, u"f:b/data/two"_s, u"f:user/mine.txt"_s,
+                                             u"l:../user>c/data"_s, u"f:.local/share/Trash/files/data.3/orphan"_s}));
+
+        QString first, second, third;
+        QCOMPARE(trash_error(base + u"/a/data"_s, &first), QString());
+        QCOMPARE(trash_error(base + u"/b/data"_s, &second), QString());
+        // data.3 is taken in files/ by an entry without a record: skipped.
+        QCOMPARE(trash_error(base + u"/c/data"_s, &third), QString());
+        QCOMPARE(first, trash + u"/files/data"_s);
+        QCOMPARE(second, trash + u"/files/data.2"_s);
+        QCOMPARE(third, trash + u"/files/data.4"_s);
+        QVERIFY(QFileInfo::exists(first + u"/one"_s));
+        QVERIFY(QFileInfo::exists(second + u"/two"_s));
+        QVERIFY(QFileInfo(third).isSymLink());
+        QCOMPARE(testing::read_file(base + u"/user/mine.txt"_s), QByteArray("#!/bin/sh\nexit 0\n"));
+        QCOMPARE(info_of(trash + u"/info/data.2.trashinfo"_s).value(u"Path"_s),
+                 QString::fromUtf8(QUrl::toPercentEncoding(base, "/")) + u"/b/data"_s);
+        QCOMPARE(QDir(trash + u"/info"_s).entryList(QDir::Files),
+                 QStringList({u"data.2.trashinfo"_s, u"data.4.trashinfo"_s, u"data.trashinfo"_s}));
+        QCOMPARE(QFileInfo::exists(trash + u"/files/data.3/orphan"_s), true);
+    }
+
+    // An entry on another file system goes to that file system's own trash
+    // with a path relative to its top folder, never copied into the home.
+    void top_folder_trash_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("trash"); // relative to the mount
+        QTest::newRow("no shared trash") << u"none"_s << u".Trash-%1"_s;
+        QTest::newRow("shared sticky .Trash") << u"sticky"_s << u".Trash/%1"_s;
+        QTest::newRow(".Trash without the sticky bit is not used") << u"plain"_s << u".Trash-%1"_s;
+        QTest::newRow(".Trash that is a link is not used") << u"link"_s << u".Trash-%1"_s;
+        QTest::newRow("reached through a link from the home's file system") << u"through link"_s << u".Trash-%1"_s;
+    }
+    void top_folder_trash()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, trash);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString base = QDir(home.path()).canonicalPath();
+        const QString mount_point = base + u"/disk"_s;
+        QVERIFY(QDir().mkpath(mount_point));
+        const TmpfsMount mount(mount_point, "size=1m,mode=0755");
+        if (!mount.mounted())
+            QSKIP(qPrintable(u"cannot mount a tmpfs for this test: "_s + mount.error()));
+        QVERIFY(testing::make_entries(mount_point, {u"f:Apps/My-Tool/data/file.txt"_s, u"d:elsewhere"_s}));
+        if (setup == u"sticky" || setup == u"plain") {
+            QVERIFY(QDir().mkpath(mount_point + u"/.Trash"_s));
+            QCOMPARE(
+                ::chmod(testing::native(mount_point + u"/.Trash"_s).constData(), setup == u"sticky" ? 01777 : 0777), 0);
+        } else if (setup == u"link") {
+            QVERIFY(QFile::link(u"elsewhere"_s, mount_point + u"/.Trash"_s));
+        }
+        trash = mount_point + u'/' + trash.arg(::getuid());
+
+        QString entry = mount_point + u"/Apps/My-Tool/data"_s;
+        if (setup == u"through link") {
+            QVERIFY(QFile::link(mount_point + u"/Apps"_s, base + u"/Apps"_s));
+            entry = base + u"/Apps/My-Tool/data"_s;
+        }
+        QString moved;
+        QCOMPARE(trash_error(entry, &moved), QString());
+        QCOMPARE(moved, trash + u"/files/data"_s);
+        QVERIFY(QFileInfo::exists(moved + u"/file.txt"_s));
+        QCOMPARE(info_of(trash + u"/info/data.trashinfo"_s).value(u"Path"_s), u"Apps/My-Tool/data"_s);
+        QCOMPARE(lstat_of(trash).st_mode & 0777, 0700u);
+        QVERIFY(!QFileInfo::exists(base + u"/.local/share/Trash"_s));
+        QVERIFY(QDir(mount_point + u"/elsewhere"_s).isEmpty());
+    }
+
+    // When no trash can take the entry, the text names it and it stays where
+    // it was, with no record left behind for it.
+    void refusal_leaves_the_entry_in_place_data()
+    {
+        QTest::addColumn<QString>("setup");
+        QTest::addColumn<QString>("reason"); // "@" stands for the home
+        QTest::newRow("home trash blocked by a file") << u"blocked"_s << u"Not a directory: @/.local/share/Trash"_s;
+        QTest::newRow("entry is a mount point") << u"mount point"_s << u"Device or resource busy: @/Apps/data"_s;
+        QTest::newRow("read-only file system") << u"read-only"_s << u"Read-only file system: @/Apps/.Trash-{uid}"_s;
+    }
+    void refusal_leaves_the_entry_in_place()
+    {
+        QFETCH(QString, setup);
+        QFETCH(QString, reason);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString base = QDir(home.path()).canonicalPath();
+        const QString entry = base + u"/Apps/data"_s;
+        QVERIFY(QDir().mkpath(entry));
+        std::unique_ptr<TmpfsMount> mount;
+        if (setup == u"blocked") {
+            QVERIFY(testing::write_file(base + u"/.local/share/Trash"_s, "not a folder"));
+        } else {
+            mount = std::make_unique<TmpfsMount>(setup == u"mount point" ? entry : base + u"/Apps"_s, "size=64k");
+            if (!mount->mounted())
+                QSKIP(qPrintable(u"cannot mount a tmpfs for this test: "_s + mount->error()));
+            if (setup == u"read-only") {
+                QVERIFY(QDir().mkpath(entry));
+                QVERIFY(mount->make_read_only());
+            }
+        }
+        reason.replace(u'@', base);
+        reason.replace(u"{uid}"_s, QString::number(::getuid()));
+
+        QCOMPARE(trash_error(entry),
+                 u"Could not move %1 to the Trash, so it was left in place.\n%2"_s.arg(entry, reason));
+        QVERIFY(QFileInfo(entry).isDir());
+        QCOMPARE(QDir(base + u"/.local/share/Trash/info"_s).entryList(QDir::Files), QStringList());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestTrash)
+#include "test_trash.moc"
