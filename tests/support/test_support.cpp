@@ -33,6 +33,13 @@ TempHome::TempHome()
 
 TempHome::~TempHome()
 {
+    // Qt may still write its settings after this home is gone (at exit, or
+    // when a dialog is deleted later), which would bring the folder back in
+    // /tmp or reach the real home. A path below a file cannot be created, so
+    // such a late write goes nowhere.
+    const QString nowhere = QStringLiteral("/dev/null/launchwright-test-settings");
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, nowhere);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, nowhere);
     if (had_home_)
         qputenv("HOME", old_home_);
     else
