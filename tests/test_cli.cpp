@@ -331,6 +331,16 @@ class TestCli : public QObject {
                  typical_lines(fx, false).mid(0, 3) + copies + QStringList{u"Dry run: nothing was changed."_s});
         QCOMPARE(snapshot(fx.base), before);
 
+        // A program inside a support folder arrives with that folder.
+        run = fx.run(fx.deploy_args({u"--support"_s, u"@/build"_s, u"--dry-run"_s}));
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(run.out_lines().mid(3, 3), QStringList({
+                                                fx.at(u"Would copy: @/art/mytool.png -> @/Apps/My-Tool/mytool.png"_s),
+                                                fx.at(u"Would copy: @/build -> @/Apps/My-Tool/build"_s),
+                                                u"Dry run: nothing was changed."_s,
+                                            }));
+        QCOMPARE(snapshot(fx.base), before);
+
         // Over an earlier deployment, with overwrite: what is there is named.
         QCOMPARE(fx.run(fx.deploy_args({u"--support"_s, u"@/build/assets"_s})).exit_code, 0);
         before = snapshot(fx.base);

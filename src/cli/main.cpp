@@ -178,9 +178,12 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
     try {
         const DeploymentPlan plan = check_and_plan(config, reporter);
         // Every copy of the run as the plan's {source, destination} pairs:
-        // the program and the icon first, then the support folders.
-        std::vector<SupportCopy> copies = {{config.binary_source, plan.binary_target},
-                                           {config.icon_source, plan.icon_target}};
+        // the program and the icon first, then the support folders. A program
+        // inside a support folder arrives with that folder, not on its own.
+        std::vector<SupportCopy> copies;
+        if (!plan.binary_in_support)
+            copies.push_back({config.binary_source, plan.binary_target});
+        copies.push_back({config.icon_source, plan.icon_target});
         copies.insert(copies.end(), plan.support_copies.begin(), plan.support_copies.end());
 
         QJsonArray copy_list;
