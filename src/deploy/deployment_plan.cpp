@@ -3,12 +3,15 @@
 #include "deploy_error.h"
 #include "file_system.h"
 #include "naming.h"
+#include "permissions.h"
 #include "posix.h"
 #include "text.h"
 
+#include <QFile>
 #include <QSet>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 
 namespace launchwright {
@@ -43,6 +46,60 @@ bool has_entries(const Path &folder)
     return !listing.entries.empty();
 }
 
+// The launcher's file name must fit in one directory entry; finding that out
+// while writing it would leave everything else already deployed.
+void check_launcher_name(const QString &app_folder_name)
+{
+    const qsizetype size = QFile::encodeName(app_folder_name + QStringLiteral(".desktop")).size();
+    if (size > NAME_MAX)
+        throw DeployError(QStringLiteral("Application name is too long: its launcher file name would have %1 bytes, "
+                                         "more than the %2 a file name may have.")
+                              .arg(size)
+                              .arg(NAME_MAX));
+}
+
+// The launcher folder lies in the user's home folder. An empty HOME stands
+// for "/" where a path begins with "~", but a launcher folder made at
+// /.local/share/applications, or in a home folder that does not exist, would
+// be one that no desktop reads.
+Path launcher_folder()
+{
+    if (qEnvironmentVariableIsSet("HOME") && qEnvironmentVariableIsEmpty("HOME"))
+        throw DeployError(QStringLiteral("HOME is empty, so there is no home folder for the desktop launcher."));
+    const Path home = home_directory();
+    if (!home.is_absolute() || home.components().isEmpty())
+        throw DeployError(QStringLiteral("The home folder \"%1\" cannot hold the desktop launcher: it must be an "
+                                         "absolute path other than \"/\".")
+                              .arg(home.text()));
+    if (!is_directory(home))
+        throw DeployError(
+            QStringLiteral("The home folder %1 does not exist, so there is no place for the desktop launcher.")
+                .arg(home.text()));
+    return home.joined(QStringLiteral(".local/share/applications"));
+}
+
+// Only a regular file is ever written as the launcher. Absent is fine, and so
+// is a link that ends at a regular file (it is written through, in place);
+// anything else there would be written into, blocked on, or would place the
+// launcher outside its folder.
+void check_launcher_path(const Path &launcher)
+{
+    const auto own = status_of(launcher, false);
+    if (!own || S_ISREG(own->st_mode))
+        return;
+    if (!S_ISLNK(own->st_mode))
+        throw DeployError(QStringLiteral("Cannot write the desktop launcher: %1 is %2, not a regular file.")
+                              .arg(launcher.text(), kind_of_mode(own->st_mode)));
+    const auto target = status_of(launcher);
+    if (!target)
+        throw DeployError(QStringLiteral("Cannot write the desktop launcher: %1 is a link that leads to no file.")
+                              .arg(launcher.text()));
+    if (!S_ISREG(target->st_mode))
+        throw DeployError(
+            QStringLiteral("Cannot write the desktop launcher: %1 is a link to %2, not to a regular file.")
+                .arg(launcher.text(), kind_of_mode(target->st_mode)));
+}
+
 } // namespace
 
 DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &reporter)
@@ -52,6 +109,7 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
 
     if (trim_text(config.app_name).isEmpty())
         throw DeployError(QStringLiteral("Application name is required."));
+    check_launcher_name(slugify(config.app_name));
     if (!is_regular_file(config.binary_source))
         throw DeployError(QStringLiteral("Binary not found: %1").arg(config.binary_source.text()));
     if (!is_regular_file(config.icon_source))
@@ -75,7 +133,7 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
 
     plan.app_folder_name = slugify(config.app_name);
     plan.target_dir = resolve(expand_home(config.parent_directory)).joined(plan.app_folder_name);
-    plan.launcher_dir = home_directory().joined(QStringLiteral(".local/share/applications"));
+    plan.launcher_dir = launcher_folder();
     plan.launcher_path = plan.launcher_dir.joined(plan.app_folder_name + QStringLiteral(".desktop"));
     plan.binary_target = plan.target_dir.joined(config.binary_source.final_name());
     plan.icon_target = plan.target_dir.joined(config.icon_source.final_name());
@@ -95,6 +153,8 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
         throw DeployError(
             QStringLiteral("Target directory is not empty: %1\nEnable overwrite to replace matching files.")
                 .arg(plan.target_dir.text()));
+
+    check_launcher_path(plan.launcher_path);
 
     for (const SupportCopy &copy : plan.support_copies) {
         if (is_same_or_inside(plan.target_dir, copy.source) || is_same_or_inside(copy.source, plan.target_dir))
