@@ -725,30 +725,39 @@ class TestLauncherFile : public QObject {
     // form's paths is another matter and is left as it is.
     void unusable_home_folder_data()
     {
+        // {t} stands for the temporary folder, which holds "entries".
         QTest::addColumn<QByteArray>("home_value");
+        QTest::addColumn<QStringList>("entries");
         QTest::addColumn<QString>("failure");
 
-        QTest::newRow("empty") << QByteArray("")
+        QTest::newRow("empty") << QByteArray("") << QStringList()
                                << u"HOME is empty, so there is no home folder for the desktop launcher."_s;
-        QTest::newRow("root") << QByteArray("/")
+        QTest::newRow("root") << QByteArray("/") << QStringList()
                               << u"The home folder \"/\" cannot hold the desktop launcher: it must be an absolute "
                                  "path other than \"/\"."_s;
-        QTest::newRow("relative") << QByteArray("home")
+        QTest::newRow("relative") << QByteArray("home") << QStringList()
                                   << u"The home folder \"home\" cannot hold the desktop launcher: it must be an "
                                      "absolute path other than \"/\"."_s;
-        QTest::newRow("missing") << QByteArray("{t}/gone")
+        QTest::newRow("missing") << QByteArray("{t}/gone") << QStringList()
                                  << u"The home folder {t}/gone does not exist, so there is no place for the desktop "
                                     "launcher."_s;
+        QTest::newRow("a file where .local goes")
+            << QByteArray("{t}") << QStringList{u"f:.local"_s}
+            << u"Cannot make the launcher folder: {t}/.local is in the way and is not a folder."_s;
+        QTest::newRow("a dangling link where the launcher folder goes")
+            << QByteArray("{t}") << QStringList{u"l:gone>.local/share/applications"_s}
+            << u"Cannot make the launcher folder: {t}/.local/share/applications is in the way and is not a folder."_s;
     }
 
     void unusable_home_folder()
     {
         QFETCH(QByteArray, home_value);
+        QFETCH(QStringList, entries);
         QFETCH(QString, failure);
 
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
-        QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s}));
+        QVERIFY(testing::make_entries(home.path(), QStringList{u"x:src/tool"_s, u"f:src/icon.png"_s} + entries));
         const GeneratorConfig config = testing::my_tool_request(
             home.filePath(u"src/tool"_s), home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s));
         const QByteArray t = QFile::encodeName(home.path());

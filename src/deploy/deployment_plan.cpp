@@ -75,6 +75,19 @@ Path launcher_folder()
         throw DeployError(
             QStringLiteral("The home folder %1 does not exist, so there is no place for the desktop launcher.")
                 .arg(home.text()));
+    // Each folder on the way is made later when missing; one that exists
+    // must be a folder (or a link to one), or making the launcher folder
+    // would fail after the deployment was copied.
+    Path folder = home;
+    for (const QString &name : {QStringLiteral(".local"), QStringLiteral("share"), QStringLiteral("applications")}) {
+        folder = folder.joined(name);
+        if (!status_of(folder, false))
+            break;
+        const auto st = status_of(folder);
+        if (!st || !S_ISDIR(st->st_mode))
+            throw DeployError(QStringLiteral("Cannot make the launcher folder: %1 is in the way and is not a folder.")
+                                  .arg(folder.text()));
+    }
     return home.joined(QStringLiteral(".local/share/applications"));
 }
 
@@ -154,13 +167,12 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
             QStringLiteral("Target directory is not empty: %1\nEnable overwrite to replace matching files.")
                 .arg(plan.target_dir.text()));
 
-    check_launcher_path(plan.launcher_path);
-
     for (const SupportCopy &copy : plan.support_copies) {
         if (is_same_or_inside(plan.target_dir, copy.source) || is_same_or_inside(copy.source, plan.target_dir))
             throw DeployError(
                 QStringLiteral("Support folders must be outside the deployment directory: %1").arg(copy.source.text()));
     }
+    check_launcher_path(plan.launcher_path);
     return plan;
 }
 
