@@ -6,7 +6,9 @@
 #include "request_form.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -54,6 +56,19 @@ MainWindow::~MainWindow()
     // A run still going when the window closes finishes its work: the thread
     // may not be destroyed while it runs.
     _release_worker();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // The engine ends at its next safe point (a running desktop-file tool is
+    // terminated) and what it has done stays done. Its last report, already
+    // queued, is dropped: a message box for a closed window would keep the
+    // program open.
+    if (worker)
+        worker->request_stop();
+    _release_worker();
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    QMainWindow::closeEvent(event);
 }
 
 QWidget *MainWindow::_path_row(QLineEdit *line_edit, void (MainWindow::*action)(), const QString &button_text)

@@ -45,6 +45,10 @@ public:
     // The current or last run's worker; empty until the first run starts.
     std::unique_ptr<GeneratorWorker> worker;
 
+protected:
+    // Stops a running deployment at its next safe point and waits for it.
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void _start_generation();
     void _generation_finished(bool success, const QString &message);
