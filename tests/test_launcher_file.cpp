@@ -1,14 +1,28 @@
 #include "deploy_error.h"
+#include "deployment.h"
 #include "launcher_file.h"
 #include "launcher_text.h"
 #include "process.h"
 #include "test_support.h"
 
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMap>
+#include <QRegularExpression>
 #include <QTest>
 
+#include <algorithm>
+#include <optional>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
@@ -66,6 +80,82 @@ QString empty_tools_folder(const TempHome &home)
     const QString folder = home.filePath(u"no-tools"_s);
     QDir().mkpath(folder);
     return folder;
+}
+
+// The ids and values of every key of a key file as GLib's own reader sees
+// them, in file order, as JSON: [[group, [[key, value], ...]], ...].
+const QString glib_reader = uR"(import json, sys, gi
+gi.require_version('GLib', '2.0')
+from gi.repository import GLib
+k = GLib.KeyFile()
+k.load_from_file(sys.argv[1], GLib.KeyFileFlags.NONE)
+print(json.dumps([[g, [[key, k.get_string(g, key)] for key in k.get_keys(g)[0]]] for g in k.get_groups()[0]]))
+)"_s;
+
+// A Python that has GLib's bindings: the one on PATH, else Debian's own,
+// where python3-gi installs them.
+std::optional<Path> glib_python()
+{
+    std::vector<Path> candidates;
+    if (const auto found = find_program(u"python3"_s))
+        candidates.push_back(*found);
+    candidates.push_back(Path(u"/usr/bin/python3"_s));
+    for (const Path &python : candidates) {
+        try {
+            if (run_captured(python, {u"-c"_s, u"import gi"_s}).exit_status == 0)
+                return python;
+        } catch (const DeployError &) {
+        }
+    }
+    return std::nullopt;
+}
+
+// Both phases of a deployment; the message is empty on success.
+QString run_deployment(const GeneratorConfig &config)
+{
+    RecordingReporter recorder;
+    try {
+        execute_plan(config, check_and_plan(config, recorder.reporter()), recorder.reporter());
+    } catch (const DeployError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+// Every entry under `root` (links not followed) by its relative path: its
+// type and permission bits, and its content or link target.
+QMap<QString, QByteArray> snapshot(const QString &root)
+{
+    QMap<QString, QByteArray> entries;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const struct stat st = testing::lstat_of(path);
+        QByteArray state = QByteArray::number(st.st_mode, 8);
+        if (S_ISREG(st.st_mode))
+            state += ' ' + QCryptographicHash::hash(testing::read_file(path), QCryptographicHash::Sha256).toHex();
+        else if (S_ISLNK(st.st_mode))
+            state += " -> " + QFile::encodeName(QFile::symLinkTarget(path));
+        entries.insert(QDir(root).relativeFilePath(path), state);
+    }
+    return entries;
+}
+
+// A listening Unix socket at `path`; its descriptor is closed, the socket
+// file stays.
+bool bind_socket(const QByteArray &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
+        return false;
+    std::copy(path.begin(), path.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
 }
 
 } // namespace
@@ -197,12 +287,22 @@ class TestLauncherFile : public QObject {
         QTest::newRow("only the menu tool installed")
             << QByteArray() << QByteArray("exit 0\n")
             << QStringList{writing, u"desktop-file-validate not found; validation skipped."_s, refreshed} << QString();
-        QTest::newRow("validator output not valid text")
-            << QByteArray("printf 'bad \\377'\nexit 0\n") << QByteArray("exit 0\n") << QStringList{writing}
-            << u"Output of {tools}/desktop-file-validate on standard output is not valid text in the locale's encoding."_s;
-        QTest::newRow("menu refresh output not valid text")
-            << QByteArray("exit 0\n") << QByteArray("printf '\\377' >&2\nexit 0\n") << QStringList{writing, passed}
-            << u"Output of {tools}/update-desktop-database on standard error is not valid text in the locale's encoding."_s;
+        // Output only explains a failure: bytes that are not text never
+        // fail a run, and a flood is cut to its first 64 KiB.
+        QTest::newRow("validator prints bytes that are not text and passes")
+            << QByteArray("printf 'bad \\377'\nexit 0\n") << QByteArray("exit 0\n")
+            << QStringList{writing, passed, refreshed} << QString();
+        QTest::newRow("menu refresh prints bytes that are not text")
+            << QByteArray("exit 0\n") << QByteArray("printf '\\377' >&2\nexit 0\n")
+            << QStringList{writing, passed, refreshed} << QString();
+        QTest::newRow("validator fails with bytes that are not text")
+            << QByteArray("printf 'error: \\303(\\n'\nexit 1\n") << QByteArray("exit 0\n") << QStringList{writing}
+            << u"Desktop launcher validation failed:\nerror: \uFFFD("_s;
+        QTest::newRow("validator floods and fails")
+            << QByteArray("s=e\nfor i in 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17; do s=$s$s; done\n"
+                          "printf %s \"$s\"\nexit 1\n")
+            << QByteArray("exit 0\n") << QStringList{writing}
+            << u"Desktop launcher validation failed:\n"_s + u"e"_s.repeated(65536) + u"\n"_s + output_cut_text();
     }
 
     void stage_reports_and_tools()
@@ -408,6 +508,270 @@ class TestLauncherFile : public QObject {
         const ProcessResult launch = run_captured(*gio, {u"launch"_s, plan.launcher_path.text()});
         QVERIFY2(launch.exit_status == 0, qPrintable(launch.standard_error + u"\n"_s + QString::fromUtf8(launcher)));
         QTRY_COMPARE_WITH_TIMEOUT(testing::read_file(marker), binary.native(), 20000);
+    }
+
+    // Whatever is typed or pasted into a text field, the launcher keeps its
+    // thirteen lines, and GLib's own reader of key files sees the same keys.
+    void hostile_values_stay_on_their_line_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("read_back");
+        QTest::addColumn<bool>("valid");
+
+        QTest::newRow("name: line feed before a key")
+            << u"Name"_s << u"Tool\nExec=/bin/false"_s << u"Tool Exec=/bin/false"_s << true;
+        QTest::newRow("name: CR, VT, FF") << u"Name"_s << u"A\rB\vC\fD"_s << u"A B C D"_s << true;
+        QTest::newRow("name: NEL, U+2028, U+2029") << u"Name"_s << u"A\u0085B\u2028C\u2029D"_s << u"A B C D"_s << true;
+        QTest::newRow("name: other controls and DEL dropped")
+            << u"Name"_s << u"\u0001A\u001BB\u007FC\tD\u0000"_s << u"ABCD"_s << true;
+        QTest::newRow("name: a new group")
+            << u"Name"_s << u"\n[Desktop Action x]\nExec=evil"_s << u"[Desktop Action x] Exec=evil"_s << true;
+        QTest::newRow("generic name: CR LF before a key")
+            << u"GenericName"_s << u"Editor\r\nIcon=/tmp/evil.png"_s << u"Editor  Icon=/tmp/evil.png"_s << true;
+        QTest::newRow("comment: line separator and a backslash")
+            << u"Comment"_s << u"One\u2028Two\\nThree"_s << u"One Two\\nThree"_s << true;
+        QTest::newRow("comment: breaks at both ends")
+            << u"Comment"_s << u"\u0085\u2029 lead and trail \v\r"_s << u"lead and trail"_s << true;
+        QTest::newRow("categories: breaks at both ends")
+            << u"Categories"_s << u"\nUtility;\r\n"_s << u"Utility;"_s << true;
+        QTest::newRow("categories: controls dropped")
+            << u"Categories"_s << u"Utility;\u0001Development;\u007F"_s << u"Utility;Development;"_s << true;
+        // The category list itself is then wrong, which the validator says,
+        // but it stays one value.
+        QTest::newRow("categories: line feed before a key")
+            << u"Categories"_s << u"Utility;\nExec=/bin/false"_s << u"Utility; Exec=/bin/false;"_s << false;
+        QTest::newRow("keywords: line feed before a key")
+            << u"Keywords"_s << u"edit\nExec=/bin/false"_s << u"edit Exec=/bin/false;"_s << true;
+        QTest::newRow("keywords: U+2028 and FF") << u"Keywords"_s << u"a\u2028b\fc"_s << u"a b c;"_s << true;
+    }
+
+    void hostile_values_stay_on_their_line()
+    {
+        QFETCH(QString, key);
+        QFETCH(QString, value);
+        QFETCH(QString, read_back);
+        QFETCH(bool, valid);
+
+        if (!find_program(u"desktop-file-validate"_s))
+            QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
+        const std::optional<Path> python = glib_python();
+        if (!python)
+            QSKIP("python3-gi, GLib's key-file reader for Python, is not installed (scripts/install-deps test)");
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        GeneratorConfig config = base_config();
+        QString *field = key == u"Name"_s          ? &config.app_name
+                         : key == u"GenericName"_s ? &config.generic_name
+                         : key == u"Comment"_s     ? &config.comment
+                         : key == u"Categories"_s  ? &config.categories
+                                                   : &config.keywords;
+        *field = value;
+        const DeploymentPlan plan = plan_for(home, Path(u"/opt/My-Tool/tool"_s));
+
+        const StageRun run = run_stage(config, plan);
+        if (valid) {
+            QCOMPARE(run.failure, QString());
+        } else {
+            QVERIFY2(run.failure.startsWith(u"Desktop launcher validation failed:\n"_s), qPrintable(run.failure));
+        }
+
+        // Thirteen lines, whichever characters a reader splits lines on.
+        const QString text = QString::fromUtf8(testing::read_file(plan.launcher_path.text()));
+        static const QRegularExpression breaks(u"\r\n|[\n\v\f\r\u0085\u2028\u2029]"_s);
+        QCOMPARE(text.split(breaks).size(), 14);
+
+        const ProcessResult read = run_captured(*python, {u"-c"_s, glib_reader, plan.launcher_path.text()});
+        QVERIFY2(read.exit_status == 0, qPrintable(read.standard_error));
+        const QJsonArray groups = QJsonDocument::fromJson(read.standard_output.toUtf8()).array();
+        QCOMPARE(groups.size(), 1);
+        QCOMPARE(groups.at(0).toArray().at(0).toString(), u"Desktop Entry"_s);
+        QStringList keys;
+        QMap<QString, QString> values;
+        for (const QJsonValue &pair : groups.at(0).toArray().at(1).toArray()) {
+            keys << pair.toArray().at(0).toString();
+            values.insert(keys.last(), pair.toArray().at(1).toString());
+        }
+        QCOMPARE(keys, QStringList({u"Version"_s, u"Name"_s, u"GenericName"_s, u"Comment"_s, u"Exec"_s, u"TryExec"_s,
+                                    u"Icon"_s, u"Terminal"_s, u"Type"_s, u"Categories"_s, u"Keywords"_s,
+                                    u"StartupNotify"_s}));
+        QCOMPARE(values.value(key), read_back);
+        QCOMPARE(values.value(u"Exec"_s), u"/opt/My-Tool/tool"_s);
+        QCOMPARE(values.value(u"Icon"_s), u"/opt/My-Tool/icon.png"_s);
+    }
+
+    // What stands at the launcher path before a whole deployment: only a
+    // regular file, or a link to one, is written; everything else is refused
+    // before anything is created.
+    void things_at_the_launcher_path_data()
+    {
+        QTest::addColumn<QString>("thing");
+        QTest::addColumn<QString>("failure");
+
+        QTest::newRow("link to a regular file") << u"link-to-file"_s << QString();
+        QTest::newRow("dangling link") << u"dangling-link"_s << u"{launcher} is a link that leads to no file."_s;
+        QTest::newRow("folder") << u"folder"_s << u"{launcher} is a folder, not a regular file."_s;
+        QTest::newRow("link to a folder")
+            << u"link-to-folder"_s << u"{launcher} is a link to a folder, not to a regular file."_s;
+        QTest::newRow("named pipe") << u"pipe"_s << u"{launcher} is a named pipe, not a regular file."_s;
+        QTest::newRow("socket") << u"socket"_s << u"{launcher} is a socket, not a regular file."_s;
+        QTest::newRow("device") << u"device"_s << u"{launcher} is a character device, not a regular file."_s;
+        QTest::newRow("link to a device")
+            << u"link-to-device"_s << u"{launcher} is a link to a character device, not to a regular file."_s;
+    }
+
+    void things_at_the_launcher_path()
+    {
+        QFETCH(QString, thing);
+        QFETCH(QString, failure);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
+        QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s,
+                                                    u"d:.local/share/applications"_s, u"d:outside/folder"_s}));
+        const QString launcher = home.filePath(u".local/share/applications/My-Tool.desktop"_s);
+        const QString outside = home.filePath(u"outside"_s);
+        const QByteArray launcher_native = QFile::encodeName(launcher);
+        QVERIFY(testing::write_file(outside + u"/.bashrc"_s, "export KEPT=1\n", 0644));
+        if (thing.contains(u"device"_s) &&
+            ::mknod(QFile::encodeName(outside + u"/null"_s).constData(), S_IFCHR | 0640, makedev(1, 3)) != 0)
+            QSKIP("making a device node is refused here (needs CAP_MKNOD)");
+        if (thing == u"link-to-file"_s)
+            QVERIFY(QFile::link(outside + u"/.bashrc"_s, launcher));
+        else if (thing == u"dangling-link"_s)
+            QVERIFY(QFile::link(outside + u"/missing"_s, launcher));
+        else if (thing == u"folder"_s)
+            QVERIFY(QDir().mkdir(launcher));
+        else if (thing == u"link-to-folder"_s)
+            QVERIFY(QFile::link(outside + u"/folder"_s, launcher));
+        else if (thing == u"pipe"_s)
+            QCOMPARE(::mkfifo(launcher_native.constData(), 0644), 0);
+        else if (thing == u"socket"_s)
+            QVERIFY(bind_socket(launcher_native));
+        else if (thing == u"device"_s)
+            QCOMPARE(::mknod(launcher_native.constData(), S_IFCHR | 0640, makedev(1, 3)), 0);
+        else if (thing == u"link-to-device"_s)
+            QVERIFY(QFile::link(outside + u"/null"_s, launcher));
+        const QMap<QString, QByteArray> before = snapshot(home.path());
+
+        QElapsedTimer timer;
+        timer.start();
+        const QString message = run_deployment(testing::my_tool_request(
+            home.filePath(u"src/tool"_s), home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s)));
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(u"took %1 ms"_s.arg(timer.elapsed())));
+
+        QMap<QString, QByteArray> after = snapshot(home.path());
+        if (failure.isEmpty()) {
+            QCOMPARE(message, QString());
+            // The file the link names is the launcher now, in place; the
+            // rest of the change is the deployment itself.
+            const QByteArray written = testing::read_file(outside + u"/.bashrc"_s);
+            QVERIFY2(written.startsWith("[Desktop Entry]\n"), written.constData());
+            QCOMPARE(testing::mode_of(outside + u"/.bashrc"_s), 0755);
+            QVERIFY(QFileInfo(launcher).isSymLink());
+            for (auto it = after.begin(); it != after.end();) {
+                it = it.key().startsWith(u"Apps/"_s) ? after.erase(it) : std::next(it);
+            }
+            after.remove(u"outside/.bashrc"_s);
+            QMap<QString, QByteArray> unchanged = before;
+            unchanged.remove(u"outside/.bashrc"_s);
+            QCOMPARE(after, unchanged);
+        } else {
+            QCOMPARE(message,
+                     u"Cannot write the desktop launcher: "_s + QString(failure).replace(u"{launcher}"_s, launcher));
+            QCOMPARE(after, before);
+        }
+    }
+
+    // The launcher's file name must fit in one directory entry (255 bytes);
+    // a longer one is refused before anything is created.
+    void long_names_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("accepted");
+
+        QTest::newRow("launcher name of 255 bytes") << 255 - 8 << true;
+        QTest::newRow("launcher name of 256 bytes") << 256 - 8 << false;
+        QTest::newRow("250-character name") << 250 << false;
+    }
+
+    void long_names()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, accepted);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
+        QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s}));
+        GeneratorConfig config = testing::my_tool_request(home.filePath(u"src/tool"_s),
+                                                          home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s));
+        config.app_name = u"n"_s.repeated(length);
+        const QMap<QString, QByteArray> before = snapshot(home.path());
+
+        const QString message = run_deployment(config);
+        if (accepted) {
+            QCOMPARE(message, QString());
+            QVERIFY(QFile::exists(home.filePath(u".local/share/applications/"_s + config.app_name + u".desktop"_s)));
+        } else {
+            QCOMPARE(message, u"Application name is too long: its launcher file name would have %1 bytes, more than "
+                              "the 255 a file name may have."_s.arg(length + 8));
+            QCOMPARE(snapshot(home.path()), before);
+        }
+    }
+
+    // The launcher folder needs a real home folder; expanding "~" in the
+    // form's paths is another matter and is left as it is.
+    void unusable_home_folder_data()
+    {
+        // {t} stands for the temporary folder, which holds "entries".
+        QTest::addColumn<QByteArray>("home_value");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("failure");
+
+        QTest::newRow("empty") << QByteArray("") << QStringList()
+                               << u"HOME is empty, so there is no home folder for the desktop launcher."_s;
+        QTest::newRow("root") << QByteArray("/") << QStringList()
+                              << u"The home folder \"/\" cannot hold the desktop launcher: it must be an absolute "
+                                 "path other than \"/\"."_s;
+        QTest::newRow("relative") << QByteArray("home") << QStringList()
+                                  << u"The home folder \"home\" cannot hold the desktop launcher: it must be an "
+                                     "absolute path other than \"/\"."_s;
+        QTest::newRow("missing") << QByteArray("{t}/gone") << QStringList()
+                                 << u"The home folder {t}/gone does not exist, so there is no place for the desktop "
+                                    "launcher."_s;
+        QTest::newRow("a file where .local goes")
+            << QByteArray("{t}") << QStringList{u"f:.local"_s}
+            << u"Cannot make the launcher folder: {t}/.local is in the way and is not a folder."_s;
+        QTest::newRow("a dangling link where the launcher folder goes")
+            << QByteArray("{t}") << QStringList{u"l:gone>.local/share/applications"_s}
+            << u"Cannot make the launcher folder: {t}/.local/share/applications is in the way and is not a folder."_s;
+    }
+
+    void unusable_home_folder()
+    {
+        QFETCH(QByteArray, home_value);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, failure);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(testing::make_entries(home.path(), QStringList{u"x:src/tool"_s, u"f:src/icon.png"_s} + entries));
+        const GeneratorConfig config = testing::my_tool_request(
+            home.filePath(u"src/tool"_s), home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s));
+        const QByteArray t = QFile::encodeName(home.path());
+        ScopedEnv env("HOME", QByteArray(home_value).replace("{t}", t));
+
+        // Only the checks run: they read and never create, so a failure
+        // here cannot leave a folder at /.local.
+        RecordingReporter recorder;
+        try {
+            check_and_plan(config, recorder.reporter());
+            QFAIL("the plan was accepted");
+        } catch (const DeployError &error) {
+            QCOMPARE(error.message(), QString(failure).replace(u"{t}"_s, home.path()));
+        }
     }
 };
 

@@ -386,7 +386,7 @@ class TestMainWindow : public QObject {
         QVERIFY(QFileInfo(launcher).isFile());
     }
 
-    void closing_during_a_run_waits_for_it()
+    void closing_during_a_run_stops_it()
     {
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
@@ -410,8 +410,10 @@ class TestMainWindow : public QObject {
             QTRY_VERIFY(ui.log_view->toPlainText().contains(u"Writing desktop launcher..."_s));
             window->close();
         }
-        // The window's end waited for the run, which finished its work.
-        QVERIFY(QFileInfo::exists(base + u"/validated"_s));
+        // The window's end stopped the run: the validator was ended before it
+        // got further, and the launcher written before it stays.
+        QVERIFY(!QFileInfo::exists(base + u"/validated"_s));
+        QVERIFY(QFileInfo::exists(base + u"/.local/share/applications/My-Tool.desktop"_s));
         QCoreApplication::processEvents();
         QCOMPARE(catcher.titles.size(), 0);
     }

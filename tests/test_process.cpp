@@ -1,12 +1,18 @@
 #include "deploy_error.h"
 #include "process.h"
+#include "reporter.h"
 #include "test_support.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTest>
+#include <QThread>
 
 #include <fcntl.h>
+#include <stop_token>
+#include <thread>
 #include <unistd.h>
 
 using namespace launchwright;
@@ -14,6 +20,20 @@ using namespace Qt::StringLiterals;
 using launchwright::testing::ScopedCurrentDir;
 using launchwright::testing::ScopedEnv;
 using launchwright::testing::TempHome;
+
+namespace {
+
+// The highest resident memory of this process so far, in KiB.
+qint64 peak_memory_kib()
+{
+    for (const QByteArray &line : testing::read_file(u"/proc/self/status"_s).split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
 
 class TestProcess : public QObject {
     Q_OBJECT
@@ -103,9 +123,22 @@ class TestProcess : public QObject {
             << QString();
         QTest::newRow("UTF-8 text") << QByteArray("printf 'gr\\303\\274\\303\\237e \\342\\202\\254\\n'\n")
                                     << QStringList() << 0 << u"grüße €\n"_s << QString();
-        QTest::newRow("large output on both streams does not block")
-            << QByteArray("yes e0123456789 | head -n 20000 >&2\nyes 0123456789 | head -n 20000\n") << QStringList() << 0
-            << u"0123456789\n"_s.repeated(20000) << u"e0123456789\n"_s.repeated(20000);
+        // Each stream keeps its first 64 KiB and a line saying the rest was
+        // cut; the tool is read to its end all the same.
+        const QString cut = u"\n"_s + output_cut_text() + u"\n"_s;
+        QTest::newRow("large output on both streams is cut, without blocking")
+            << QByteArray("yes e0123456789 | head -n 20000 >&2\nyes 0123456789 | head -n 20000\nexit 4\n")
+            << QStringList() << 4 << u"0123456789\n"_s.repeated(20000).left(65536) + cut
+            << u"e0123456789\n"_s.repeated(20000).left(65536) + cut;
+        QTest::newRow("exactly 64 KiB is not cut") << QByteArray("head -c 65536 /dev/zero | tr '\\0' x\n")
+                                                   << QStringList() << 0 << u"x"_s.repeated(65536) << QString();
+        QTest::newRow("one byte more is") << QByteArray("head -c 65537 /dev/zero | tr '\\0' x\n") << QStringList() << 0
+                                          << u"x"_s.repeated(65536) + cut << QString();
+        // Output only explains a failure, so bytes that are not text are
+        // shown as U+FFFD and never fail a run.
+        QTest::newRow("bytes that are not text become U+FFFD")
+            << QByteArray("printf 'ok \\377\\n'\nprintf 'cut \\303' >&2\nexit 0\n") << QStringList() << 0
+            << u"ok \uFFFD\n"_s << u"cut \uFFFD"_s;
     }
 
     void run_captured()
@@ -160,32 +193,100 @@ class TestProcess : public QObject {
         QCOMPARE(result.standard_output, u"fed through standard input\n"_s);
     }
 
-    void invalid_output_fails_data()
+    // A tool that prints far more than is kept: it is read to its end at
+    // the pace it writes, and memory stays bounded.
+    void flood_is_bounded()
     {
-        QTest::addColumn<QByteArray>("script");
-        QTest::addColumn<QString>("stream");
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString program = home.filePath(u"tool"_s);
+        QVERIFY(testing::write_file(program, "#!/bin/sh\nhead -c 200M /dev/zero\nhead -c 50M /dev/zero >&2\n", 0755));
 
-        QTest::newRow("standard output") << QByteArray("printf 'ok \\377\\n'\n") << u"standard output"_s;
-        QTest::newRow("standard error, even with success")
-            << QByteArray("printf 'cut \\303' >&2\nexit 0\n") << u"standard error"_s;
+        const qint64 peak_before = peak_memory_kib();
+        QElapsedTimer timer;
+        timer.start();
+        const ProcessResult result = launchwright::run_captured(Path(program), {});
+        const qint64 elapsed = timer.elapsed();
+        const qint64 growth = peak_memory_kib() - peak_before;
+
+        QCOMPARE(result.exit_status, 0);
+        const QString cut = u"\n"_s + output_cut_text() + u"\n"_s;
+        QCOMPARE(result.standard_output, QString(65536, QChar(0)) + cut);
+        QCOMPARE(result.standard_error, QString(65536, QChar(0)) + cut);
+        QVERIFY2(growth < 32 * 1024, qPrintable(u"peak memory grew by %1 KiB"_s.arg(growth)));
+        QVERIFY2(elapsed < 30000, qPrintable(u"took %1 ms"_s.arg(elapsed)));
     }
 
-    void invalid_output_fails()
+    void stop_ends_the_tool_data()
+    {
+        // Each tool writes the ids of itself and of a child it started into
+        // "pids", then hangs in its own way.
+        QTest::addColumn<QByteArray>("script");
+
+        QTest::newRow("waiting on a child") << QByteArray("sleep 600 &\necho $$ $! > pids\nwait\n");
+        QTest::newRow("ignoring SIGTERM")
+            << QByteArray("trap '' TERM\nsleep 600 &\necho $$ $! > pids\nwhile :; do wait; done\n");
+        QTest::newRow("output closed, still running")
+            << QByteArray("exec >/dev/null 2>&1\nsleep 600 &\necho $$ $! > pids\nwait\n");
+    }
+
+    void stop_ends_the_tool()
     {
         QFETCH(QByteArray, script);
-        QFETCH(QString, stream);
 
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         const QString program = home.filePath(u"tool"_s);
-        QVERIFY(testing::write_file(program, "#!/bin/sh\n" + script, 0755));
+        QVERIFY(
+            testing::write_file(program, "#!/bin/sh\ncd '" + QFile::encodeName(home.path()) + "'\n" + script, 0755));
+        const QString pid_file = home.filePath(u"pids"_s);
+
+        // The stop comes from another thread, as the window's would, once
+        // the tool has shown it runs.
+        std::stop_source stop;
+        QElapsedTimer since_stop;
+        std::thread stopper([&] {
+            QDeadlineTimer deadline(20000);
+            while (testing::read_file(pid_file).count(' ') < 1 && !deadline.hasExpired())
+                QThread::msleep(5);
+            since_stop.start();
+            stop.request_stop();
+        });
+        QString failure;
         try {
-            launchwright::run_captured(Path(program), {});
-            QFAIL("undecodable output was accepted");
+            launchwright::run_captured(Path(program), {}, stop.get_token());
         } catch (const DeployError &error) {
-            QCOMPARE(error.message(),
-                     u"Output of %1 on %2 is not valid text in the locale's encoding."_s.arg(program, stream));
+            failure = error.message();
         }
+        const qint64 elapsed = since_stop.elapsed();
+        stopper.join();
+
+        QCOMPARE(failure, stopped_text());
+        QVERIFY2(elapsed < 1000, qPrintable(u"ended %1 ms after the stop"_s.arg(elapsed)));
+        const QList<QByteArray> pids = testing::read_file(pid_file).trimmed().split(' ');
+        QCOMPARE(pids.size(), 2);
+        // The tool itself is reaped before the stop returns; what it started
+        // got SIGKILL too, which takes effect a moment later.
+        QVERIFY(!testing::process_running(pids.at(0).toInt()));
+        QTRY_VERIFY_WITH_TIMEOUT(!testing::process_running(pids.at(1).toInt()), 500);
+    }
+
+    void stop_before_start_starts_nothing()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString program = home.filePath(u"tool"_s);
+        const QString marker = home.filePath(u"started"_s);
+        QVERIFY(testing::write_file(program, "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n", 0755));
+        std::stop_source stop;
+        stop.request_stop();
+        try {
+            launchwright::run_captured(Path(program), {}, stop.get_token());
+            QFAIL("the program ran after a stop");
+        } catch (const DeployError &error) {
+            QCOMPARE(error.message(), stopped_text());
+        }
+        QVERIFY(!QFile::exists(marker));
     }
 
     void start_failure_names_the_system_error_data()

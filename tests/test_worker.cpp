@@ -89,8 +89,8 @@ class TestWorker : public QObject {
         QCOMPARE(events.filter(u"completed:"_s).size(), 1);
     }
 
-    // The plan only reads, so it runs; the first stage that would copy
-    // anything ends the run with the stopped text instead.
+    // The plan only reads, so it runs; the first stage, before it creates
+    // any folder, ends the run with the stopped text instead.
     void stop_before_start_ends_at_the_first_stage()
     {
         TempHome home;
@@ -104,8 +104,9 @@ class TestWorker : public QObject {
         QCOMPARE(events.last(), u"completed:false:"_s + stopped_text());
         QCOMPARE(events.filter(u"completed:"_s).size(), 1);
         QVERIFY2(events.filter(u"Copying"_s).isEmpty(), qPrintable(events.join(u'\n')));
-        QVERIFY(!QFile::exists(home.filePath(u"Apps/My-Tool/tool"_s)));
-        QVERIFY(!QFile::exists(home.filePath(u".local/share/applications/My-Tool.desktop"_s)));
+        // Not even a folder is made.
+        QVERIFY(!QFile::exists(home.filePath(u"Apps"_s)));
+        QVERIFY(!QFile::exists(home.filePath(u".local"_s)));
     }
 };
 

@@ -14,6 +14,8 @@ namespace launchwright {
 
 QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter)
 {
+    // A run stopped before it starts creates nothing.
+    stop_point(reporter.stop);
     make_directories(plan.target_dir);
     make_directories(plan.launcher_dir);
     reporter.progress(25);

@@ -3,12 +3,15 @@
 #include "deploy_error.h"
 #include "file_system.h"
 #include "naming.h"
+#include "permissions.h"
 #include "posix.h"
 #include "text.h"
 
+#include <QFile>
 #include <QSet>
 
 #include <cerrno>
+#include <climits>
 #include <fcntl.h>
 
 namespace launchwright {
@@ -54,20 +57,6 @@ void refuse_undecodable(const Path &path, const QString &what)
         throw DeployError(QStringLiteral("%1 cannot be used: its name is not valid UTF-8: %2").arg(what, path.text()));
 }
 
-QString kind_name(mode_t mode)
-{
-    switch (mode & S_IFMT) {
-    case S_IFDIR:
-        return QStringLiteral("a folder");
-    case S_IFIFO:
-        return QStringLiteral("a named pipe");
-    case S_IFSOCK:
-        return QStringLiteral("a socket");
-    default:
-        return QStringLiteral("a device");
-    }
-}
-
 // Only a regular file at the executable's or icon's place is overwritten,
 // and a symbolic link there is replaced as a link; anything else would
 // receive the copy inside it or be written to, so it is refused before
@@ -77,7 +66,7 @@ void refuse_non_file(const Path &target, const QString &what)
     const auto st = status_of(target, false);
     if (st && !S_ISREG(st->st_mode) && !S_ISLNK(st->st_mode))
         throw DeployError(
-            QStringLiteral("Cannot copy the %1 over %2: %3").arg(what, kind_name(st->st_mode), target.text()));
+            QStringLiteral("Cannot copy the %1 over %2: %3").arg(what, kind_of_mode(st->st_mode), target.text()));
 }
 
 bool same_file(const struct stat &a, const struct stat &b)
@@ -118,6 +107,73 @@ bool overlaps(const Path &support, const Path &target_dir)
     return lies_inside(real_target, support) || lies_inside(support, real_target);
 }
 
+// The launcher's file name must fit in one directory entry; finding that out
+// while writing it would leave everything else already deployed.
+void check_launcher_name(const QString &app_folder_name)
+{
+    const qsizetype size = QFile::encodeName(app_folder_name + QStringLiteral(".desktop")).size();
+    if (size > NAME_MAX)
+        throw DeployError(QStringLiteral("Application name is too long: its launcher file name would have %1 bytes, "
+                                         "more than the %2 a file name may have.")
+                              .arg(size)
+                              .arg(NAME_MAX));
+}
+
+// The launcher folder lies in the user's home folder. An empty HOME stands
+// for "/" where a path begins with "~", but a launcher folder made at
+// /.local/share/applications, or in a home folder that does not exist, would
+// be one that no desktop reads.
+Path launcher_folder()
+{
+    if (qEnvironmentVariableIsSet("HOME") && qEnvironmentVariableIsEmpty("HOME"))
+        throw DeployError(QStringLiteral("HOME is empty, so there is no home folder for the desktop launcher."));
+    const Path home = home_directory();
+    if (!home.is_absolute() || home.components().isEmpty())
+        throw DeployError(QStringLiteral("The home folder \"%1\" cannot hold the desktop launcher: it must be an "
+                                         "absolute path other than \"/\".")
+                              .arg(home.text()));
+    if (!is_directory(home))
+        throw DeployError(
+            QStringLiteral("The home folder %1 does not exist, so there is no place for the desktop launcher.")
+                .arg(home.text()));
+    // Each folder on the way is made later when missing; one that exists
+    // must be a folder (or a link to one), or making the launcher folder
+    // would fail after the deployment was copied.
+    Path folder = home;
+    for (const QString &name : {QStringLiteral(".local"), QStringLiteral("share"), QStringLiteral("applications")}) {
+        folder = folder.joined(name);
+        if (!status_of(folder, false))
+            break;
+        const auto st = status_of(folder);
+        if (!st || !S_ISDIR(st->st_mode))
+            throw DeployError(QStringLiteral("Cannot make the launcher folder: %1 is in the way and is not a folder.")
+                                  .arg(folder.text()));
+    }
+    return home.joined(QStringLiteral(".local/share/applications"));
+}
+
+// Only a regular file is ever written as the launcher. Absent is fine, and so
+// is a link that ends at a regular file (it is written through, in place);
+// anything else there would be written into, blocked on, or would place the
+// launcher outside its folder.
+void check_launcher_path(const Path &launcher)
+{
+    const auto own = status_of(launcher, false);
+    if (!own || S_ISREG(own->st_mode))
+        return;
+    if (!S_ISLNK(own->st_mode))
+        throw DeployError(QStringLiteral("Cannot write the desktop launcher: %1 is %2, not a regular file.")
+                              .arg(launcher.text(), kind_of_mode(own->st_mode)));
+    const auto target = status_of(launcher);
+    if (!target)
+        throw DeployError(QStringLiteral("Cannot write the desktop launcher: %1 is a link that leads to no file.")
+                              .arg(launcher.text()));
+    if (!S_ISREG(target->st_mode))
+        throw DeployError(
+            QStringLiteral("Cannot write the desktop launcher: %1 is a link to %2, not to a regular file.")
+                .arg(launcher.text(), kind_of_mode(target->st_mode)));
+}
+
 } // namespace
 
 DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &reporter)
@@ -127,6 +183,7 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
 
     if (trim_text(config.app_name).isEmpty())
         throw DeployError(QStringLiteral("Application name is required."));
+    check_launcher_name(slugify(config.app_name));
     refuse_undecodable(config.binary_source, QStringLiteral("Binary"));
     if (!is_regular_file(config.binary_source))
         throw DeployError(QStringLiteral("Binary not found: %1").arg(config.binary_source.text()));
@@ -155,7 +212,7 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
     const Path parent = resolve(expand_home(config.parent_directory));
     refuse_undecodable(parent, QStringLiteral("Parent folder"));
     plan.target_dir = parent.joined(plan.app_folder_name);
-    plan.launcher_dir = home_directory().joined(QStringLiteral(".local/share/applications"));
+    plan.launcher_dir = launcher_folder();
     plan.launcher_path = plan.launcher_dir.joined(plan.app_folder_name + QStringLiteral(".desktop"));
     plan.binary_target = plan.target_dir.joined(config.binary_source.final_name());
     plan.icon_target = plan.target_dir.joined(config.icon_source.final_name());
@@ -200,6 +257,7 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
             throw DeployError(
                 QStringLiteral("Support folders must be outside the deployment directory: %1").arg(copy.source.text()));
     }
+    check_launcher_path(plan.launcher_path);
     return plan;
 }
 

@@ -9,23 +9,40 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
 
 namespace launchwright {
 
 namespace {
 
-// Written in place: an existing launcher (or the file a link there points to)
-// is emptied and refilled, a new one gets 0666 less the umask.
-void write_launcher(const Path &path, const QString &text)
+// Written in place: an existing launcher (or the regular file a link there
+// points to) is emptied and refilled, a new one gets 0666 less the umask.
+// The checks before the run refused anything else standing there; this
+// closes the window since then. Opening neither truncates nor blocks, so a
+// pipe that appeared meanwhile cannot hold the run, and nothing is emptied
+// before the descriptor shows a regular file. A name that vanished is
+// created with O_EXCL, which refuses to follow a dangling link out of the
+// launcher folder. Returns the descriptor, for the mode change.
+UniqueFd write_launcher(const Path &path, const QString &text)
 {
-    UniqueFd fd = open_at(AT_FDCWD, path.native().constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const QByteArray native = path.native();
+    constexpr int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    UniqueFd fd = open_at(AT_FDCWD, native.constData(), flags);
+    if (!fd.valid() && errno == ENOENT)
+        fd = open_at(AT_FDCWD, native.constData(), flags | O_CREAT | O_EXCL, 0666);
     if (!fd.valid())
         throw_system_error(errno, path.text());
+    struct stat st {};
+    if (const int error = status_of_fd(fd.get(), st))
+        throw_system_error(error, path.text());
+    if (!S_ISREG(st.st_mode))
+        throw DeployError(QStringLiteral("Cannot write the desktop launcher: %1 is %2, not a regular file.")
+                              .arg(path.text(), kind_of_mode(st.st_mode)));
+    if (const int error = truncate_fd(fd.get(), 0))
+        throw_system_error(error, path.text());
     if (const int error = write_all(fd.get(), text.toUtf8()))
         throw_system_error(error, path.text());
-    // A full disk on some file systems only shows at close.
-    if (const int error = fd.close())
-        throw_system_error(error, path.text());
+    return fd;
 }
 
 } // namespace
@@ -34,12 +51,19 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
 {
     const QString text = launcher_text(config, plan.binary_target, plan.icon_target);
     reporter.log(QStringLiteral("Writing desktop launcher..."));
-    write_launcher(plan.launcher_path, text);
-    ensure_executable(plan.launcher_path);
+    {
+        UniqueFd fd = write_launcher(plan.launcher_path, text);
+        ensure_executable(fd.get(), plan.launcher_path);
+        // A full disk on some file systems only shows at close.
+        if (const int error = fd.close())
+            throw_system_error(error, plan.launcher_path.text());
+    }
     reporter.progress(78);
 
+    // Each tool is a safe point: a stop asked for while one runs ends it.
+    stop_point(reporter.stop);
     if (const auto validator = find_program(QStringLiteral("desktop-file-validate"))) {
-        const ProcessResult result = run_captured(*validator, {plan.launcher_path.text()});
+        const ProcessResult result = run_captured(*validator, {plan.launcher_path.text()}, reporter.stop);
         if (result.exit_status != 0)
             throw DeployError(QStringLiteral("Desktop launcher validation failed:\n") +
                               trim_text(result.standard_output + result.standard_error));
@@ -48,8 +72,9 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
         reporter.log(QStringLiteral("desktop-file-validate not found; validation skipped."));
     }
 
+    stop_point(reporter.stop);
     if (const auto refresher = find_program(QStringLiteral("update-desktop-database"))) {
-        if (run_captured(*refresher, {plan.launcher_dir.text()}).exit_status == 0)
+        if (run_captured(*refresher, {plan.launcher_dir.text()}, reporter.stop).exit_status == 0)
             reporter.log(QStringLiteral("Application menu database refreshed."));
         else
             reporter.log(QStringLiteral("Menu refresh returned a warning; launcher was still created."));

@@ -63,9 +63,39 @@ QString quoted_argument(const QString &argument)
 
 } // namespace
 
+QString one_line(const QString &text)
+{
+    QString line;
+    line.reserve(text.size());
+    for (const QChar c : text) {
+        switch (c.unicode()) {
+        case u'\n':
+        case 0x000B:
+        case 0x000C:
+        case u'\r':
+        case 0x0085:
+        case 0x2028:
+        case 0x2029:
+            line += u' ';
+            break;
+        default:
+            // Any other control character would be taken as part of the
+            // value by one reader and refused or cut by another.
+            if (c.unicode() >= 0x0020 && c.unicode() != 0x007F)
+                line += c;
+        }
+    }
+    return line;
+}
+
+QString text_value(const QString &text)
+{
+    return desktop_escape(one_line(text));
+}
+
 QString normalised_categories(const QString &categories)
 {
-    QString text = trim_text(categories);
+    QString text = trim_text(one_line(categories));
     if (text.isEmpty())
         return QStringLiteral("Utility;");
     if (!text.endsWith(u';'))
@@ -75,7 +105,7 @@ QString normalised_categories(const QString &categories)
 
 QString normalised_keywords(const QString &keywords)
 {
-    QString text = trim_text(keywords);
+    QString text = trim_text(one_line(keywords));
     if (!text.isEmpty() && !text.endsWith(u';'))
         text += u';';
     return text;
@@ -108,9 +138,9 @@ QString launcher_text(const GeneratorConfig &config, const Path &binary_target, 
     const QStringList lines{
         QStringLiteral("[Desktop Entry]"),
         QStringLiteral("Version=1.0"),
-        QStringLiteral("Name=") + desktop_escape(config.app_name),
-        QStringLiteral("GenericName=") + desktop_escape(config.generic_name),
-        QStringLiteral("Comment=") + desktop_escape(config.comment),
+        QStringLiteral("Name=") + text_value(config.app_name),
+        QStringLiteral("GenericName=") + text_value(config.generic_name),
+        QStringLiteral("Comment=") + text_value(config.comment),
         QStringLiteral("Exec=") + exec_value(binary_target),
         QStringLiteral("TryExec=") + string_escape(binary_target.text()),
         QStringLiteral("Icon=") + string_escape(icon_target.text()),

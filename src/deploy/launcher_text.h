@@ -9,6 +9,15 @@ namespace launchwright {
 // The launcher's text, composed and escaped; nothing here touches the file
 // system.
 
+// `text` on one line: each line break (LF, CR, VT, FF, NEL, U+2028, U+2029)
+// becomes a space, so that no typed or pasted value can start a key of its
+// own, and the other C0 control characters and DEL are dropped.
+QString one_line(const QString &text);
+
+// A Name, GenericName or Comment value: one_line, then desktop_escape.
+QString text_value(const QString &text);
+
+// Both one_line before their trimming.
 QString normalised_categories(const QString &categories);
 QString normalised_keywords(const QString &keywords);
 

@@ -11,16 +11,48 @@ namespace launchwright {
 
 bool ensure_executable(const Path &path)
 {
-    const QByteArray native = path.native();
+    // O_PATH opens nothing: a device or a pipe that stands at the path is
+    // neither started nor blocked on, and the kind and the change both
+    // concern the one file the descriptor holds, whatever is renamed there
+    // meanwhile.
+    const UniqueFd fd = open_at(AT_FDCWD, path.native().constData(), O_PATH | O_CLOEXEC);
+    if (!fd.valid())
+        throw_system_error(errno, path.text());
+    return ensure_executable(fd.get(), path);
+}
+
+bool ensure_executable(int fd, const Path &path)
+{
     struct stat st {};
-    if (const int error = status_at(AT_FDCWD, native.constData(), st, true))
+    if (const int error = status_of_fd(fd, st))
         throw_system_error(error, path.text());
+    if (!S_ISREG(st.st_mode))
+        throw DeployError(QStringLiteral("Cannot make %1 executable: it is %2, not a regular file.")
+                              .arg(path.text(), kind_of_mode(st.st_mode)));
     if (st.st_mode & S_IXUSR)
         return false;
     const mode_t mode = (st.st_mode & 07777) | S_IXUSR | S_IXGRP | S_IXOTH;
-    if (::chmod(native.constData(), mode) != 0)
-        throw_system_error(errno, path.text());
+    if (const int error = change_mode(fd, mode))
+        throw_system_error(error, path.text());
     return true;
+}
+
+QString kind_of_mode(unsigned int mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFDIR:
+        return QStringLiteral("a folder");
+    case S_IFIFO:
+        return QStringLiteral("a named pipe");
+    case S_IFSOCK:
+        return QStringLiteral("a socket");
+    case S_IFCHR:
+        return QStringLiteral("a character device");
+    case S_IFBLK:
+        return QStringLiteral("a block device");
+    default:
+        return QStringLiteral("a special file");
+    }
 }
 
 } // namespace launchwright

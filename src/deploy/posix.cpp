@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
+#include <sys/eventfd.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -46,6 +48,40 @@ UniqueFd open_at(int folder, const char *name, int flags, mode_t mode)
 UniqueFd duplicate(int fd)
 {
     return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+}
+
+int status_of_fd(int fd, struct stat &status)
+{
+    return ::fstat(fd, &status) == 0 ? 0 : errno;
+}
+
+int truncate_fd(int fd, off_t length)
+{
+    int result;
+    do {
+        result = ::ftruncate(fd, length);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
+int change_mode(int fd, mode_t mode)
+{
+    if (::fchmod(fd, mode) == 0)
+        return 0;
+    if (errno != EBADF)
+        return errno;
+    const std::string link = "/proc/self/fd/" + std::to_string(fd);
+    return ::chmod(link.c_str(), mode) == 0 ? 0 : errno;
+}
+
+UniqueFd make_event()
+{
+    return UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+}
+
+void raise_event(int fd) noexcept
+{
+    ::eventfd_write(fd, 1);
 }
 
 int status_at(int folder, const char *name, struct stat &status, bool follow)

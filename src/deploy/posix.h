@@ -73,6 +73,24 @@ UniqueFd open_at(int folder, const char *name, int flags, mode_t mode = 0);
 // with errno set when it failed.
 UniqueFd duplicate(int fd);
 
+// fstat(2) of an open descriptor: 0, or the errno value of the failure.
+int status_of_fd(int fd, struct stat &status);
+
+// ftruncate(2): 0, or the errno value of the failure.
+int truncate_fd(int fd, off_t length);
+
+// Sets the twelve permission bits of the file open as `fd`, also when that
+// descriptor was opened with O_PATH (through its /proc/self/fd entry, as
+// fchmod refuses such a descriptor): 0, or the errno value of the failure.
+int change_mode(int fd, mode_t mode);
+
+// An eventfd(2), non-blocking and closed on exec, that a poll loop can watch
+// for a wake-up from another thread; an invalid descriptor with errno set
+// when it failed.
+UniqueFd make_event();
+// Makes the eventfd `fd` readable; safe from any thread.
+void raise_event(int fd) noexcept;
+
 // fstatat(2): 0, or the errno value of the failure. `follow` false looks at
 // a link itself.
 int status_at(int folder, const char *name, struct stat &status, bool follow);

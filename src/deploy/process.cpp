@@ -2,16 +2,20 @@
 
 #include "deploy_error.h"
 #include "posix.h"
+#include "reporter.h"
 
 #include <QFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <optional>
 #include <poll.h>
 #include <spawn.h>
+#include <stop_token>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -70,47 +74,156 @@ class SpawnAttributes final {
     posix_spawnattr_t attributes_{};
 };
 
+// Each stream keeps this much of its start; the rest is read and dropped,
+// so a tool never blocks on a full pipe and a flood never fills memory.
+constexpr qsizetype kept_output = 64 * 1024;
+
+// One captured stream: our end of its pipe and what it kept.
+struct Capture final {
+    UniqueFd fd;
+    QByteArray bytes;
+    bool cut = false;
+};
+
+void keep(Capture &capture, const char *data, qsizetype size)
+{
+    const qsizetype room = kept_output - capture.bytes.size();
+    if (size > room)
+        capture.cut = true;
+    capture.bytes.append(data, std::min(size, room));
+}
+
+// An eventfd that turns readable when a stop is asked for, so that the poll
+// loops below wake at once instead of looking at the token now and then.
+// Without a stop source there is nothing to watch and the descriptor stays
+// invalid, which poll ignores.
+class StopWake final {
+  public:
+    explicit StopWake(const std::stop_token &stop, const Path &program)
+    {
+        if (!stop.stop_possible())
+            return;
+        fd_ = make_event();
+        if (!fd_.valid())
+            throw_system_error(errno, program.text());
+        // Runs at once when the stop was already asked for.
+        callback_.emplace(stop, Raise{fd_.get()});
+    }
+
+    int fd() const noexcept { return fd_.get(); }
+
+  private:
+    struct Raise final {
+        int fd;
+        void operator()() const noexcept { raise_event(fd); }
+    };
+    // Declared first so that it is closed last, after the callback is gone.
+    UniqueFd fd_;
+    std::optional<std::stop_callback<Raise>> callback_;
+};
+
 // Reads both pipes to their end at once, so that a tool filling one of them
-// never blocks while we wait on the other.
-void drain(UniqueFd &out, UniqueFd &err, QByteArray &out_bytes, QByteArray &err_bytes, const Path &program)
+// never blocks while we wait on the other. False when a stop was asked for
+// first.
+bool drain(Capture &out, Capture &err, int wake, const Path &program)
 {
     std::array<char, 65536> buffer{};
-    while (out.valid() || err.valid()) {
-        std::array<pollfd, 2> fds{pollfd{out.get(), POLLIN, 0}, pollfd{err.get(), POLLIN, 0}};
+    while (out.fd.valid() || err.fd.valid()) {
+        std::array<pollfd, 3> fds{pollfd{out.fd.get(), POLLIN, 0}, pollfd{err.fd.get(), POLLIN, 0},
+                                  pollfd{wake, POLLIN, 0}};
         if (::poll(fds.data(), fds.size(), -1) < 0) {
             if (errno == EINTR)
                 continue;
             throw_system_error(errno, program.text());
         }
-        for (std::size_t k = 0; k < fds.size(); ++k) {
+        if (fds[2].revents != 0)
+            return false;
+        for (std::size_t k = 0; k < 2; ++k) {
             if (fds[k].fd < 0 || fds[k].revents == 0)
                 continue;
-            UniqueFd &fd = k == 0 ? out : err;
-            QByteArray &bytes = k == 0 ? out_bytes : err_bytes;
-            const ssize_t n = read_some(fd.get(), buffer.data(), buffer.size());
+            Capture &capture = k == 0 ? out : err;
+            const ssize_t n = read_some(capture.fd.get(), buffer.data(), buffer.size());
             if (n > 0)
-                bytes.append(buffer.data(), n);
+                keep(capture, buffer.data(), n);
             else if (n == 0)
-                fd.reset();
+                capture.fd.reset();
             else if (errno != EAGAIN)
                 throw_system_error(errno, program.text());
         }
     }
+    return true;
 }
 
-QString decode_output(const QByteArray &bytes, const Path &program, const char *stream)
+// Whether the child has ended, without reaping it: its zombie keeps its
+// process and group ids from being used again until we do.
+bool has_ended(pid_t pid)
 {
-    // The whole output at once: stateless, so that a sequence cut off at the
-    // end counts as an error instead of waiting for more. A leading
-    // byte-order mark is kept as a character: the output is taken as written.
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+void reap(pid_t pid, int &status)
+{
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// Waits for the child to end once its pipes are closed (a tool may close
+// them before it exits). False when a stop was asked for first.
+bool wait_for_end(pid_t pid, int wake, int &status, const Path &program)
+{
+    if (wake < 0) {
+        while (::waitpid(pid, &status, 0) < 0) {
+            if (errno != EINTR)
+                throw_system_error(errno, program.text());
+        }
+        return true;
+    }
+    for (;;) {
+        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == pid)
+            return true;
+        if (ended < 0 && errno != EINTR)
+            throw_system_error(errno, program.text());
+        pollfd fd{wake, POLLIN, 0};
+        if (::poll(&fd, 1, 10) > 0)
+            return false;
+    }
+}
+
+// Ends the tool and everything it started in its process group: SIGTERM,
+// then SIGKILL after a short grace, then reaps it.
+void terminate(pid_t pid)
+{
+    constexpr int grace_ms = 300;
+    constexpr int step_ms = 10;
+    ::kill(-pid, SIGTERM);
+    for (int waited = 0; waited < grace_ms && !has_ended(pid); waited += step_ms)
+        ::poll(nullptr, 0, step_ms);
+    // Also what the tool started and that outlived it; the group id is still
+    // held by the tool's unreaped zombie, so it names no one else.
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    reap(pid, status);
+}
+
+QString decode_output(const Capture &capture)
+{
+    // Lenient: a byte that is not valid text becomes U+FFFD. The output only
+    // explains a failed validation, so it must never fail a run itself. The
+    // whole output at once: stateless, so that a sequence cut off at the end
+    // is replaced instead of waiting for more. A leading byte-order mark is
+    // kept as a character: the output is taken as written.
     QStringDecoder decoder(QStringConverter::System,
                            QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        throw DeployError(QStringLiteral("Output of %1 on %2 is not valid text in the locale's encoding.")
-                              .arg(program.text(), QString::fromLatin1(stream)));
+    QString text = decoder.decode(capture.bytes);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     text.replace(u'\r', u'\n');
+    if (capture.cut) {
+        if (!text.endsWith(u'\n'))
+            text += u'\n';
+        text += output_cut_text() + u'\n';
+    }
     return text;
 }
 
@@ -132,8 +245,14 @@ std::optional<Path> find_program(const QString &name)
     return std::nullopt;
 }
 
-ProcessResult run_captured(const Path &program, const QStringList &arguments)
+QString output_cut_text()
 {
+    return QStringLiteral("[Output cut: only its first 64 KiB are kept.]");
+}
+
+ProcessResult run_captured(const Path &program, const QStringList &arguments, const std::stop_token &stop)
+{
+    stop_point(stop);
     const QByteArray program_native = program.native();
     std::vector<QByteArray> encoded{program_native};
     for (const QString &argument : arguments)
@@ -143,15 +262,16 @@ ProcessResult run_captured(const Path &program, const QStringList &arguments)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
 
+    const StopWake wake(stop, program);
     int out_pipe[2];
     if (::pipe2(out_pipe, O_CLOEXEC) != 0)
         throw_system_error(errno, program.text());
-    UniqueFd out_read(out_pipe[0]);
+    Capture out{UniqueFd(out_pipe[0]), {}, false};
     UniqueFd out_write(out_pipe[1]);
     int err_pipe[2];
     if (::pipe2(err_pipe, O_CLOEXEC) != 0)
         throw_system_error(errno, program.text());
-    UniqueFd err_read(err_pipe[0]);
+    Capture err{UniqueFd(err_pipe[0]), {}, false};
     UniqueFd err_write(err_pipe[1]);
 
     // Standard input stays ours; the child gets the two pipes and nothing
@@ -162,7 +282,8 @@ ProcessResult run_captured(const Path &program, const QStringList &arguments)
     ::posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
 
     // The worker thread's signal mask and an ignored SIGPIPE must not leak
-    // into the tool.
+    // into the tool. Its own process group lets a stop end it together with
+    // whatever it started.
     SpawnAttributes attributes;
     sigset_t no_signals;
     sigemptyset(&no_signals);
@@ -171,7 +292,9 @@ ProcessResult run_captured(const Path &program, const QStringList &arguments)
     sigaddset(&default_signals, SIGPIPE);
     ::posix_spawnattr_setsigmask(attributes.get(), &no_signals);
     ::posix_spawnattr_setsigdefault(attributes.get(), &default_signals);
-    ::posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    ::posix_spawnattr_setpgroup(attributes.get(), 0);
+    ::posix_spawnattr_setflags(attributes.get(),
+                               POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP);
 
     pid_t pid = 0;
     // The C library reports a failed exec (not executable, no interpreter,
@@ -183,30 +306,30 @@ ProcessResult run_captured(const Path &program, const QStringList &arguments)
     out_write.reset();
     err_write.reset();
 
-    QByteArray out_bytes;
-    QByteArray err_bytes;
     int status = 0;
+    bool ended = false;
     try {
-        drain(out_read, err_read, out_bytes, err_bytes, program);
+        ended = drain(out, err, wake.fd(), program) && wait_for_end(pid, wake.fd(), status, program);
     } catch (...) {
         // Closing our ends lets a tool still writing end on SIGPIPE instead
         // of blocking the wait.
-        out_read.reset();
-        err_read.reset();
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        out.fd.reset();
+        err.fd.reset();
+        reap(pid, status);
         throw;
     }
-    while (::waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR)
-            throw_system_error(errno, program.text());
+    if (!ended) {
+        out.fd.reset();
+        err.fd.reset();
+        terminate(pid);
+        throw DeployError(stopped_text());
     }
 
     ProcessResult result;
     // A tool killed by a signal did not succeed: report it as a shell would.
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    result.standard_output = decode_output(out_bytes, program, "standard output");
-    result.standard_error = decode_output(err_bytes, program, "standard error");
+    result.standard_output = decode_output(out);
+    result.standard_error = decode_output(err);
     return result;
 }
 

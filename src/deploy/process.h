@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <stop_token>
 
 namespace launchwright {
 
@@ -22,10 +23,18 @@ struct ProcessResult final {
     QString standard_error;
 };
 
-// Runs a program by argument vector with standard input inherited, waits for
-// it without a time limit and returns its output, decoded strictly in the
-// locale's encoding with CR LF and lone CR turned into LF. Throws DeployError
-// when the program cannot be started or its output is not valid text.
-ProcessResult run_captured(const Path &program, const QStringList &arguments);
+// The line that follows the kept part of a stream that was cut.
+QString output_cut_text();
+
+// Runs a program by argument vector, in a process group of its own, with
+// standard input inherited, waits for it without a time limit and returns
+// its output: each stream decoded leniently in the locale's encoding (bytes
+// that are not text become U+FFFD), with CR LF and lone CR turned into LF,
+// and only its first 64 KiB kept, followed by output_cut_text() on a line
+// of its own when there was more. When `stop` is asked for, before or while
+// the program runs, the program and its group get SIGTERM, SIGKILL after a
+// short grace, and DeployError with stopped_text() is thrown. Throws
+// DeployError when the program cannot be started.
+ProcessResult run_captured(const Path &program, const QStringList &arguments, const std::stop_token &stop = {});
 
 } // namespace launchwright

@@ -6,6 +6,8 @@
 #include "window_layout.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDropEvent>
 #include <QFrame>
 #include <QLineEdit>
@@ -30,9 +32,25 @@ MainWindow::~MainWindow()
 {
     // Destroying the widgets moves the focus; the rows are gone by then.
     disconnect(qApp, nullptr, this, nullptr);
-    // A run still going when the window closes finishes its work: the thread
-    // may not be destroyed while it runs.
+    // A window destroyed without being closed still stops its run and waits
+    // for it at its next safe point: the thread may not be destroyed while it
+    // runs.
+    if (worker)
+        worker->request_stop();
     _release_worker();
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // The engine ends at its next safe point (a running desktop-file tool is
+    // terminated) and what it has done stays done. Its last report, already
+    // queued, is dropped: a message box for a closed window would keep the
+    // program open.
+    if (worker)
+        worker->request_stop();
+    _release_worker();
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::_build_ui()

@@ -37,6 +37,8 @@ class MainWindow final : public QMainWindow {
     // Takes files dropped from a file manager on the path fields and the
     // support-folder list.
     bool eventFilter(QObject *watched, QEvent *event) override;
+    // Stops a running deployment at its next safe point and waits for it.
+    void closeEvent(QCloseEvent *event) override;
 
   private slots:
     void _start_generation();

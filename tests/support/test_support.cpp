@@ -80,6 +80,15 @@ int mode_of(const QString &path)
     return static_cast<int>(st.st_mode & 07777);
 }
 
+bool process_running(int pid)
+{
+    // The state follows the name in parentheses, which may itself hold any
+    // character, so it is found after the last one.
+    const QByteArray stat = read_file(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype end = stat.lastIndexOf(')');
+    return pid > 0 && end >= 0 && stat.size() > end + 2 && stat.at(end + 2) != 'Z' && stat.at(end + 2) != 'X';
+}
+
 QByteArray native(const QString &path)
 {
     return QFile::encodeName(path);

@@ -44,6 +44,10 @@ QByteArray read_file(const QString &path);
 // Octal permission bits (all twelve) of a path, following links.
 int mode_of(const QString &path);
 
+// Whether process `pid` exists and has not ended: a zombie, ended but not
+// yet reaped by its parent, counts as ended.
+bool process_running(int pid);
+
 // The file-system encoding of a path, for system calls.
 QByteArray native(const QString &path);
 // lstat() of a path; st_ino is 0 when it does not exist.
