@@ -421,13 +421,13 @@ class TestCli : public QObject {
     {
         QTest::addColumn<int>("interrupts");
         QTest::addColumn<int>("validator_seconds");
-        QTest::newRow("one Ctrl+C waits for the safe point") << 1 << 2;
+        QTest::newRow("one Ctrl+C ends the running tool") << 1 << 60;
         QTest::newRow("a second Ctrl+C ends it at once") << 2 << 60;
     }
 
     // Ctrl+C while the launcher is being validated: the stop reaches the
-    // engine, which ends at its next safe point (before the launch), and the
-    // program exits 130.
+    // engine, which ends the validator and stops there, and the program
+    // exits 130.
     // The validator is a slow fake that writes its process id first.
     void interrupt()
     {
@@ -474,12 +474,12 @@ class TestCli : public QObject {
         QCOMPARE(testing::mode_of(fx.at(u"@/Apps/My-Tool/mytool"_s)), 0755);
 
         if (interrupts == 1) {
-            // The validator ran to its end (tools are never killed), and the
-            // run stopped at the safe point before the launch.
+            // The running validator is ended and the run stops there, before
+            // the menu refresh and the launch.
             QCOMPARE(err, stopped_text() + u'\n');
             const QStringList lines =
                 QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-            QCOMPARE(lines.value(lines.size() - 1), u"Application menu database refreshed."_s);
+            QCOMPARE(lines.value(lines.size() - 1), u"Writing desktop launcher..."_s);
             QVERIFY2(!process_exists(validator), "the validator outlived the program");
         }
     }
