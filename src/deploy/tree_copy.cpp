@@ -298,6 +298,7 @@ class TreeCopier final {
                 ++entries_done_;
             } else if (entry.type == DT_REG) {
                 FileJob job{folder, &entry, order};
+                folder->pending.fetch_add(1, std::memory_order_relaxed);
                 if (workers_.empty())
                     copy_file_job(job, methods, true);
                 else
@@ -416,7 +417,6 @@ class TreeCopier final {
     // Hands a file to the pool, waiting while the queue is full.
     void submit(FileJob job)
     {
-        job.folder->pending.fetch_add(1, std::memory_order_relaxed);
         std::unique_lock lock(queue_mutex_);
         while (queue_.size() >= queue_limit()) {
             work_taken_.wait_for(lock, options_.progress_interval);
