@@ -8,6 +8,7 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -64,12 +65,12 @@ Outcome deploy(const GeneratorConfig &config)
 // A temporary home with a program, an icon and a parent folder, and PATH
 // limited to the system folders plus an empty folder for fake tools.
 class Fixture {
-public:
+  public:
     Fixture() : base(QDir(home.path()).canonicalPath())
     {
-        ok = home.isValid() && testing::write_file(base + u"/build/mytool"_s, probe_program, 0644)
-             && testing::write_file(base + u"/art/mytool.png"_s, "\x89PNG fake", 0644)
-             && QDir().mkpath(base + u"/Apps"_s) && QDir().mkpath(base + u"/tools"_s);
+        ok = home.isValid() && testing::write_file(base + u"/build/mytool"_s, probe_program, 0644) &&
+             testing::write_file(base + u"/art/mytool.png"_s, "\x89PNG fake", 0644) &&
+             QDir().mkpath(base + u"/Apps"_s) && QDir().mkpath(base + u"/tools"_s);
     }
 
     GeneratorConfig config() const
@@ -127,7 +128,7 @@ int zombie_children()
 class TestDeployment : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void initTestCase()
     {
         if (QStandardPaths::findExecutable(u"python3"_s).isEmpty())
@@ -138,8 +139,8 @@ private slots:
     {
         Fixture fx;
         QVERIFY2(fx.ok, "fixture");
-        if (QStandardPaths::findExecutable(u"desktop-file-validate"_s).isEmpty()
-            || QStandardPaths::findExecutable(u"update-desktop-database"_s).isEmpty())
+        if (QStandardPaths::findExecutable(u"desktop-file-validate"_s).isEmpty() ||
+            QStandardPaths::findExecutable(u"update-desktop-database"_s).isEmpty())
             QSKIP("desktop-file-utils is not installed");
         GeneratorConfig config = fx.config();
         QVERIFY(testing::write_file(fx.base + u"/build/assets/sprites/a.png"_s, "sprite"));
@@ -173,7 +174,8 @@ private slots:
                                     u"Application launch command completed."_s,
                                 }));
         QCOMPARE(outcome.percents, progress_for(1));
-        QCOMPARE(outcome.message, u"Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2"_s.arg(target, launcher));
+        QCOMPARE(outcome.message,
+                 u"Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2"_s.arg(target, launcher));
 
         QCOMPARE(testing::mode_of(target + u"/mytool"_s), 0755);
         QCOMPARE(testing::mode_of(fx.base + u"/build/mytool"_s), 0644);
@@ -216,6 +218,34 @@ private slots:
             QCOMPARE(testing::read_file(fx.base + u"/Apps/My-Tool/f%1/content.txt"_s.arg(i)), QByteArray::number(i));
     }
 
+    // Inside the support-folder stage the bar moves with the copy, never back,
+    // and still passes each folder's own point. The first folder is large
+    // enough to take several progress intervals on a slow machine.
+    void progress_moves_within_the_support_stage()
+    {
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
+        GeneratorConfig config = fx.config();
+        config.support_folders = fx.support_folders(2);
+        const QByteArray block(64 * 1024, 'x');
+        for (int i = 0; i < 800; ++i)
+            QVERIFY(testing::write_file(fx.base + u"/data/f1/many/%1.bin"_s.arg(i), block));
+        const Outcome outcome = deploy(config);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+
+        const std::vector<int> &values = outcome.percents;
+        QVERIFY(std::is_sorted(values.begin(), values.end()));
+        const auto first = std::find(values.begin(), values.end(), 45);
+        const auto launcher = std::find(values.begin(), values.end(), 78);
+        QVERIFY(first != values.end() && launcher != values.end());
+        for (auto value = first; value != launcher; ++value)
+            QVERIFY2(*value >= 45 && *value <= 65, qPrintable(QString::number(*value)));
+        QVERIFY(std::find(first, launcher, 55) != launcher);
+        QVERIFY(std::find(first, launcher, 65) != launcher);
+        QCOMPARE(testing::read_file(fx.base + u"/Apps/My-Tool/f1/many/799.bin"_s), block);
+    }
+
     void overwrite_replaces_an_earlier_deployment()
     {
         Fixture fx;
@@ -235,7 +265,8 @@ private slots:
 
         const Outcome refused = deploy(config);
         QVERIFY(!refused.success);
-        QCOMPARE(refused.message, u"Target directory is not empty: %1\nEnable overwrite to replace matching files."_s.arg(target));
+        QCOMPARE(refused.message,
+                 u"Target directory is not empty: %1\nEnable overwrite to replace matching files."_s.arg(target));
 
         config.overwrite = true;
         const Outcome outcome = deploy(config);
@@ -255,9 +286,12 @@ private slots:
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("failure"); // "@" stands for the deployment folder
         QTest::newRow("support folder named like the executable")
-            << "named-like-binary" << "Support folder already exists: @/mytool\nEnable overwrite to replace it.";
-        QTest::newRow("dangling link in place of the deployment folder") << "dangling-target" << "File exists: @";
-        QTest::newRow("dangling link where a support folder goes") << "dangling-support" << "File exists: @/f1";
+            << "named-like-binary"
+            << "Support folder already exists: @/mytool\nEnable overwrite to replace it.";
+        QTest::newRow("dangling link in place of the deployment folder") << "dangling-target"
+                                                                         << "File exists: @";
+        QTest::newRow("dangling link where a support folder goes") << "dangling-support"
+                                                                   << "File exists: @/f1";
     }
     void refusals_after_copying_started()
     {
@@ -320,8 +354,8 @@ private slots:
         worker.start();
         QVERIFY(worker.wait(QDeadlineTimer(60000)));
         QCoreApplication::processEvents();
-        QCOMPARE(events, QStringList({u"5"_s, u"15"_s, u"25"_s, u"45"_s, u"45"_s, u"65"_s, u"78"_s, u"92"_s,
-                                      u"100"_s, u"ok"_s}));
+        QCOMPARE(events, QStringList({u"5"_s, u"15"_s, u"25"_s, u"45"_s, u"45"_s, u"65"_s, u"78"_s, u"92"_s, u"100"_s,
+                                      u"ok"_s}));
     }
 };
 
