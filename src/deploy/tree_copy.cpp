@@ -479,7 +479,9 @@ unsigned default_copy_threads()
     const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
     if (online <= 1)
         return 1;
-    return static_cast<unsigned>(std::clamp(online, 4L, 8L));
+    // Copying small files waits on the disk as much as on a processor when
+    // the cache is cold: twice as many threads as processors keep both busy.
+    return static_cast<unsigned>(std::clamp(2 * online, 4L, 8L));
 }
 
 void copy_tree(const Path &source, const Path &destination, const TreeCopyOptions &options)

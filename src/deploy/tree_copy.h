@@ -32,9 +32,8 @@ struct TreeCopyOptions final {
     std::chrono::milliseconds progress_interval{100};
 };
 
-// As many threads as there are online processors, at least 4 where there is
-// more than one (a cold cache waits on the disk more than on a processor) and
-// at most 8; 1 on a single processor.
+// Twice as many threads as online processors, at least 4 and at most 8; 1 on
+// a single processor, where everything runs on the calling thread.
 unsigned default_copy_threads();
 
 // Copies the folder `source` as a new folder `destination`, which must not
