@@ -211,6 +211,8 @@ class TreeCopier final {
     std::condition_variable work_taken_;
     std::deque<FileJob> queue_;
     std::size_t running_ = 0;
+    std::size_t idle_ = 0;
+    bool walker_waiting_ = false;
     bool closing_ = false;
     std::vector<std::thread> workers_;
 
@@ -419,14 +421,19 @@ class TreeCopier final {
     {
         std::unique_lock lock(queue_mutex_);
         while (queue_.size() >= queue_limit()) {
+            walker_waiting_ = true;
             work_taken_.wait_for(lock, options_.progress_interval);
+            walker_waiting_ = false;
             lock.unlock();
             maybe_report();
             lock.lock();
         }
         queue_.push_back(std::move(job));
+        // Waking a thread costs a system call: only one that sleeps is woken.
+        const bool wake = idle_ > 0;
         lock.unlock();
-        work_ready_.notify_one();
+        if (wake)
+            work_ready_.notify_one();
     }
 
     // Waits until every queued file is done, reporting meanwhile, then ends
@@ -437,7 +444,9 @@ class TreeCopier final {
             return;
         std::unique_lock lock(queue_mutex_);
         while (!queue_.empty() || running_ > 0) {
+            walker_waiting_ = true;
             work_taken_.wait_for(lock, options_.progress_interval);
+            walker_waiting_ = false;
             lock.unlock();
             maybe_report();
             lock.lock();
@@ -456,7 +465,9 @@ class TreeCopier final {
     {
         std::unique_lock lock(queue_mutex_);
         for (;;) {
+            ++idle_;
             work_ready_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            --idle_;
             if (queue_.empty())
                 return;
             FileJob job = std::move(queue_.front());
@@ -467,7 +478,10 @@ class TreeCopier final {
             job.folder.reset();
             lock.lock();
             --running_;
-            work_taken_.notify_all();
+            // The walk waits for room in the queue, or for the end: it is
+            // woken when the queue is half empty, so it fills it in one go.
+            if (walker_waiting_ && (queue_.size() <= queue_limit() / 2 || (queue_.empty() && running_ == 0)))
+                work_taken_.notify_one();
         }
     }
 };
