@@ -126,11 +126,14 @@ struct OrderedFailure final {
 };
 
 // The tree's total, for progress: every entry and the length of every regular
-// file, read from listings and link-free statuses alone.
-void measure(const SourceFolder &folder, detail::CopyMethods &methods, TreeAmount &total)
+// file, read from listings and link-free statuses alone. A stop ends it early;
+// the walk then stops at its first entry.
+void measure(const SourceFolder &folder, const std::stop_token &stop, detail::CopyMethods &methods, TreeAmount &total)
 {
     const int fd = folder.listing.fd.get();
     for (const FolderEntry &entry : folder.listing.entries) {
+        if (stop.stop_requested())
+            return;
         ++total.entries;
         if (entry.type == DT_REG) {
             struct stat status {};
@@ -139,7 +142,7 @@ void measure(const SourceFolder &folder, detail::CopyMethods &methods, TreeAmoun
         } else if (entry.type == DT_DIR) {
             SourceFolder inner;
             if (open_source_folder(fd, entry.name.c_str(), O_NOFOLLOW, methods, inner) == 0)
-                measure(inner, methods, total);
+                measure(inner, stop, methods, total);
         }
     }
 }
@@ -506,7 +509,7 @@ void copy_tree(const Path &source, const Path &destination, const TreeCopyOption
     if (const int error = open_source_folder(AT_FDCWD, source.native().constData(), 0, copier.methods, opened))
         throw_system_error(error, source.text());
     if (options.progress)
-        measure(opened, copier.methods, copier.total);
+        measure(opened, options.stop, copier.methods, copier.total);
 
     make_directories(destination.parent());
     UniqueFd out;
