@@ -219,8 +219,8 @@ class TestDeployment : public QObject {
     }
 
     // Inside the support-folder stage the bar moves with the copy, never back,
-    // and still passes each folder's own point. The first folder is large
-    // enough to take several progress intervals on a slow machine.
+    // and still passes each folder's own point. The first folder holds enough
+    // that a slow disk shows values between those points.
     void progress_moves_within_the_support_stage()
     {
         Fixture fx;
