@@ -243,6 +243,34 @@ class TestDeployment : public QObject {
             QCOMPARE(testing::read_file(fx.base + u"/Apps/My-Tool/f%1/content.txt"_s.arg(i)), QByteArray::number(i));
     }
 
+    // Inside the support-folder stage the bar moves with the copy, never back,
+    // and still passes each folder's own point. The first folder holds enough
+    // that a slow disk shows values between those points.
+    void progress_moves_within_the_support_stage()
+    {
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
+        GeneratorConfig config = fx.config();
+        config.support_folders = fx.support_folders(2);
+        const QByteArray block(64 * 1024, 'x');
+        for (int i = 0; i < 800; ++i)
+            QVERIFY(testing::write_file(fx.base + u"/data/f1/many/%1.bin"_s.arg(i), block));
+        const Outcome outcome = deploy(config);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+
+        const std::vector<int> &values = outcome.percents;
+        QVERIFY(std::is_sorted(values.begin(), values.end()));
+        const auto first = std::find(values.begin(), values.end(), 45);
+        const auto launcher = std::find(values.begin(), values.end(), 78);
+        QVERIFY(first != values.end() && launcher != values.end());
+        for (auto value = first; value != launcher; ++value)
+            QVERIFY2(*value >= 45 && *value <= 65, qPrintable(QString::number(*value)));
+        QVERIFY(std::find(first, launcher, 55) != launcher);
+        QVERIFY(std::find(first, launcher, 65) != launcher);
+        QCOMPARE(testing::read_file(fx.base + u"/Apps/My-Tool/f1/many/799.bin"_s), block);
+    }
+
     void overwrite_replaces_an_earlier_deployment()
     {
         Fixture fx;

@@ -111,6 +111,40 @@ class TestFileCopy : public QObject {
         QCOMPARE(nanoseconds(lstat_of(source).st_atim), atime);
     }
 
+    // A large file with a little data keeps its holes: the copy is
+    // byte-identical and has no more blocks allocated than the source.
+    void sparse_file_keeps_its_holes()
+    {
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        const QString source = dir.filePath(u"sparse"_s);
+        const qint64 length = 64 * 1024 * 1024;
+        const QByteArray data(256 * 1024, 'd');
+        {
+            QFile file(source);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            for (const qint64 offset : {qint64(0), qint64(20) * 1024 * 1024, length - 3 * qint64(data.size())}) {
+                QVERIFY(file.seek(offset));
+                QCOMPARE(file.write(data), qint64(data.size()));
+            }
+            QVERIFY(file.resize(length));
+        }
+        const struct stat written = lstat_of(source);
+        const int fd = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+        const off_t first_hole = ::lseek(fd, 0, SEEK_HOLE);
+        ::close(fd);
+        if (qint64(written.st_blocks) * 512 >= length / 2 || first_hole <= 0 || first_hole >= length)
+            QSKIP("the temporary folder's file system does not keep or report holes");
+
+        const QString destination = dir.filePath(u"copy"_s);
+        QCOMPARE(copy_error(source, destination), QString());
+        const struct stat copied = lstat_of(destination);
+        QCOMPARE(copied.st_size, written.st_size);
+        QVERIFY2(copied.st_blocks <= written.st_blocks,
+                 qPrintable(u"%1 blocks in the copy, %2 in the source"_s.arg(copied.st_blocks).arg(written.st_blocks)));
+        QVERIFY(testing::read_file(destination) == testing::read_file(source));
+    }
+
     void extended_attributes()
     {
         QTemporaryDir dir;

@@ -1,9 +1,11 @@
 #include "deploy_error.h"
+#include "reporter.h"
 #include "test_support.h"
 #include "tmpfs_mount.h"
 #include "tree_copy.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTest>
 
@@ -12,6 +14,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
+#include <map>
 #include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -43,10 +46,16 @@ QString error_of(const std::function<void()> &action)
     }
 }
 
-QString copy_error(const QString &source, const QString &destination)
+QString copy_error(const QString &source, const QString &destination, unsigned threads = 1)
 {
-    return error_of([&] { copy_tree(Path(source), Path(destination)); });
+    TreeCopyOptions options;
+    options.threads = threads;
+    return error_of([&] { copy_tree(Path(source), Path(destination), options); });
 }
+
+// The pool sizes every exactness test runs with: the calling thread alone,
+// and four threads beside it.
+const unsigned pool_sizes[] = {1, 4};
 
 bool make_socket(const QString &path)
 {
@@ -115,7 +124,7 @@ class TestTreeCopy : public QObject {
         // One tree with every kind of entry, copied once; the rows below look
         // at it entry by entry.
         source_ = dir_.filePath(u"kinds"_s);
-        destination_ = dir_.filePath(u"out/kinds-copy"_s);
+        const QString destination = dir_.filePath(u"out/kinds-copy"_s);
         QVERIFY(testing::write_file(source_ + u"/file.txt"_s, "file"));
         QVERIFY(testing::write_file(source_ + u"/sub/inner.txt"_s, "inner"));
         QVERIFY(testing::write_file(source_ + u"/sub/deeper/leaf.txt"_s, "leaf"));
@@ -128,7 +137,10 @@ class TestTreeCopy : public QObject {
         QCOMPARE(::mkfifo(native(source_ + u"/pipe"_s).constData(), 0644), 0);
         QVERIFY(make_socket(source_ + u"/socket"_s));
         has_device_ = ::mknod(native(source_ + u"/zero"_s).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0;
-        kinds_error_ = copy_error(source_, destination_);
+        for (const unsigned threads : pool_sizes) {
+            const QString copy = destination + QString::number(threads);
+            kinds_[threads] = {copy, copy_error(source_, copy, threads)};
+        }
     }
 
     // "kind" is what the destination holds: "file:content", "link:target",
@@ -138,22 +150,29 @@ class TestTreeCopy : public QObject {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("reason");
+        QTest::addColumn<unsigned>("threads");
 
-        QTest::newRow("file") << u"file.txt"_s << u"file:file"_s << QString();
-        QTest::newRow("file in a sub-folder") << u"sub/inner.txt"_s << u"file:inner"_s << QString();
-        QTest::newRow("file two folders down") << u"sub/deeper/leaf.txt"_s << u"file:leaf"_s << QString();
-        QTest::newRow("empty folder") << u"empty"_s << u"folder"_s << QString();
-        QTest::newRow("relative link") << u"relative-link"_s << u"link:file.txt"_s << QString();
-        QTest::newRow("absolute link") << u"absolute-link"_s << u"link:{src}/file.txt"_s << QString();
-        QTest::newRow("dangling link") << u"dangling-link"_s << u"link:no/such/target"_s << QString();
-        QTest::newRow("link to a folder") << u"folder-link"_s << u"link:sub"_s << QString();
-        QTest::newRow("link out of a sub-folder") << u"sub/up-link"_s << u"link:../file.txt"_s << QString();
-        QTest::newRow("named pipe") << u"pipe"_s << u"missing"_s
-                                    << u"Is a named pipe: only files, folders and links are copied"_s;
-        QTest::newRow("socket") << u"socket"_s << u"missing"_s
-                                << u"Is a socket: only files, folders and links are copied"_s;
-        QTest::newRow("character device")
-            << u"zero"_s << u"missing"_s << u"Is a character device: only files, folders and links are copied"_s;
+        const struct {
+            const char *row;
+            QString name, kind, reason;
+        } rows[] = {
+            {"file", u"file.txt"_s, u"file:file"_s, {}},
+            {"file in a sub-folder", u"sub/inner.txt"_s, u"file:inner"_s, {}},
+            {"file two folders down", u"sub/deeper/leaf.txt"_s, u"file:leaf"_s, {}},
+            {"empty folder", u"empty"_s, u"folder"_s, {}},
+            {"relative link", u"relative-link"_s, u"link:file.txt"_s, {}},
+            {"absolute link", u"absolute-link"_s, u"link:{src}/file.txt"_s, {}},
+            {"dangling link", u"dangling-link"_s, u"link:no/such/target"_s, {}},
+            {"link to a folder", u"folder-link"_s, u"link:sub"_s, {}},
+            {"link out of a sub-folder", u"sub/up-link"_s, u"link:../file.txt"_s, {}},
+            {"named pipe", u"pipe"_s, u"missing"_s, u"Is a named pipe: only files, folders and links are copied"_s},
+            {"socket", u"socket"_s, u"missing"_s, u"Is a socket: only files, folders and links are copied"_s},
+            {"character device", u"zero"_s, u"missing"_s,
+             u"Is a character device: only files, folders and links are copied"_s},
+        };
+        for (const unsigned threads : pool_sizes)
+            for (const auto &row : rows)
+                QTest::addRow("%s, %u thread(s)", row.row, threads) << row.name << row.kind << row.reason << threads;
     }
 
     void entries()
@@ -161,10 +180,12 @@ class TestTreeCopy : public QObject {
         QFETCH(QString, name);
         QFETCH(QString, kind);
         QFETCH(QString, reason);
+        QFETCH(unsigned, threads);
         if (name == u"zero" && !has_device_)
             QSKIP("creating a device node needs root");
         kind.replace(u"{src}"_s, source_);
-        const QString copied = destination_ + u'/' + name;
+        const auto &[destination, error] = kinds_.at(threads);
+        const QString copied = destination + u'/' + name;
         const struct stat st = lstat_of(copied);
 
         if (kind.startsWith(u"file:")) {
@@ -181,18 +202,21 @@ class TestTreeCopy : public QObject {
             QCOMPARE(st.st_ino, ino_t(0));
         }
 
-        const QString line = u"\n%1/%2 -> %3/%2: %4"_s.arg(source_, name, destination_, reason);
-        QCOMPARE(kinds_error_.contains(line), !reason.isEmpty());
+        const QString line = u"\n%1/%2 -> %3/%2: %4"_s.arg(source_, name, destination, reason);
+        QCOMPARE(error.contains(line), !reason.isEmpty());
     }
 
     // One message after the whole tree, naming every failed entry once.
     void failures_reported_together()
     {
         const int expected = has_device_ ? 3 : 2;
-        QVERIFY2(kinds_error_.startsWith(
-                     u"Could not copy %1 entries of %2 to %3:"_s.arg(expected).arg(source_, destination_)),
-                 qPrintable(kinds_error_));
-        QCOMPARE(kinds_error_.count(u'\n'), expected);
+        for (const auto &[threads, copy] : kinds_) {
+            const auto &[destination, error] = copy;
+            QVERIFY2(
+                error.startsWith(u"Could not copy %1 entries of %2 to %3:"_s.arg(expected).arg(source_, destination)),
+                qPrintable(error));
+            QCOMPARE(error.count(u'\n'), expected);
+        }
     }
 
     // Mode bits (set-id and sticky on folders too), times to the nanosecond
@@ -201,21 +225,32 @@ class TestTreeCopy : public QObject {
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<int>("mode");
+        QTest::addColumn<unsigned>("threads");
 
-        QTest::newRow("set-user-ID file") << u"sub/tool"_s << 04755;
-        QTest::newRow("private file") << u"secret"_s << 0600;
-        QTest::newRow("file without bits") << u"sub/nothing"_s << 0;
-        QTest::newRow("sticky folder") << u"shared"_s << 01777;
-        QTest::newRow("set-group-ID folder") << u"sub"_s << 02755;
-        QTest::newRow("read-only folder with content") << u"frozen"_s << 0555;
-        QTest::newRow("link") << u"sub/link"_s << -1;
-        QTest::newRow("the copied folder itself") << QString() << 0750;
+        const struct {
+            const char *row;
+            QString name;
+            int mode;
+        } rows[] = {
+            {"set-user-ID file", u"sub/tool"_s, 04755},
+            {"private file", u"secret"_s, 0600},
+            {"file without bits", u"sub/nothing"_s, 0},
+            {"sticky folder", u"shared"_s, 01777},
+            {"set-group-ID folder", u"sub"_s, 02755},
+            {"read-only folder with content", u"frozen"_s, 0555},
+            {"link", u"sub/link"_s, -1},
+            {"the copied folder itself", QString(), 0750},
+        };
+        for (const unsigned threads : pool_sizes)
+            for (const auto &row : rows)
+                QTest::addRow("%s, %u thread(s)", row.row, threads) << row.name << row.mode << threads;
     }
 
     void metadata()
     {
         QFETCH(QString, name);
         QFETCH(int, mode);
+        QFETCH(unsigned, threads);
         QTemporaryDir dir;
         QVERIFY2(dir.isValid(), "temporary folder");
         // The read-only rows leave folders an ordinary user could not empty.
@@ -239,7 +274,7 @@ class TestTreeCopy : public QObject {
         QVERIFY(set_times(entry, atime, mtime));
 
         const QString destination = dir.filePath(u"copy"_s);
-        QCOMPARE(copy_error(source, destination), QString());
+        QCOMPARE(copy_error(source, destination, threads), QString());
         const QString copied = name.isEmpty() ? destination : destination + u'/' + name;
         const struct stat st = lstat_of(copied);
         if (mode >= 0)
@@ -307,17 +342,23 @@ class TestTreeCopy : public QObject {
     {
         QTest::addColumn<QString>("locked");
         QTest::addColumn<QString>("error");
+        QTest::addColumn<unsigned>("threads");
 
-        QTest::newRow("source folder") << QString() << u"Permission denied: {src}"_s;
-        QTest::newRow("sub-folder") << u"locked"_s
-                                    << u"Could not copy 1 entry of {src} to {dst}:\n"
-                                       u"{src}/locked -> {dst}/locked: Permission denied"_s;
+        for (const unsigned threads : pool_sizes) {
+            QTest::addRow("source folder, %u thread(s)", threads)
+                << QString() << u"Permission denied: {src}"_s << threads;
+            QTest::addRow("sub-folder, %u thread(s)", threads)
+                << u"locked"_s
+                << u"Could not copy 1 entry of {src} to {dst}:\n{src}/locked -> {dst}/locked: Permission denied"_s
+                << threads;
+        }
     }
 
     void unlistable()
     {
         QFETCH(QString, locked);
         QFETCH(QString, error);
+        QFETCH(unsigned, threads);
         QTemporaryDir dir;
         QVERIFY2(dir.isValid(), "temporary folder");
         // The unlistable folder, also when a check below fails before its
@@ -334,7 +375,10 @@ class TestTreeCopy : public QObject {
         const QString destination = dir.filePath(u"copy"_s);
 
         bool ok = false;
-        const QString result = error_without_privileges([&] { copy_tree(Path(source), Path(destination)); }, ok);
+        TreeCopyOptions options;
+        options.threads = threads;
+        const QString result =
+            error_without_privileges([&] { copy_tree(Path(source), Path(destination), options); }, ok);
         ::chmod(native(blocked).constData(), 0755);
         if (!ok)
             QSKIP("cannot run a child as the user nobody to meet a permission refusal");
@@ -375,6 +419,138 @@ class TestTreeCopy : public QObject {
         QVERIFY(QFile::exists(full + u"/sub/small"_s));
     }
 
+    // A destination inside its own source: the copy reaches it again while
+    // walking and must not descend into what it is writing.
+    void never_enters_its_own_destination_data()
+    {
+        QTest::addColumn<unsigned>("threads");
+        for (const unsigned threads : pool_sizes)
+            QTest::addRow("%u thread(s)", threads) << threads;
+    }
+
+    void never_enters_its_own_destination()
+    {
+        QFETCH(unsigned, threads);
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        const QString source = dir.filePath(u"src"_s);
+        QVERIFY(testing::write_file(source + u"/top.txt"_s, "top"));
+        QVERIFY(testing::write_file(source + u"/sub/inner.txt"_s, "inner"));
+        const QString destination = source + u"/sub/dest"_s;
+
+        QCOMPARE(copy_error(source, destination, threads),
+                 u"Could not copy 1 entry of %1 to %2:\n%2 -> %2/sub/dest: "
+                 u"Is the destination of this copy: a folder is not copied into itself"_s.arg(source, destination));
+        QCOMPARE(testing::read_file(destination + u"/top.txt"_s), QByteArray("top"));
+        QCOMPARE(testing::read_file(destination + u"/sub/inner.txt"_s), QByteArray("inner"));
+        QCOMPARE(lstat_of(destination + u"/sub/dest"_s).st_ino, ino_t(0));
+    }
+
+    // Failures met by different threads in different branches come out in
+    // the listing's order, the same on every run and for every pool size.
+    void failures_in_listing_order()
+    {
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        const QString source = dir.filePath(u"source"_s);
+        for (int branch = 0; branch < 6; ++branch) {
+            const QString folder = source + u"/branch%1/deeper%1"_s.arg(branch);
+            for (int i = 0; i < 40; ++i)
+                QVERIFY(testing::write_file(u"%1/file%2"_s.arg(folder).arg(i), QByteArray(i * 100, 'x')));
+            QCOMPARE(::mkfifo(native(folder + u"/pipe"_s).constData(), 0644), 0);
+            QCOMPARE(::mkfifo(native(source + u"/branch%1/pipe"_s.arg(branch)).constData(), 0644), 0);
+        }
+        const QString destination = dir.filePath(u"copy"_s);
+        const QString sequential = copy_error(source, destination, 1);
+        QVERIFY2(sequential.startsWith(u"Could not copy 12 entries"_s), qPrintable(sequential));
+        for (int run = 0; run < 5; ++run) {
+            QCOMPARE(error_of([&] { remove_tree(Path(destination)); }), QString());
+            QCOMPARE(copy_error(source, destination, 4), sequential);
+        }
+    }
+
+    // A stop asked for before or during the copy ends it with the stop's
+    // text, not with a list of entries.
+    void stops_between_entries_data()
+    {
+        QTest::addColumn<unsigned>("threads");
+        QTest::addColumn<bool>("during");
+        for (const unsigned threads : pool_sizes) {
+            QTest::addRow("before, %u thread(s)", threads) << threads << false;
+            QTest::addRow("during, %u thread(s)", threads) << threads << true;
+        }
+    }
+
+    void stops_between_entries()
+    {
+        QFETCH(unsigned, threads);
+        QFETCH(bool, during);
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        const QString source = dir.filePath(u"source"_s);
+        const int files = 300;
+        for (int i = 0; i < files; ++i)
+            QVERIFY(testing::write_file(source + u"/d%1/f%2"_s.arg(i % 10).arg(i), "data"));
+        std::stop_source stop;
+        if (!during)
+            stop.request_stop();
+        TreeCopyOptions options;
+        options.threads = threads;
+        options.stop = stop.get_token();
+        options.progress_interval = std::chrono::milliseconds(0);
+        options.progress = [&](const TreeAmount &done, const TreeAmount &) {
+            if (done.entries >= 20)
+                stop.request_stop();
+        };
+        const QString destination = dir.filePath(u"copy"_s);
+        QCOMPARE(error_of([&] { copy_tree(Path(source), Path(destination), options); }), stopped_text());
+        int copied = 0;
+        for (QDirIterator it(destination, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
+            ++copied;
+        QVERIFY2(copied < files, qPrintable(QString::number(copied)));
+    }
+
+    // What the progress function sees: the tree's whole amount from the
+    // start, and a done part that only grows and never passes it.
+    void progress_counts_bytes_and_entries_data()
+    {
+        QTest::addColumn<unsigned>("threads");
+        for (const unsigned threads : pool_sizes)
+            QTest::addRow("%u thread(s)", threads) << threads;
+    }
+
+    void progress_counts_bytes_and_entries()
+    {
+        QFETCH(unsigned, threads);
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        const QString source = dir.filePath(u"source"_s);
+        std::uint64_t bytes = 0;
+        for (int i = 0; i < 50; ++i) {
+            QVERIFY(testing::write_file(source + u"/d%1/f%2"_s.arg(i % 5).arg(i), QByteArray(i * 1000, 'p')));
+            bytes += std::uint64_t(i) * 1000;
+        }
+        QVERIFY(QFile::link(u"d0"_s, source + u"/link"_s));
+        std::vector<std::pair<TreeAmount, TreeAmount>> reports;
+        TreeCopyOptions options;
+        options.threads = threads;
+        options.progress_interval = std::chrono::milliseconds(0);
+        options.progress = [&](const TreeAmount &done, const TreeAmount &total) { reports.emplace_back(done, total); };
+        QCOMPARE(error_of([&] { copy_tree(Path(source), Path(dir.filePath(u"copy2"_s)), options); }), QString());
+
+        QVERIFY(!reports.empty());
+        for (std::size_t i = 0; i < reports.size(); ++i) {
+            const auto &[done, total] = reports[i];
+            QCOMPARE(total.bytes, bytes);
+            QCOMPARE(total.entries, std::uint64_t(50 + 5 + 1));
+            QVERIFY(done.bytes <= total.bytes && done.entries <= total.entries);
+            if (i > 0) {
+                QVERIFY(done.bytes >= reports[i - 1].first.bytes);
+                QVERIFY(done.entries >= reports[i - 1].first.entries);
+            }
+        }
+    }
+
     // Links inside are removed as links: what they point to stays.
     void remove_tree_keeps_link_targets()
     {
@@ -398,8 +574,8 @@ class TestTreeCopy : public QObject {
     TempHome home_;
     QTemporaryDir dir_;
     QString source_;
-    QString destination_;
-    QString kinds_error_;
+    // For each pool size, the copy of the tree of every kind and its error.
+    std::map<unsigned, std::pair<QString, QString>> kinds_;
     bool has_device_ = false;
 };
 

@@ -3,7 +3,9 @@
 
   trees.py small DIR      about 20,000 files of 1-8 KiB in about 400 folders
   trees.py large DIR      four incompressible files of 256 MiB
-  trees.py check ENGINE SRC DST
+  trees.py sparse DIR     three sparse files of 1 GiB, each with 4 MiB of data
+                          in four pieces and a hole at the end
+  trees.py check "ENGINE [ARGS]" SRC DST
                           copies SRC to DST with ENGINE, then compares every
                           entry: kind, content, mode, times to the nanosecond,
                           extended attributes, link targets
@@ -24,6 +26,10 @@ LINKS_PER_KIND = 100
 LARGE_FILES = 4
 LARGE_SIZE = 256 * 1024 * 1024
 CHUNK = 8 * 1024 * 1024
+SPARSE_FILES = 3
+SPARSE_SIZE = 1024 * 1024 * 1024
+SPARSE_PIECE = 1024 * 1024
+SPARSE_PIECES = 4
 
 FILE_MODES = [0o644] * 8 + [0o600, 0o640, 0o755, 0o750, 0o444, 0o4755, 0o2755, 0o1644]
 FOLDER_MODES = [0o755] * 6 + [0o750, 0o700, 0o1777, 0o2775]
@@ -93,6 +99,27 @@ def make_large(root):
     os.utime(root, ns=random_times(rng))
 
 
+def make_sparse(root):
+    rng = random.Random(SEED + 2)
+    os.makedirs(root)
+    for i in range(SPARSE_FILES):
+        path = os.path.join(root, f"image{i}.img")
+        # Pieces on 64 KiB boundaries in the first 15/16 of the file: the
+        # rest stays a hole, which only the file's length records.
+        slots = rng.sample(range(SPARSE_SIZE // 16 * 15 // 65536), SPARSE_PIECES)
+        fd = os.open(path, os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
+        try:
+            for slot in sorted(slots):
+                os.pwrite(fd, rng.randbytes(SPARSE_PIECE), slot * 65536)
+            os.ftruncate(fd, SPARSE_SIZE)
+        finally:
+            os.close(fd)
+        os.setxattr(path, "user.bench", f"sparse {i}".encode())
+        os.chmod(path, 0o640)
+        os.utime(path, ns=random_times(rng))
+    os.utime(root, ns=random_times(rng))
+
+
 def open_folder(path):
     # O_NOATIME where allowed: listing a folder would move its access time.
     try:
@@ -156,9 +183,10 @@ def same_content(a, b):
 
 
 def check(engine, source, copy):
-    """Copies `source` to `copy` with `engine` and compares the two."""
+    """Copies `source` to `copy` with `engine` (a command, split at spaces)
+    and compares the two."""
     want = snapshot(source, read_targets=False)
-    subprocess.run([engine, source, copy], check=True)
+    subprocess.run(engine.split() + [source, copy], check=True)
     got = snapshot(copy)
     for rel, record in want.items():
         if record["kind"] == stat.S_IFLNK:
@@ -192,6 +220,8 @@ def main(argv):
         make_small(argv[2])
     elif len(argv) == 3 and argv[1] == "large":
         make_large(argv[2])
+    elif len(argv) == 3 and argv[1] == "sparse":
+        make_sparse(argv[2])
     elif len(argv) == 5 and argv[1] == "check":
         return check(argv[2], argv[3], argv[4])
     else:

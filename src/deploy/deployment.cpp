@@ -10,7 +10,32 @@
 #include "trash.h"
 #include "tree_copy.h"
 
+#include <algorithm>
+
 namespace launchwright {
+
+namespace {
+
+// The value of the bar once `copied` of `count` support folders are copied.
+int support_progress(std::size_t copied, std::size_t count)
+{
+    return 45 + static_cast<int>((20 * copied) / count);
+}
+
+// How much of a tree copy is done, from 0 to 1. Creating an entry costs about
+// as much as copying this many bytes, so a tree of many small files and one
+// of a few large ones both move the bar evenly.
+constexpr double entry_weight = 32 * 1024;
+
+double share_done(const TreeAmount &done, const TreeAmount &total)
+{
+    const double whole = double(total.bytes) + entry_weight * double(total.entries);
+    if (whole <= 0)
+        return 0;
+    return std::min(1.0, (double(done.bytes) + entry_weight * double(done.entries)) / whole);
+}
+
+} // namespace
 
 QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter)
 {
@@ -58,9 +83,22 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
                     QStringLiteral("Moved previous support folder to the Trash: %1").arg(destination.final_name()));
             }
             reporter.log(QStringLiteral("Copying support folder: %1").arg(source.final_name()));
-            copy_tree(source, destination);
+            const int before = support_progress(copied, count);
+            const int after = support_progress(copied + 1, count);
+            TreeCopyOptions options;
+            options.stop = reporter.stop;
+            options.progress = [&reporter, before, after, shown = before](const TreeAmount &done,
+                                                                          const TreeAmount &total) mutable {
+                const int value = before + static_cast<int>((after - before) * share_done(done, total));
+                // The folder's own point is reached only when it is done.
+                if (value > shown && value < after) {
+                    shown = value;
+                    reporter.progress(value);
+                }
+            };
+            copy_tree(source, destination, options);
             ++copied;
-            reporter.progress(45 + static_cast<int>((20 * copied) / count));
+            reporter.progress(after);
         }
     } else {
         reporter.log(QStringLiteral("No support folders selected."));

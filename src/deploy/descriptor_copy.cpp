@@ -1,5 +1,6 @@
 #include "descriptor_copy.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -24,21 +25,130 @@ bool means_unsupported(int error)
            error == EBADF || error == ETXTBSY;
 }
 
-// `limit` 0 reads to the end of the file.
-CopyFailure copy_through_buffer(int source, int destination, off_t limit)
+// copy_file_range is asked for at most this much at a time, so that a stop
+// or a progress report comes within a fraction of a second on a large file.
+constexpr off_t chunk_size = 16 * 1024 * 1024;
+
+bool report(const ChunkCallback &chunk, off_t bytes)
+{
+    return !chunk || bytes <= 0 || chunk(static_cast<std::uint64_t>(bytes));
+}
+
+// Reads to the end of a file whose size says nothing (a kernel pseudo-file
+// reports 0 yet has content).
+CopyFailure copy_to_end(int source, int destination, const ChunkCallback &chunk)
 {
     const std::unique_ptr<char[]> buffer(new char[buffer_size]);
-    off_t copied = 0;
-    while (limit == 0 || copied < limit) {
+    for (;;) {
         const ssize_t got = read_some(source, buffer.get(), buffer_size);
         if (got < 0)
             return {errno, true};
         if (got == 0)
-            break;
+            return {};
         if (const int error = write_all(destination, buffer.get(), static_cast<std::size_t>(got)))
             return {error, false};
-        copied += got;
+        if (!report(chunk, got))
+            return {ECANCELED, false};
     }
+}
+
+CopyFailure copy_segment_through_buffer(int source, int destination, off_t offset, off_t end,
+                                        const ChunkCallback &chunk)
+{
+    const std::unique_ptr<char[]> buffer(new char[buffer_size]);
+    while (offset < end) {
+        const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(end - offset, buffer_size));
+        const ssize_t got = read_some_at(source, buffer.get(), wanted, offset);
+        if (got < 0)
+            return {errno, true};
+        if (got == 0) // the file shrank since its status was taken
+            return {};
+        if (const int error = write_all_at(destination, buffer.get(), static_cast<std::size_t>(got), offset))
+            return {error, false};
+        offset += got;
+        if (!report(chunk, got))
+            return {ECANCELED, false};
+    }
+    return {};
+}
+
+// Copies the bytes [offset, end) of `source` to the same place in
+// `destination`: in the kernel where it can, else through a buffer.
+CopyFailure copy_segment(int source, int destination, off_t offset, off_t end, CopyMethods &methods,
+                         const ChunkCallback &chunk)
+{
+    if (methods.try_copy_range) {
+        const off_t first = offset;
+        off_t out = offset;
+        while (offset < end) {
+            const std::size_t wanted = static_cast<std::size_t>(std::min(end - offset, chunk_size));
+            const ssize_t done = ::copy_file_range(source, &offset, destination, &out, wanted, 0);
+            if (done < 0) {
+                if (errno == EINTR)
+                    continue;
+                if (offset == first && means_unsupported(errno)) {
+                    methods.try_copy_range = false;
+                    break;
+                }
+                // Reading and writing happen in one call: a full or read-only
+                // destination is far likelier than a failing source.
+                return {errno, errno == EIO};
+            }
+            if (done == 0) // the file shrank since its status was taken
+                return {};
+            if (!report(chunk, done))
+                return {ECANCELED, false};
+        }
+        if (offset >= end)
+            return {};
+    }
+    return copy_segment_through_buffer(source, destination, offset, end, chunk);
+}
+
+// Far fewer bytes allocated than the length says: at least an eighth of the
+// file is holes. st_blocks counts 512-byte units whatever the block size.
+bool looks_sparse(const struct stat &status)
+{
+    const off_t allocated = static_cast<off_t>(status.st_blocks) * 512;
+    return allocated < status.st_size - status.st_size / 8;
+}
+
+// Copies only the data segments of a sparse file, then sets its length, so
+// that the holes between and after them stay unallocated in the copy.
+// `unsupported` is set, with nothing written, when the file system cannot
+// say where the data is.
+CopyFailure copy_sparse(int source, const struct stat &status, int destination, CopyMethods &methods,
+                        const ChunkCallback &chunk, bool &unsupported)
+{
+    const off_t end = status.st_size;
+    off_t position = 0;
+    while (position < end) {
+        const off_t data = ::lseek(source, position, SEEK_DATA);
+        if (data < 0) {
+            if (errno == ENXIO) // nothing but a hole up to the end
+                break;
+            if (position == 0 && (errno == EINVAL || errno == EOPNOTSUPP)) {
+                unsupported = true;
+                return {};
+            }
+            return {errno, true};
+        }
+        if (data >= end)
+            break;
+        off_t hole = ::lseek(source, data, SEEK_HOLE);
+        if (hole < 0)
+            return {errno, true};
+        hole = std::min(hole, end);
+        if (!report(chunk, data - position))
+            return {ECANCELED, false};
+        if (const CopyFailure failure = copy_segment(source, destination, data, hole, methods, chunk))
+            return failure;
+        position = hole;
+    }
+    if (::ftruncate(destination, end) != 0)
+        return {errno, false};
+    if (!report(chunk, end - position))
+        return {ECANCELED, false};
     return {};
 }
 
@@ -104,43 +214,27 @@ UniqueFd open_source(int folder, const char *name, int extra_flags, CopyMethods 
     return fd;
 }
 
-CopyFailure copy_content(int source, const struct stat &status, int destination, CopyMethods &methods)
+CopyFailure copy_content(int source, const struct stat &status, int destination, CopyMethods &methods,
+                         const ChunkCallback &chunk)
 {
     if (status.st_size == 0)
-        return copy_through_buffer(source, destination, 0);
+        return copy_to_end(source, destination, chunk);
 
     if (methods.try_clone) {
         if (::ioctl(destination, FICLONE, source) == 0)
-            return {};
+            return report(chunk, status.st_size) ? CopyFailure{} : CopyFailure{ECANCELED, false};
         if (!means_unsupported(errno))
             return {errno, false};
         methods.try_clone = false;
     }
 
-    off_t copied = 0;
-    if (methods.try_copy_range) {
-        while (copied < status.st_size) {
-            const ssize_t done = ::copy_file_range(source, nullptr, destination, nullptr,
-                                                   static_cast<std::size_t>(status.st_size - copied), 0);
-            if (done < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (copied == 0 && means_unsupported(errno)) {
-                    methods.try_copy_range = false;
-                    break;
-                }
-                // Reading and writing happen in one call: a full or read-only
-                // destination is far likelier than a failing source.
-                return {errno, errno == EIO};
-            }
-            if (done == 0) // the file shrank since its status was taken
-                return {};
-            copied += done;
-        }
-        if (copied >= status.st_size)
-            return {};
+    if (looks_sparse(status)) {
+        bool unsupported = false;
+        const CopyFailure failure = copy_sparse(source, status, destination, methods, chunk, unsupported);
+        if (!unsupported)
+            return failure;
     }
-    return copy_through_buffer(source, destination, status.st_size);
+    return copy_segment(source, destination, 0, status.st_size, methods, chunk);
 }
 
 CopyFailure copy_metadata(int source, const struct stat &status, int destination)
@@ -155,9 +249,10 @@ CopyFailure copy_metadata(int source, const struct stat &status, int destination
     return {};
 }
 
-CopyFailure copy_content_and_metadata(int source, const struct stat &status, int destination, CopyMethods &methods)
+CopyFailure copy_content_and_metadata(int source, const struct stat &status, int destination, CopyMethods &methods,
+                                      const ChunkCallback &chunk)
 {
-    if (const CopyFailure failure = copy_content(source, status, destination, methods))
+    if (const CopyFailure failure = copy_content(source, status, destination, methods, chunk))
         return failure;
     return copy_metadata(source, status, destination);
 }

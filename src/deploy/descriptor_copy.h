@@ -2,6 +2,8 @@
 
 #include "posix.h"
 
+#include <cstdint>
+#include <functional>
 #include <sys/stat.h>
 
 namespace launchwright::detail {
@@ -24,6 +26,12 @@ struct CopyFailure final {
     explicit operator bool() const noexcept { return error != 0; }
 };
 
+// Called after each chunk of a file's content with the number of bytes of
+// its length that chunk covered (a skipped hole included), on the thread
+// doing the copy. Returning false ends the copy there with ECANCELED: a stop
+// asked for in the middle of a large file is seen within one chunk.
+using ChunkCallback = std::function<bool(std::uint64_t bytes)>;
+
 // The flags every source file is opened with: never becoming a controlling
 // terminal, never blocking on a pipe that took a file's place, and (when the
 // system lets us) not marking the source as read.
@@ -38,10 +46,13 @@ UniqueFd open_source(int folder, const char *name, int extra_flags, CopyMethods 
 // Copies the content of `source`, whose status is `status`, into the empty
 // `destination` at its offset 0: a reflink clone where the file system has
 // one, else copy_file_range in the kernel, else read/write through a buffer
-// of bounded size. The copy is of the status's size, the snapshot whose times
-// the copy receives; an empty file is read to its end instead, as a kernel
+// of bounded size. A sparse file (far fewer blocks allocated than its length)
+// is copied by its data segments only and then given its length, so its holes
+// stay holes. The copy is of the status's size, the snapshot whose times the
+// copy receives; an empty file is read to its end instead, as a kernel
 // pseudo-file reports size 0 yet has content.
-CopyFailure copy_content(int source, const struct stat &status, int destination, CopyMethods &methods);
+CopyFailure copy_content(int source, const struct stat &status, int destination, CopyMethods &methods,
+                         const ChunkCallback &chunk = {});
 
 // Gives `destination` the access and modification times of `status`, the
 // extended attributes of `source` (one the system refuses to set is skipped),
@@ -49,6 +60,7 @@ CopyFailure copy_content(int source, const struct stat &status, int destination,
 CopyFailure copy_metadata(int source, const struct stat &status, int destination);
 
 // copy_content, then copy_metadata when the content arrived.
-CopyFailure copy_content_and_metadata(int source, const struct stat &status, int destination, CopyMethods &methods);
+CopyFailure copy_content_and_metadata(int source, const struct stat &status, int destination, CopyMethods &methods,
+                                      const ChunkCallback &chunk = {});
 
 } // namespace launchwright::detail

@@ -125,6 +125,31 @@ ssize_t read_some(int fd, void *buffer, std::size_t size)
     return got;
 }
 
+ssize_t read_some_at(int fd, void *buffer, std::size_t size, off_t offset)
+{
+    ssize_t got;
+    do {
+        got = ::pread(fd, buffer, size, offset);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+int write_all_at(int fd, const char *data, std::size_t size, off_t offset)
+{
+    while (size > 0) {
+        const ssize_t written = ::pwrite(fd, data, size, offset);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += written;
+        offset += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
 int write_all(int fd, const char *data, std::size_t size)
 {
     while (size > 0) {

@@ -110,6 +110,14 @@ int mount_of(const char *name, dev_t &device, std::uint64_t &mount_id, bool &has
 // end, or -1 with errno set.
 ssize_t read_some(int fd, void *buffer, std::size_t size);
 
+// pread(2) at `offset`, repeated when a signal interrupts it: the byte
+// count, 0 at the end, or -1 with errno set.
+ssize_t read_some_at(int fd, void *buffer, std::size_t size, off_t offset);
+
+// Writes all of `size` bytes at `offset` with pwrite(2), however many calls
+// it takes: 0, or the errno value of the failure.
+int write_all_at(int fd, const char *data, std::size_t size, off_t offset);
+
 // Writes all of `size` bytes, however many calls it takes: 0, or the errno
 // value of the failure.
 int write_all(int fd, const char *data, std::size_t size);

@@ -4,14 +4,22 @@
 #include "descriptor_copy.h"
 #include "file_system.h"
 #include "posix.h"
+#include "reporter.h"
 
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <condition_variable>
+#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -85,67 +93,312 @@ QString refusal_reason(unsigned char type)
     }
 }
 
+// A folder of the source being copied. It lives as long as something still
+// has to happen inside it: the walk of its listing, a file queued for the
+// threads, or a sub-folder not yet finished. The last of them to end gives
+// the destination folder its metadata and lets go of its parent.
+struct Folder final {
+    SourceFolder source;
+    UniqueFd destination;
+    Path source_path;
+    Path destination_path;
+    std::shared_ptr<Folder> parent;
+    dev_t destination_device = 0;
+    ino_t destination_inode = 0;
+    // The walk's own hold, one per queued file and one per unfinished
+    // sub-folder.
+    std::atomic<int> pending{1};
+    // Where a failure of the folder's own metadata goes in the listing order:
+    // after all of its entries.
+    std::size_t metadata_order = 0;
+};
+
+// One regular file for a thread of the pool.
+struct FileJob final {
+    std::shared_ptr<Folder> folder;
+    const FolderEntry *entry = nullptr;
+    std::size_t order = 0;
+};
+
+struct OrderedFailure final {
+    std::size_t order = 0;
+    FailedEntry failure;
+};
+
+// The tree's total, for progress: every entry and the length of every regular
+// file, read from listings and link-free statuses alone. A stop ends it early;
+// the walk then stops at its first entry.
+void measure(const SourceFolder &folder, const std::stop_token &stop, detail::CopyMethods &methods, TreeAmount &total)
+{
+    const int fd = folder.listing.fd.get();
+    for (const FolderEntry &entry : folder.listing.entries) {
+        if (stop.stop_requested())
+            return;
+        ++total.entries;
+        if (entry.type == DT_REG) {
+            struct stat status {};
+            if (status_at(fd, entry.name.c_str(), status, false) == 0)
+                total.bytes += static_cast<std::uint64_t>(status.st_size);
+        } else if (entry.type == DT_DIR) {
+            SourceFolder inner;
+            if (open_source_folder(fd, entry.name.c_str(), O_NOFOLLOW, methods, inner) == 0)
+                measure(inner, stop, methods, total);
+        }
+    }
+}
+
 class TreeCopier final {
   public:
-    std::vector<FailedEntry> failures;
-    detail::CopyMethods methods;
+    TreeCopier(const TreeCopyOptions &options, unsigned threads) : options_(options), threads_(threads) {}
 
-    // Copies the listed entries of one folder, then gives the destination
-    // folder its source's times, attributes and mode: last, because every
-    // entry created inside it changes its times, and a read-only mode would
-    // refuse the entries.
-    void copy_folder(const SourceFolder &source, const Path &source_path, int destination, const Path &destination_path)
+    detail::CopyMethods methods;
+    TreeAmount total;
+
+    // Walks the tree from its top folder on the calling thread: folders are
+    // created before their entries, links made at once, files copied here
+    // (one thread) or handed to the pool. Returns when every entry has ended.
+    void run(SourceFolder source, const Path &source_path, UniqueFd destination, const Path &destination_path)
     {
-        const int source_fd = source.listing.fd.get();
-        for (const FolderEntry &entry : source.listing.entries)
-            copy_entry(source_fd, source_path, entry, destination, destination_path);
-        if (const detail::CopyFailure failure = detail::copy_metadata(source_fd, source.status, destination))
-            fail(source_path, destination_path, error_description(failure.error));
+        auto top = std::make_shared<Folder>();
+        top->source = std::move(source);
+        top->destination = std::move(destination);
+        top->source_path = source_path;
+        top->destination_path = destination_path;
+        note_identity(*top);
+        last_report_ = std::chrono::steady_clock::now();
+        if (threads_ > 1)
+            for (unsigned i = 0; i < threads_; ++i)
+                workers_.emplace_back([this, learned = methods] { work(learned); });
+        try {
+            walk(top);
+        } catch (...) {
+            // Nothing may leave while the threads still use the folders.
+            stopped_ = true;
+            finish_pool();
+            throw;
+        }
+        top.reset();
+        finish_pool();
+    }
+
+    bool stopped() const { return stopped_.load(); }
+
+    // The failures in listing order, whichever thread met them first.
+    std::vector<FailedEntry> failures()
+    {
+        std::sort(failures_.begin(), failures_.end(),
+                  [](const OrderedFailure &a, const OrderedFailure &b) { return a.order < b.order; });
+        std::vector<FailedEntry> ordered;
+        ordered.reserve(failures_.size());
+        for (OrderedFailure &failure : failures_)
+            ordered.push_back(std::move(failure.failure));
+        return ordered;
     }
 
   private:
-    void fail(const Path &source, const Path &destination, const QString &reason)
+    const TreeCopyOptions &options_;
+    const unsigned threads_;
+    std::size_t next_order_ = 0;
+    std::chrono::steady_clock::time_point last_report_;
+
+    std::mutex failures_mutex_;
+    std::vector<OrderedFailure> failures_;
+    std::atomic<std::uint64_t> bytes_done_{0};
+    std::atomic<std::uint64_t> entries_done_{0};
+    std::atomic<bool> stopped_{false};
+
+    // The pool: a queue of bounded length, so the walk never runs far ahead
+    // of the copies, and with it the number of open folders stays bounded.
+    std::mutex queue_mutex_;
+    std::condition_variable work_ready_;
+    std::condition_variable work_taken_;
+    std::deque<FileJob> queue_;
+    std::size_t running_ = 0;
+    std::size_t idle_ = 0;
+    bool walker_waiting_ = false;
+    bool closing_ = false;
+    std::vector<std::thread> workers_;
+
+    std::size_t queue_limit() const { return 8 * static_cast<std::size_t>(threads_); }
+
+    bool stop_requested()
     {
-        failures.push_back(FailedEntry{source.text(), destination.text(), reason});
+        if (options_.stop.stop_requested())
+            stopped_ = true;
+        return stopped_;
     }
 
-    void fail_entry(const Path &source_folder, const Path &destination_folder, const FolderEntry &entry,
-                    const QString &reason)
+    // Calls the progress function, on the calling thread only, when its
+    // interval has passed.
+    void maybe_report()
+    {
+        if (!options_.progress)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last_report_ < options_.progress_interval)
+            return;
+        last_report_ = now;
+        options_.progress(TreeAmount{bytes_done_.load(), entries_done_.load()}, total);
+    }
+
+    void fail(std::size_t order, const Path &source, const Path &destination, const QString &reason)
+    {
+        const std::lock_guard lock(failures_mutex_);
+        failures_.push_back(OrderedFailure{order, FailedEntry{source.text(), destination.text(), reason}});
+    }
+
+    void fail_entry(std::size_t order, const Folder &folder, const FolderEntry &entry, const QString &reason)
     {
         const QString name = QFile::decodeName(entry.name.c_str());
-        fail(source_folder.joined(name), destination_folder.joined(name), reason);
+        fail(order, folder.source_path.joined(name), folder.destination_path.joined(name), reason);
     }
 
-    void copy_entry(int source, const Path &source_folder, const FolderEntry &entry, int destination,
-                    const Path &destination_folder)
+    static void note_identity(Folder &folder)
     {
-        if (entry.error != 0)
-            return fail_entry(source_folder, destination_folder, entry, error_description(entry.error));
-        EntryOutcome outcome;
-        switch (entry.type) {
-        case DT_REG:
-            outcome = copy_regular(source, entry.name.c_str(), destination);
-            break;
-        case DT_LNK:
-            outcome = copy_link(source, entry.name.c_str(), destination);
-            break;
-        case DT_DIR:
-            copy_subfolder(source, source_folder, entry, destination, destination_folder);
-            return;
-        default:
-            return fail_entry(source_folder, destination_folder, entry, refusal_reason(entry.type));
+        struct stat status {};
+        if (::fstat(folder.destination.get(), &status) == 0) {
+            folder.destination_device = status.st_dev;
+            folder.destination_inode = status.st_ino;
         }
-        if (outcome.error != 0)
-            fail_entry(source_folder, destination_folder, entry, error_description(outcome.error));
-        else if (outcome.refused)
-            fail_entry(source_folder, destination_folder, entry, refusal_reason(outcome.found_type));
     }
 
-    EntryOutcome copy_regular(int source, const char *name, int destination)
+    // Whether `status` is the destination folder of `folder` or of one of
+    // the folders above it: entering it would copy the copy into itself.
+    static bool is_own_destination(const Folder &folder, const struct stat &status)
+    {
+        for (const Folder *at = &folder; at; at = at->parent.get())
+            if (at->destination_device == status.st_dev && at->destination_inode == status.st_ino)
+                return true;
+        return false;
+    }
+
+    // Lets go of one hold on `folder`; the last one applies its metadata
+    // (after every entry, since each entry created inside changes its times,
+    // and a read-only mode would refuse them) and lets go of its parent.
+    void release(Folder &folder)
+    {
+        if (folder.pending.fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        if (!stopped_) {
+            const detail::CopyFailure failure =
+                detail::copy_metadata(folder.source.listing.fd.get(), folder.source.status, folder.destination.get());
+            if (failure)
+                fail(folder.metadata_order, folder.source_path, folder.destination_path,
+                     error_description(failure.error));
+        }
+        folder.source.listing.fd.reset();
+        folder.destination.reset();
+        if (folder.parent)
+            release(*folder.parent);
+    }
+
+    void walk(const std::shared_ptr<Folder> &folder)
+    {
+        for (const FolderEntry &entry : folder->source.listing.entries) {
+            if (stop_requested())
+                return;
+            const std::size_t order = next_order_++;
+            if (entry.error != 0) {
+                fail_entry(order, *folder, entry, error_description(entry.error));
+                ++entries_done_;
+            } else if (entry.type == DT_REG) {
+                FileJob job{folder, &entry, order};
+                folder->pending.fetch_add(1, std::memory_order_relaxed);
+                if (workers_.empty())
+                    copy_file_job(job, methods, true);
+                else
+                    submit(std::move(job));
+            } else if (entry.type == DT_LNK) {
+                if (const int error =
+                        copy_link(folder->source.listing.fd.get(), entry.name.c_str(), folder->destination.get()))
+                    fail_entry(order, *folder, entry, error_description(error));
+                ++entries_done_;
+            } else if (entry.type == DT_DIR) {
+                copy_subfolder(folder, entry, order);
+            } else {
+                fail_entry(order, *folder, entry, refusal_reason(entry.type));
+                ++entries_done_;
+            }
+            maybe_report();
+        }
+        folder->metadata_order = next_order_++;
+        release(*folder);
+    }
+
+    void copy_subfolder(const std::shared_ptr<Folder> &folder, const FolderEntry &entry, std::size_t order)
+    {
+        const char *name = entry.name.c_str();
+        auto inner = std::make_shared<Folder>();
+        int error = open_source_folder(folder->source.listing.fd.get(), name, O_NOFOLLOW, methods, inner->source);
+        ++entries_done_;
+        if (error == 0 && is_own_destination(*folder, inner->source.status))
+            return fail_entry(order, *folder, entry,
+                              QStringLiteral("Is the destination of this copy: a folder is not copied into itself"));
+        if (error == 0)
+            error = make_destination_folder(folder->destination.get(), name, inner->destination);
+        if (error != 0)
+            return fail_entry(order, *folder, entry, error_description(error));
+        const QString text = QFile::decodeName(name);
+        inner->source_path = folder->source_path.joined(text);
+        inner->destination_path = folder->destination_path.joined(text);
+        inner->parent = folder;
+        note_identity(*inner);
+        folder->pending.fetch_add(1, std::memory_order_relaxed);
+        walk(inner);
+    }
+
+    static int copy_link(int source, const char *name, int destination)
+    {
+        struct stat status {};
+        if (const int error = status_at(source, name, status, false))
+            return error;
+        // The link's size is its target's length; some file systems say 0.
+        std::string target;
+        if (const int error = read_link_at(source, name, target, static_cast<std::size_t>(status.st_size)))
+            return error;
+        if (::symlinkat(target.c_str(), destination, name) != 0)
+            return errno;
+        const struct timespec times[2] = {status.st_atim, status.st_mtim};
+        if (::utimensat(destination, name, times, AT_SYMLINK_NOFOLLOW) != 0)
+            return errno;
+        return 0;
+    }
+
+    // Copies one regular file of the listing, on whichever thread runs it;
+    // `on_caller` when that is the calling thread, which may then report.
+    void copy_file_job(const FileJob &job, detail::CopyMethods &thread_methods, bool on_caller)
+    {
+        if (!stop_requested()) {
+            std::uint64_t counted = 0;
+            const detail::ChunkCallback chunk = [&](std::uint64_t bytes) {
+                counted += bytes;
+                bytes_done_ += bytes;
+                if (on_caller)
+                    maybe_report();
+                return !stop_requested();
+            };
+            const EntryOutcome outcome =
+                copy_regular(*job.folder, job.entry->name.c_str(), thread_methods, chunk, counted);
+            if (outcome.error == ECANCELED && stopped_) {
+                // Stopped in the middle: not a failure of this entry.
+            } else if (outcome.error != 0) {
+                fail_entry(job.order, *job.folder, *job.entry, error_description(outcome.error));
+            } else if (outcome.refused) {
+                fail_entry(job.order, *job.folder, *job.entry, refusal_reason(outcome.found_type));
+            }
+        }
+        ++entries_done_;
+        release(*job.folder);
+    }
+
+    // `counted` holds the bytes reported so far; a file copied whole (a
+    // clone, or one that shrank meanwhile) is counted at its length.
+    EntryOutcome copy_regular(const Folder &folder, const char *name, detail::CopyMethods &thread_methods,
+                              const detail::ChunkCallback &chunk, std::uint64_t &counted)
     {
         // O_NOFOLLOW: the listing said regular file; a link that took its
         // place since must not lead the copy elsewhere.
-        const UniqueFd in = detail::open_source(source, name, O_NOFOLLOW, methods);
+        const UniqueFd in = detail::open_source(folder.source.listing.fd.get(), name, O_NOFOLLOW, thread_methods);
         if (!in.valid())
             return {errno};
         struct stat status {};
@@ -155,68 +408,126 @@ class TreeCopier final {
             return {0, true, type_of_mode(status.st_mode)};
         // The folder was created by this copy, so the name is free: O_EXCL
         // creates without ever opening something that appeared meanwhile.
-        const UniqueFd out = open_at(destination, name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
+        const UniqueFd out =
+            open_at(folder.destination.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
         if (!out.valid())
             return {errno};
-        return {detail::copy_content_and_metadata(in.get(), status, out.get(), methods).error};
+        const int error = detail::copy_content_and_metadata(in.get(), status, out.get(), thread_methods, chunk).error;
+        const auto length = static_cast<std::uint64_t>(status.st_size);
+        if (error == 0 && counted < length)
+            bytes_done_ += length - counted;
+        return {error};
     }
 
-    static EntryOutcome copy_link(int source, const char *name, int destination)
+    // Hands a file to the pool, waiting while the queue is full.
+    void submit(FileJob job)
     {
-        struct stat status {};
-        if (const int error = status_at(source, name, status, false))
-            return {error};
-        // The link's size is its target's length; some file systems say 0.
-        std::string target;
-        if (const int error = read_link_at(source, name, target, static_cast<std::size_t>(status.st_size)))
-            return {error};
-        if (::symlinkat(target.c_str(), destination, name) != 0)
-            return {errno};
-        const struct timespec times[2] = {status.st_atim, status.st_mtim};
-        if (::utimensat(destination, name, times, AT_SYMLINK_NOFOLLOW) != 0)
-            return {errno};
-        return {};
+        std::unique_lock lock(queue_mutex_);
+        while (queue_.size() >= queue_limit()) {
+            walker_waiting_ = true;
+            work_taken_.wait_for(lock, options_.progress_interval);
+            walker_waiting_ = false;
+            lock.unlock();
+            maybe_report();
+            lock.lock();
+        }
+        queue_.push_back(std::move(job));
+        // Waking a thread costs a system call: only one that sleeps is woken.
+        const bool wake = idle_ > 0;
+        lock.unlock();
+        if (wake)
+            work_ready_.notify_one();
     }
 
-    void copy_subfolder(int source, const Path &source_folder, const FolderEntry &entry, int destination,
-                        const Path &destination_folder)
+    // Waits until every queued file is done, reporting meanwhile, then ends
+    // the threads.
+    void finish_pool()
     {
-        const char *name = entry.name.c_str();
-        SourceFolder opened;
-        UniqueFd out;
-        int error = open_source_folder(source, name, O_NOFOLLOW, methods, opened);
-        if (error == 0)
-            error = make_destination_folder(destination, name, out);
-        if (error != 0)
-            return fail_entry(source_folder, destination_folder, entry, error_description(error));
-        const QString text = QFile::decodeName(name);
-        copy_folder(opened, source_folder.joined(text), out.get(), destination_folder.joined(text));
+        if (workers_.empty())
+            return;
+        std::unique_lock lock(queue_mutex_);
+        while (!queue_.empty() || running_ > 0) {
+            walker_waiting_ = true;
+            work_taken_.wait_for(lock, options_.progress_interval);
+            walker_waiting_ = false;
+            lock.unlock();
+            maybe_report();
+            lock.lock();
+        }
+        closing_ = true;
+        lock.unlock();
+        work_ready_.notify_all();
+        for (std::thread &worker : workers_)
+            worker.join();
+        workers_.clear();
+    }
+
+    // Each thread learns on its own what the kernel can do, and keeps its own
+    // buffers.
+    void work(detail::CopyMethods thread_methods)
+    {
+        std::unique_lock lock(queue_mutex_);
+        for (;;) {
+            ++idle_;
+            work_ready_.wait(lock, [this] { return closing_ || !queue_.empty(); });
+            --idle_;
+            if (queue_.empty())
+                return;
+            FileJob job = std::move(queue_.front());
+            queue_.pop_front();
+            ++running_;
+            lock.unlock();
+            copy_file_job(job, thread_methods, false);
+            job.folder.reset();
+            lock.lock();
+            --running_;
+            // The walk waits for room in the queue, or for the end: it is
+            // woken when the queue is half empty, so it fills it in one go.
+            if (walker_waiting_ && (queue_.size() <= queue_limit() / 2 || (queue_.empty() && running_ == 0)))
+                work_taken_.notify_one();
+        }
     }
 };
 
 } // namespace
 
-void copy_tree(const Path &source, const Path &destination)
+unsigned default_copy_threads()
 {
-    TreeCopier copier;
+    const long online = ::sysconf(_SC_NPROCESSORS_ONLN);
+    if (online <= 1)
+        return 1;
+    // Copying small files waits on the disk as much as on a processor when
+    // the cache is cold: twice as many threads as processors keep both busy.
+    return static_cast<unsigned>(std::clamp(2 * online, 4L, 8L));
+}
+
+void copy_tree(const Path &source, const Path &destination, const TreeCopyOptions &options)
+{
+    const unsigned threads = options.threads > 0 ? options.threads : default_copy_threads();
+    TreeCopier copier(options, threads);
     SourceFolder opened;
     if (const int error = open_source_folder(AT_FDCWD, source.native().constData(), 0, copier.methods, opened))
         throw_system_error(error, source.text());
+    if (options.progress)
+        measure(opened, options.stop, copier.methods, copier.total);
 
     make_directories(destination.parent());
     UniqueFd out;
     if (const int error = make_destination_folder(AT_FDCWD, destination.native().constData(), out))
         throw_system_error(error, destination.text());
 
-    copier.copy_folder(opened, source, out.get(), destination);
-    if (copier.failures.empty())
+    copier.run(std::move(opened), source, std::move(out), destination);
+    if (copier.stopped())
+        throw DeployError(stopped_text());
+    const std::vector<FailedEntry> failures = copier.failures();
+    if (failures.empty())
         return;
 
-    const std::size_t count = copier.failures.size();
+    const std::size_t count = failures.size();
     QString message = (count == 1 ? QStringLiteral("Could not copy 1 entry of %1 to %2:")
                                   : QStringLiteral("Could not copy %1 entries of %2 to %3:").arg(count))
                           .arg(source.text(), destination.text());
-    for (const FailedEntry &failure : copier.failures)
+    for (const FailedEntry &failure : failures)
         message += QStringLiteral("\n%1 -> %2: %3").arg(failure.source, failure.destination, failure.reason);
     throw DeployError(message);
 }
