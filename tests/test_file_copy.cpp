@@ -1,10 +1,12 @@
 #include "deploy_error.h"
 #include "file_copy.h"
+#include "reporter.h"
 #include "test_support.h"
 #include "tmpfs_mount.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
@@ -13,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sched.h>
+#include <stop_token>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -143,6 +146,26 @@ class TestFileCopy : public QObject {
         QVERIFY2(copied.st_blocks <= written.st_blocks,
                  qPrintable(u"%1 blocks in the copy, %2 in the source"_s.arg(copied.st_blocks).arg(written.st_blocks)));
         QVERIFY(testing::read_file(destination) == testing::read_file(source));
+    }
+
+    // A stop raised before a large copy is seen after its first chunk: the
+    // run ends with the stop's text, not with a system error.
+    void stop_in_a_large_file()
+    {
+        QTemporaryDir dir;
+        QVERIFY2(dir.isValid(), "temporary folder");
+        const QString source = dir.filePath(u"large"_s);
+        QVERIFY(testing::write_file(source, QByteArray(40 * 1024 * 1024, 'x')));
+        std::stop_source stop;
+        stop.request_stop();
+        QString text;
+        try {
+            copy_file(Path(source), Path(dir.filePath(u"copy"_s)), stop.get_token());
+        } catch (const DeployError &error) {
+            text = error.message();
+        }
+        QCOMPARE(text, stopped_text());
+        QVERIFY(QFileInfo(dir.filePath(u"copy"_s)).size() < QFileInfo(source).size());
     }
 
     void extended_attributes()

@@ -52,13 +52,13 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
                          .arg(plan.support_copies.at(inside->support).source.final_name(), inside->relative_path));
     } else {
         reporter.log(QStringLiteral("Copying binary: %1").arg(config.binary_source.final_name()));
-        copy_file(config.binary_source, plan.binary_target);
+        copy_file(config.binary_source, plan.binary_target, reporter.stop);
     }
     reporter.progress(45);
 
     stop_point(reporter.stop);
     reporter.log(QStringLiteral("Copying icon: %1").arg(config.icon_source.final_name()));
-    copy_file(config.icon_source, plan.icon_target);
+    copy_file(config.icon_source, plan.icon_target, reporter.stop);
     reporter.progress(45);
 
     const std::size_t count = plan.support_copies.size();

@@ -3,6 +3,7 @@
 #include "deploy_error.h"
 #include "descriptor_copy.h"
 #include "posix.h"
+#include "reporter.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -57,7 +58,7 @@ UniqueFd open_destination(const Path &destination, bool &existed)
 }
 
 Path copy_open_source(int source, const struct stat &status, const Path &source_path, const Path &destination,
-                      detail::CopyMethods &methods)
+                      detail::CopyMethods &methods, const std::stop_token &stop)
 {
     bool existed = false;
     UniqueFd out = open_destination(destination, existed);
@@ -77,14 +78,21 @@ Path copy_open_source(int source, const struct stat &status, const Path &source_
             throw_system_error(errno, destination.text());
     }
 
-    if (const detail::CopyFailure failure = detail::copy_content_and_metadata(source, status, out.get(), methods))
+    // A stop asked for in the middle of a large file is seen within a chunk;
+    // what was written of the file stays.
+    const detail::ChunkCallback chunk = [&stop](std::uint64_t) { return !stop.stop_requested(); };
+    if (const detail::CopyFailure failure =
+            detail::copy_content_and_metadata(source, status, out.get(), methods, chunk)) {
+        if (failure.error == ECANCELED)
+            stop_point(stop);
         throw_system_error(failure.error, failure.at_source ? source_path.text() : destination.text());
+    }
     return destination;
 }
 
 } // namespace
 
-Path copy_file(const Path &source, const Path &destination)
+Path copy_file(const Path &source, const Path &destination, const std::stop_token &stop)
 {
     detail::CopyMethods methods;
     // Follows a link at the source: the content of what it points to is copied.
@@ -98,7 +106,7 @@ Path copy_file(const Path &source, const Path &destination)
         throw_system_error(EISDIR, source.text());
     if (!S_ISREG(status.st_mode))
         refuse_kind(source);
-    return copy_open_source(in.get(), status, source, destination, methods);
+    return copy_open_source(in.get(), status, source, destination, methods, stop);
 }
 
 } // namespace launchwright
