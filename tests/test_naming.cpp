@@ -13,24 +13,34 @@ using launchwright::testing::TempHome;
 class TestNaming : public QObject {
     Q_OBJECT
 
-private slots:
+  private slots:
     void slugify_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("slug");
-        QTest::newRow("blanks and punctuation") << "  My Cool App!  " << "My-Cool-App";
-        QTest::newRow("one blank") << "My Tool" << "My-Tool";
-        QTest::newRow("two blanks are one run") << "a  b" << "a-b";
-        QTest::newRow("dots stripped at the ends") << "..hidden.." << "hidden";
-        QTest::newRow("allowed characters kept") << "tool_1.2" << "tool_1.2";
-        QTest::newRow("ampersand run") << "Tools & Utils" << "Tools-Utils";
-        QTest::newRow("nothing left") << "***" << "Application";
-        QTest::newRow("empty") << "" << "Application";
+        QTest::newRow("blanks and punctuation") << "  My Cool App!  "
+                                                << "My-Cool-App";
+        QTest::newRow("one blank") << "My Tool"
+                                   << "My-Tool";
+        QTest::newRow("two blanks are one run") << "a  b"
+                                                << "a-b";
+        QTest::newRow("dots stripped at the ends") << "..hidden.."
+                                                   << "hidden";
+        QTest::newRow("allowed characters kept") << "tool_1.2"
+                                                 << "tool_1.2";
+        QTest::newRow("ampersand run") << "Tools & Utils"
+                                       << "Tools-Utils";
+        QTest::newRow("nothing left") << "***"
+                                      << "Application";
+        QTest::newRow("empty") << ""
+                               << "Application";
         QTest::newRow("non-ASCII letters are separate runs") << u"Ünïcode"_s << "n-code";
         QTest::newRow("run of non-ASCII letters") << u"Määdchen"_s << "M-dchen";
-        QTest::newRow("dashes never merged") << "a - b" << "a---b";
+        QTest::newRow("dashes never merged") << "a - b"
+                                             << "a---b";
         QTest::newRow("Unicode space trimmed first") << u"\u3000Tool\u00A0"_s << "Tool";
-        QTest::newRow("slash and tilde") << "../~x/y" << "x-y";
+        QTest::newRow("slash and tilde") << "../~x/y"
+                                         << "x-y";
     }
     void slugify()
     {
@@ -43,11 +53,16 @@ private slots:
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("escaped");
-        QTest::newRow("backslash doubled") << "A\\B" << "A\\\\B";
-        QTest::newRow("line feed becomes a space") << "one\ntwo" << "one two";
-        QTest::newRow("ends trimmed") << " \t name \r\n" << "name";
-        QTest::newRow("inner tab, CR and semicolon kept") << "a\tb\rc;d" << "a\tb\rc;d";
-        QTest::newRow("trailing line feed trimmed") << "text\n" << "text";
+        QTest::newRow("backslash doubled") << "A\\B"
+                                           << "A\\\\B";
+        QTest::newRow("line feed becomes a space") << "one\ntwo"
+                                                   << "one two";
+        QTest::newRow("ends trimmed") << " \t name \r\n"
+                                      << "name";
+        QTest::newRow("inner tab, CR and semicolon kept") << "a\tb\rc;d"
+                                                          << "a\tb\rc;d";
+        QTest::newRow("trailing line feed trimmed") << "text\n"
+                                                    << "text";
     }
     void desktop_escape()
     {
@@ -60,9 +75,9 @@ private slots:
     {
         // Every character of the set is removed at the ends; characters that
         // QString::trimmed() also knows but that are not in the set stay.
-        const QList<char16_t> removed = {0x09, 0x0A, 0x0B, 0x0C, 0x0D, 0x1C, 0x1D, 0x1E, 0x1F, 0x20, 0x85,
-                                         0xA0, 0x1680, 0x2000, 0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F,
-                                         0x3000};
+        const QList<char16_t> removed = {0x09,   0x0A,   0x0B,   0x0C,   0x0D,   0x1C,   0x1D,
+                                         0x1E,   0x1F,   0x20,   0x85,   0xA0,   0x1680, 0x2000,
+                                         0x2005, 0x200A, 0x2028, 0x2029, 0x202F, 0x205F, 0x3000};
         for (char16_t c : removed) {
             const QString text = QString(QChar(c)) + u"x"_s + QChar(c);
             QVERIFY2(trim_text(text) == u"x"_s, qPrintable(u"U+%1"_s.arg(int(c), 4, 16, QChar(u'0'))));

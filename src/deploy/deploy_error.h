@@ -12,13 +12,13 @@ namespace launchwright {
 // other catchers are the front ends' request building and folder resolution,
 // which show the text before any run starts.
 class DeployError final : public std::exception {
-public:
+  public:
     explicit DeployError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
 
     const QString &message() const noexcept { return message_; }
     const char *what() const noexcept override { return utf8_.constData(); }
 
-private:
+  private:
     QString message_;
     QByteArray utf8_;
 };

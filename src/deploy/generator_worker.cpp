@@ -7,8 +7,7 @@
 
 namespace launchwright {
 
-GeneratorWorker::GeneratorWorker(GeneratorConfig request, QObject *parent)
-    : QThread(parent), config(std::move(request))
+GeneratorWorker::GeneratorWorker(GeneratorConfig request, QObject *parent) : QThread(parent), config(std::move(request))
 {
 }
 

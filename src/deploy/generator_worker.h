@@ -14,7 +14,7 @@ namespace launchwright {
 class GeneratorWorker final : public QThread {
     Q_OBJECT
 
-public:
+  public:
     explicit GeneratorWorker(GeneratorConfig request, QObject *parent = nullptr);
 
     const GeneratorConfig config;
@@ -23,16 +23,16 @@ public:
     // Nothing is interrupted by force and what is done stays done.
     void request_stop() noexcept { stop_.request_stop(); }
 
-signals:
+  signals:
     void log(const QString &text);
     void progress(int percent);
     // Emitted exactly once per run, as its last signal.
     void completed(bool success, const QString &message);
 
-protected:
+  protected:
     void run() override;
 
-private:
+  private:
     void _generate();
 
     std::stop_source stop_;

@@ -11,7 +11,7 @@ namespace launchwright {
 // of their own), "." components dropped, ".." kept, no trailing "/", and the
 // empty path spelt ".". Nothing here touches the file system.
 class Path final {
-public:
+  public:
     Path() = default;
     explicit Path(const QString &text);
 
@@ -39,7 +39,7 @@ public:
 
     friend bool operator==(const Path &, const Path &) = default;
 
-private:
+  private:
     QString text_ = QStringLiteral(".");
 };
 

@@ -11,7 +11,7 @@ namespace launchwright::testing {
 // Answers every message box that becomes modal while it lives, recording its
 // title and text, so that no test blocks on one.
 class ModalCatcher final : public QObject {
-public:
+  public:
     ModalCatcher()
     {
         connect(&timer_, &QTimer::timeout, this, [this] {
@@ -30,7 +30,7 @@ public:
     QStringList texts;
     QList<QMessageBox::Icon> icons;
 
-private:
+  private:
     QTimer timer_;
 };
 

@@ -12,7 +12,7 @@ namespace launchwright::testing {
 // A small tmpfs mounted over a folder for one test, so a full disk and a
 // read-only destination happen for root too. Unmounted when the test ends.
 class TmpfsMount final {
-public:
+  public:
     TmpfsMount(const QString &folder, const QByteArray &options) : folder_(QFile::encodeName(folder))
     {
         mounted_ = ::mount("tmpfs", folder_.constData(), "tmpfs", 0, options.constData()) == 0;
@@ -33,7 +33,7 @@ public:
         return ::mount(nullptr, folder_.constData(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
     }
 
-private:
+  private:
     QByteArray folder_;
     bool mounted_ = false;
     QString error_;
