@@ -419,11 +419,11 @@ class TreeCopier final {
         return {error};
     }
 
-    // Hands a file to the pool, waiting while the queue is full.
-    void submit(FileJob job)
+    // Waits, holding `lock` on the queue between looks, until `done` is true;
+    // the walk keeps reporting progress while the pool works.
+    template <typename Done> void wait_reporting(std::unique_lock<std::mutex> &lock, Done done)
     {
-        std::unique_lock lock(queue_mutex_);
-        while (queue_.size() >= queue_limit()) {
+        while (!done()) {
             walker_waiting_ = true;
             work_taken_.wait_for(lock, options_.progress_interval);
             walker_waiting_ = false;
@@ -431,6 +431,13 @@ class TreeCopier final {
             maybe_report();
             lock.lock();
         }
+    }
+
+    // Hands a file to the pool, waiting while the queue is full.
+    void submit(FileJob job)
+    {
+        std::unique_lock lock(queue_mutex_);
+        wait_reporting(lock, [this] { return queue_.size() < queue_limit(); });
         queue_.push_back(std::move(job));
         // Waking a thread costs a system call: only one that sleeps is woken.
         const bool wake = idle_ > 0;
@@ -446,14 +453,7 @@ class TreeCopier final {
         if (workers_.empty())
             return;
         std::unique_lock lock(queue_mutex_);
-        while (!queue_.empty() || running_ > 0) {
-            walker_waiting_ = true;
-            work_taken_.wait_for(lock, options_.progress_interval);
-            walker_waiting_ = false;
-            lock.unlock();
-            maybe_report();
-            lock.lock();
-        }
+        wait_reporting(lock, [this] { return queue_.empty() && running_ == 0; });
         closing_ = true;
         lock.unlock();
         work_ready_.notify_all();
