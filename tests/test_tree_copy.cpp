@@ -410,12 +410,10 @@ class TestTreeCopy : public QObject {
                  u"Could not copy 1 entry of %1 to %2:\n%1/big -> %2/big: No space left on device"_s.arg(source, full));
         QCOMPARE(testing::read_file(full + u"/sub/small"_s), QByteArray("small"));
 
-        // Read-only: the copy stops at once; removal stops at the first entry.
+        // Read-only: the copy stops at once.
         QVERIFY2(mount.make_read_only(), "remount read-only");
         const QString refused = mount_point + u"/second"_s;
         QCOMPARE(copy_error(source, refused), u"Read-only file system: "_s + refused);
-        const QString removal = error_of([&] { remove_tree(Path(full)); });
-        QVERIFY2(removal.startsWith(u"Read-only file system: "_s + full + u'/'), qPrintable(removal));
         QVERIFY(QFile::exists(full + u"/sub/small"_s));
     }
 
@@ -464,7 +462,7 @@ class TestTreeCopy : public QObject {
         const QString sequential = copy_error(source, destination, 1);
         QVERIFY2(sequential.startsWith(u"Could not copy 12 entries"_s), qPrintable(sequential));
         for (int run = 0; run < 5; ++run) {
-            QCOMPARE(error_of([&] { remove_tree(Path(destination)); }), QString());
+            QVERIFY(QDir(destination).removeRecursively());
             QCOMPARE(copy_error(source, destination, 4), sequential);
         }
     }
@@ -549,25 +547,6 @@ class TestTreeCopy : public QObject {
                 QVERIFY(done.entries >= reports[i - 1].first.entries);
             }
         }
-    }
-
-    // Links inside are removed as links: what they point to stays.
-    void remove_tree_keeps_link_targets()
-    {
-        QTemporaryDir dir;
-        QVERIFY2(dir.isValid(), "temporary folder");
-        const QString outside = dir.filePath(u"outside"_s);
-        QVERIFY(testing::write_file(outside + u"/keep"_s, "keep"));
-        const QString folder = dir.filePath(u"folder"_s);
-        QVERIFY(testing::write_file(folder + u"/a/b/c"_s, "c", 0));
-        QVERIFY(QDir().mkpath(folder + u"/empty"_s));
-        QVERIFY(QFile::link(outside, folder + u"/a/to-folder"_s));
-        QVERIFY(QFile::link(outside + u"/keep"_s, folder + u"/to-file"_s));
-        QVERIFY(QFile::link(u"missing"_s, folder + u"/dangling"_s));
-
-        QCOMPARE(error_of([&] { remove_tree(Path(folder)); }), QString());
-        QCOMPARE(lstat_of(folder).st_ino, ino_t(0));
-        QCOMPARE(testing::read_file(outside + u"/keep"_s), QByteArray("keep"));
     }
 
   private:

@@ -532,45 +532,4 @@ void copy_tree(const Path &source, const Path &destination, const TreeCopyOption
     throw DeployError(message);
 }
 
-namespace {
-
-// Empties the open folder `folder` (whose path is `path`), depth first.
-void remove_contents(int folder, const Path &path)
-{
-    OpenFolder listing;
-    UniqueFd reading = duplicate(folder);
-    if (!reading.valid())
-        throw_system_error(errno, path.text());
-    if (const int error = list_folder(std::move(reading), listing))
-        throw_system_error(error, path.text());
-    for (const FolderEntry &entry : listing.entries) {
-        const char *name = entry.name.c_str();
-        if (entry.error != 0)
-            throw_system_error(entry.error, path.joined(QFile::decodeName(name)).text());
-        if (entry.type == DT_DIR) {
-            const Path inner = path.joined(QFile::decodeName(name));
-            // O_NOFOLLOW: a link is removed as a link, never entered.
-            const UniqueFd fd = open_at(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-            if (!fd.valid())
-                throw_system_error(errno, inner.text());
-            remove_contents(fd.get(), inner);
-        }
-        if (::unlinkat(folder, name, entry.type == DT_DIR ? AT_REMOVEDIR : 0) != 0)
-            throw_system_error(errno, path.joined(QFile::decodeName(name)).text());
-    }
-}
-
-} // namespace
-
-void remove_tree(const Path &folder)
-{
-    const QByteArray native = folder.native();
-    const UniqueFd fd = open_at(AT_FDCWD, native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (!fd.valid())
-        throw_system_error(errno, folder.text());
-    remove_contents(fd.get(), folder);
-    if (::rmdir(native.constData()) != 0)
-        throw_system_error(errno, folder.text());
-}
-
 } // namespace launchwright

@@ -45,8 +45,4 @@ unsigned default_copy_threads();
 // in listing order, in one DeployError at the end.
 void copy_tree(const Path &source, const Path &destination, const TreeCopyOptions &options = {});
 
-// Removes a real folder and everything in it; links inside are removed as
-// links, never followed. Stops at the first entry that cannot be removed.
-void remove_tree(const Path &folder);
-
 } // namespace launchwright
