@@ -27,6 +27,10 @@ trap 'rm -rf "$work"' EXIT
 export HOME="$work/home"
 export XDG_CONFIG_HOME="$HOME/.config" XDG_CACHE_HOME="$HOME/.cache" XDG_DATA_HOME="$HOME/.local/share"
 mkdir -p "$HOME"
+# lintian leaves its ELF caches (mldbm-elf-*) in the temporary folder; here
+# they go into the scratch folder and are removed with it.
+export TMPDIR="$work/tmp"
+mkdir -p "$TMPDIR"
 
 # desktop-file-validate exits 0 on warnings, which would still be faults in
 # the program's own entry; hints are advice and stay allowed.
