@@ -1,5 +1,7 @@
+#include "generator_worker.h"
 #include "main_window.h"
 #include "modal_catcher.h"
+#include "support_list_item.h"
 #include "test_support.h"
 
 #include <QCheckBox>
@@ -11,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QThread>
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
@@ -53,11 +56,8 @@ bool start_run(MainWindow &window, const TempHome &home, const QStringList &supp
     icon->setText(home.filePath(u"src/icon.png"_s));
     parent->setText(home.filePath(u"Apps"_s));
     launch->setChecked(false);
-    for (const QString &folder : support_folders) {
-        auto *item = new QListWidgetItem(Path(folder).final_name());
-        item->setData(Qt::UserRole, folder);
-        folders->addItem(item);
-    }
+    for (const QString &folder : support_folders)
+        append_support_folder(folders, Path(folder));
     generate->click();
     return true;
 }
@@ -113,9 +113,11 @@ class TestWindowClose : public QObject {
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s}));
-        // Many support folders, each with a large file (holes that the copy
-        // fills in), so that the whole copy would take far longer than the
-        // close may.
+        // Many support folders, each with a large file. Holes are copied as
+        // holes, so each folder alone is quick; the run is made slow by the
+        // log's receiver below, which holds the worker a while at the start
+        // of every folder, so the whole copy takes seconds whatever the
+        // machine's speed.
         constexpr int folder_count = 40;
         QStringList folders;
         for (int k = 0; k < folder_count; ++k) {
@@ -133,6 +135,16 @@ class TestWindowClose : public QObject {
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QVERIFY2(start_run(window, home, folders), "a form field was not found by its object name");
+        // Runs on the worker's thread, before the window sees the line.
+        QObject slow_reader;
+        QVERIFY(window.current_worker());
+        QObject::connect(
+            window.current_worker(), &GeneratorWorker::log, &slow_reader,
+            [](const QString &line) {
+                if (line.startsWith(u"Copying support folder: "_s))
+                    QThread::msleep(100);
+            },
+            Qt::DirectConnection);
         auto *log = child<QPlainTextEdit>(window, u"log_view"_s);
         QVERIFY2(log, "the log was not found by its object name");
         QTRY_VERIFY_WITH_TIMEOUT(log->toPlainText().contains(u"Copying support folder: part1\n"_s), 20000);
