@@ -1,5 +1,6 @@
 #include "deploy_error.h"
 #include "deployment.h"
+#include "folder_programs.h"
 #include "generator_worker.h"
 #include "test_support.h"
 
@@ -20,6 +21,10 @@ using namespace Qt::StringLiterals;
 using launchwright::testing::RecordingReporter;
 using launchwright::testing::ScopedEnv;
 using launchwright::testing::TempHome;
+
+using launchwright::testing::behind_a_link;
+using launchwright::testing::godot_like;
+using launchwright::testing::ide_like;
 
 namespace {
 
@@ -132,21 +137,6 @@ bool gio_launch(const QString &launcher)
     gio.start(u"gio"_s, {u"launch"_s, launcher});
     return gio.waitForFinished(30000) && gio.exitStatus() == QProcess::NormalExit && gio.exitCode() == 0;
 }
-
-// Programs that come as a folder: each finds a neighbour from its own path
-// and, when it does, writes the folder it found it in to LW_MARKER.
-const QByteArray godot_like = R"sh(#!/bin/sh
-here=$(dirname "$0")
-[ -f "$here/Game.pck" ] && echo "$here" > "$LW_MARKER.tmp" && mv "$LW_MARKER.tmp" "$LW_MARKER"
-)sh";
-const QByteArray ide_like = R"sh(#!/bin/sh
-home=$(cd "$(dirname "$0")/.." && pwd)
-[ -d "$home/lib" ] && echo "$home" > "$LW_MARKER.tmp" && mv "$LW_MARKER.tmp" "$LW_MARKER"
-)sh";
-const QByteArray behind_a_link = R"sh(#!/bin/sh
-here=$(dirname "$(readlink -f "$0")")
-[ -f "$here/tool.dat" ] && echo "$here" > "$LW_MARKER.tmp" && mv "$LW_MARKER.tmp" "$LW_MARKER"
-)sh";
 
 } // namespace
 

@@ -1,3 +1,4 @@
+#include "folder_programs.h"
 #include "main_window.h"
 #include "modal_catcher.h"
 #include "test_support.h"
@@ -18,6 +19,9 @@ using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::ModalCatcher;
 using launchwright::testing::TempHome;
+
+using launchwright::testing::godot_like;
+using launchwright::testing::ide_like;
 
 namespace {
 
@@ -55,16 +59,6 @@ template <typename T> T *with_text(QWidget *window, const QString &text)
     }
     return nullptr;
 }
-
-// Finds a neighbour from its own path and writes the folder it found it in.
-const QByteArray godot_like = R"sh(#!/bin/sh
-here=$(dirname "$0")
-[ -f "$here/Game.pck" ] && echo "$here" > "$LW_MARKER.tmp" && mv "$LW_MARKER.tmp" "$LW_MARKER"
-)sh";
-const QByteArray ide_like = R"sh(#!/bin/sh
-home=$(cd "$(dirname "$0")/.." && pwd)
-[ -d "$home/lib" ] && echo "$home" > "$LW_MARKER.tmp" && mv "$LW_MARKER.tmp" "$LW_MARKER"
-)sh";
 
 } // namespace
 
