@@ -109,22 +109,8 @@ class Fixture {
 // The log of a typical run that deploys "My Tool" with one support folder.
 QStringList typical_lines(const Fixture &fx, bool launch)
 {
-    QStringList lines = {
-        u"Validating project configuration..."_s,
-        fx.at(u"Target application directory: @/Apps/My-Tool"_s),
-        fx.at(u"Desktop launcher: @/.local/share/applications/My-Tool.desktop"_s),
-        u"Copying binary: mytool"_s,
-        u"Copying icon: mytool.png"_s,
-        u"Copying 1 support folder(s)..."_s,
-        u"Copying support folder: assets"_s,
-        u"Executable permission added to deployed binary."_s,
-        u"Writing desktop launcher..."_s,
-        u"Desktop launcher validation passed."_s,
-        u"Application menu database refreshed."_s,
-    };
-    if (launch)
-        lines << u"Launching application for verification..."_s << u"Application launch command completed."_s;
-    return lines;
+    return testing::typical_log(fx.at(u"@/Apps/My-Tool"_s), fx.at(u"@/.local/share/applications/My-Tool.desktop"_s),
+                                launch);
 }
 
 bool has_desktop_file_utils()

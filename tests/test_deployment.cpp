@@ -173,21 +173,7 @@ class TestDeployment : public QObject {
         const QString target = fx.base + u"/Apps/My-Tool"_s;
         const QString launcher = fx.base + u"/.local/share/applications/My-Tool.desktop"_s;
         QVERIFY2(outcome.success, qPrintable(outcome.message));
-        QCOMPARE(outcome.lines, QStringList({
-                                    u"Validating project configuration..."_s,
-                                    u"Target application directory: "_s + target,
-                                    u"Desktop launcher: "_s + launcher,
-                                    u"Copying binary: mytool"_s,
-                                    u"Copying icon: mytool.png"_s,
-                                    u"Copying 1 support folder(s)..."_s,
-                                    u"Copying support folder: assets"_s,
-                                    u"Executable permission added to deployed binary."_s,
-                                    u"Writing desktop launcher..."_s,
-                                    u"Desktop launcher validation passed."_s,
-                                    u"Application menu database refreshed."_s,
-                                    u"Launching application for verification..."_s,
-                                    u"Application launch command completed."_s,
-                                }));
+        QCOMPARE(outcome.lines, testing::typical_log(target, launcher, true));
         QCOMPARE(outcome.percents, progress_for(1));
         QCOMPARE(outcome.message,
                  u"Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2"_s.arg(target, launcher));

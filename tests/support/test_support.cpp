@@ -220,4 +220,25 @@ WritableOnExit::~WritableOnExit()
     make_owner_writable(QFile::encodeName(folder_));
 }
 
+QStringList typical_log(const QString &target_dir, const QString &launcher_path, bool launch)
+{
+    QStringList lines = {
+        QStringLiteral("Validating project configuration..."),
+        QStringLiteral("Target application directory: ") + target_dir,
+        QStringLiteral("Desktop launcher: ") + launcher_path,
+        QStringLiteral("Copying binary: mytool"),
+        QStringLiteral("Copying icon: mytool.png"),
+        QStringLiteral("Copying 1 support folder(s)..."),
+        QStringLiteral("Copying support folder: assets"),
+        QStringLiteral("Executable permission added to deployed binary."),
+        QStringLiteral("Writing desktop launcher..."),
+        QStringLiteral("Desktop launcher validation passed."),
+        QStringLiteral("Application menu database refreshed."),
+    };
+    if (launch)
+        lines << QStringLiteral("Launching application for verification...")
+              << QStringLiteral("Application launch command completed.");
+    return lines;
+}
+
 } // namespace launchwright::testing

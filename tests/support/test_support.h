@@ -118,4 +118,9 @@ class WritableOnExit final {
     QString folder_;
 };
 
+// The log of the typical run the tests share: "My Tool" deployed from
+// mytool and mytool.png with one support folder "assets", both desktop-file
+// tools present, the launch asked for or not.
+QStringList typical_log(const QString &target_dir, const QString &launcher_path, bool launch);
+
 } // namespace launchwright::testing
