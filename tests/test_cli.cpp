@@ -2,7 +2,7 @@
 // temporary HOME, PATH limited to the system folders plus a folder for fake
 // tools, and only its exit status and output to judge it by.
 
-#include "reporter.h"
+#include "deploy/reporter.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "deploy_error.h"
-#include "deployment.h"
+#include "deploy/deploy_error.h"
+#include "deploy/deployment.h"
+#include "deploy/generator_worker.h"
 #include "folder_programs.h"
-#include "generator_worker.h"
 #include "test_support.h"
 
 #include <QDir>

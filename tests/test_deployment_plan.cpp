@@ -1,5 +1,5 @@
-#include "deploy_error.h"
-#include "deployment_plan.h"
+#include "deploy/deploy_error.h"
+#include "deploy/deployment_plan.h"
 #include "test_support.h"
 
 #include <QDir>

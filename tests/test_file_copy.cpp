@@ -1,6 +1,6 @@
-#include "deploy_error.h"
-#include "file_copy.h"
-#include "reporter.h"
+#include "deploy/copy/file_copy.h"
+#include "deploy/deploy_error.h"
+#include "deploy/reporter.h"
 #include "test_support.h"
 #include "tmpfs_mount.h"
 

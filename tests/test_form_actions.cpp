@@ -1,8 +1,8 @@
-#include "main_window.h"
+#include "deploy/system/path.h"
 #include "modal_catcher.h"
-#include "path.h"
-#include "support_list_item.h"
 #include "test_support.h"
+#include "ui/main_window.h"
+#include "ui/support_list_item.h"
 #include "window_widgets.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
-#include "deploy_error.h"
-#include "deployment.h"
-#include "launcher_file.h"
-#include "launcher_text.h"
-#include "process.h"
+#include "deploy/deploy_error.h"
+#include "deploy/deployment.h"
+#include "deploy/launcher/launcher_file.h"
+#include "deploy/launcher/launcher_text.h"
+#include "deploy/system/process.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>

@@ -1,9 +1,9 @@
 #include "app_info.h"
-#include "generator_worker.h"
-#include "main_window.h"
+#include "deploy/generator_worker.h"
 #include "modal_catcher.h"
-#include "support_list_item.h"
 #include "test_support.h"
+#include "ui/main_window.h"
+#include "ui/support_list_item.h"
 #include "window_widgets.h"
 
 #include <QApplication>

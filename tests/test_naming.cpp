@@ -1,8 +1,8 @@
-#include "deploy_error.h"
-#include "naming.h"
-#include "permissions.h"
+#include "deploy/deploy_error.h"
+#include "deploy/naming.h"
+#include "deploy/system/permissions.h"
+#include "deploy/system/text.h"
 #include "test_support.h"
-#include "text.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
-#include "deploy_error.h"
-#include "deployment.h"
+#include "deploy/deploy_error.h"
+#include "deploy/deployment.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>

@@ -1,5 +1,5 @@
-#include "deploy_error.h"
-#include "path.h"
+#include "deploy/deploy_error.h"
+#include "deploy/system/path.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "deploy_error.h"
-#include "process.h"
-#include "reporter.h"
+#include "deploy/deploy_error.h"
+#include "deploy/reporter.h"
+#include "deploy/system/process.h"
 #include "test_support.h"
 
 #include <QDeadlineTimer>

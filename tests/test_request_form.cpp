@@ -1,5 +1,5 @@
-#include "deploy_error.h"
-#include "request_form.h"
+#include "deploy/deploy_error.h"
+#include "deploy/request_form.h"
 #include "test_support.h"
 
 #include <QTest>

@@ -1,5 +1,5 @@
-#include "main_window.h"
 #include "test_support.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>

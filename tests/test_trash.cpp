@@ -1,7 +1,7 @@
-#include "deploy_error.h"
+#include "deploy/deploy_error.h"
+#include "deploy/system/trash.h"
 #include "test_support.h"
 #include "tmpfs_mount.h"
-#include "trash.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "deploy_error.h"
-#include "reporter.h"
+#include "deploy/copy/tree_copy.h"
+#include "deploy/deploy_error.h"
+#include "deploy/reporter.h"
 #include "test_support.h"
 #include "tmpfs_mount.h"
-#include "tree_copy.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,8 +1,8 @@
-#include "generator_worker.h"
-#include "main_window.h"
+#include "deploy/generator_worker.h"
 #include "modal_catcher.h"
-#include "support_list_item.h"
 #include "test_support.h"
+#include "ui/main_window.h"
+#include "ui/support_list_item.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "folder_programs.h"
-#include "main_window.h"
 #include "modal_catcher.h"
 #include "test_support.h"
+#include "ui/main_window.h"
 
 #include <QCheckBox>
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "generator_worker.h"
+#include "deploy/generator_worker.h"
 #include "test_support.h"
 
 #include <QFile>

@@ -2,8 +2,8 @@
 // for a support folder:
 //   launchwright_tree_copy_bench [--threads N] SOURCE DESTINATION
 // Without --threads, the pool has its default size.
-#include "deploy_error.h"
-#include "tree_copy.h"
+#include "deploy/copy/tree_copy.h"
+#include "deploy/deploy_error.h"
 
 #include <QFile>
 

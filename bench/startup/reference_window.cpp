@@ -4,8 +4,8 @@
 // start-up is measured against this program, so anything it does beyond
 // building its window shows up as the difference.
 #include "app_info.h"
-#include "theme.h"
-#include "window_layout.h"
+#include "ui/theme.h"
+#include "ui/window_layout.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,5 +1,5 @@
 #include "app_info.h"
-#include "main_window.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 

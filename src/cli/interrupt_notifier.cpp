@@ -1,4 +1,4 @@
-#include "interrupt_notifier.h"
+#include "cli/interrupt_notifier.h"
 
 #include <QSocketNotifier>
 

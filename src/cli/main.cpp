@@ -2,13 +2,13 @@
 // request is built by the same engine function from the same texts, so both
 // programs check, log and deploy alike.
 
-#include "deploy_error.h"
-#include "deployment_plan.h"
-#include "file_system.h"
-#include "generator_worker.h"
-#include "interrupt_notifier.h"
-#include "request_form.h"
-#include "run_output.h"
+#include "cli/interrupt_notifier.h"
+#include "cli/run_output.h"
+#include "deploy/deploy_error.h"
+#include "deploy/deployment_plan.h"
+#include "deploy/generator_worker.h"
+#include "deploy/request_form.h"
+#include "deploy/system/file_system.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
-#include "deploy_error.h"
+#include "deploy/deploy_error.h"
 
-#include "posix.h"
-#include "reporter.h"
+#include "deploy/reporter.h"
+#include "deploy/system/posix.h"
 
 namespace launchwright {
 

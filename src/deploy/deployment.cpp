@@ -1,14 +1,14 @@
-#include "deployment.h"
+#include "deploy/deployment.h"
 
-#include "deploy_error.h"
-#include "detached_launch.h"
-#include "file_copy.h"
-#include "file_system.h"
-#include "launcher_file.h"
-#include "permissions.h"
-#include "reporter.h"
-#include "trash.h"
-#include "tree_copy.h"
+#include "deploy/copy/file_copy.h"
+#include "deploy/copy/tree_copy.h"
+#include "deploy/deploy_error.h"
+#include "deploy/launcher/launcher_file.h"
+#include "deploy/reporter.h"
+#include "deploy/system/detached_launch.h"
+#include "deploy/system/file_system.h"
+#include "deploy/system/permissions.h"
+#include "deploy/system/trash.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
-#include "deployment_plan.h"
+#include "deploy/deployment_plan.h"
 
-#include "deploy_error.h"
-#include "file_system.h"
-#include "naming.h"
-#include "permissions.h"
-#include "posix.h"
-#include "text.h"
+#include "deploy/deploy_error.h"
+#include "deploy/naming.h"
+#include "deploy/system/file_system.h"
+#include "deploy/system/permissions.h"
+#include "deploy/system/posix.h"
+#include "deploy/system/text.h"
 
 #include <QFile>
 #include <QSet>

@@ -1,7 +1,7 @@
-#include "generator_worker.h"
+#include "deploy/generator_worker.h"
 
-#include "deploy_error.h"
-#include "deployment.h"
+#include "deploy/deploy_error.h"
+#include "deploy/deployment.h"
 
 #include <exception>
 

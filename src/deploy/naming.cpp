@@ -1,6 +1,6 @@
-#include "naming.h"
+#include "deploy/naming.h"
 
-#include "text.h"
+#include "deploy/system/text.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
-#include "request_form.h"
+#include "deploy/request_form.h"
 
-#include "deploy_error.h"
-#include "text.h"
+#include "deploy/deploy_error.h"
+#include "deploy/system/text.h"
 
 namespace launchwright {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "generator_config.h"
+#include "deploy/generator_config.h"
 
 #include <QString>
 #include <QStringList>

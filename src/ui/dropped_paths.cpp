@@ -1,4 +1,4 @@
-#include "dropped_paths.h"
+#include "ui/dropped_paths.h"
 
 #include <QFileInfo>
 #include <QMimeData>

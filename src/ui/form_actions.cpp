@@ -1,10 +1,10 @@
-#include "main_window.h"
+#include "ui/main_window.h"
 
-#include "deploy_error.h"
-#include "path.h"
-#include "request_form.h"
-#include "support_list_item.h"
-#include "text.h"
+#include "deploy/deploy_error.h"
+#include "deploy/request_form.h"
+#include "deploy/system/path.h"
+#include "deploy/system/text.h"
+#include "ui/support_list_item.h"
 
 #include <QFileDialog>
 #include <QLineEdit>

@@ -1,9 +1,9 @@
-#include "main_window.h"
+#include "ui/main_window.h"
 
-#include "deploy_error.h"
-#include "generator_worker.h"
-#include "request_form.h"
-#include "support_list_item.h"
+#include "deploy/deploy_error.h"
+#include "deploy/generator_worker.h"
+#include "deploy/request_form.h"
+#include "ui/support_list_item.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
-#include "main_window.h"
+#include "ui/main_window.h"
 
-#include "dropped_paths.h"
-#include "generator_worker.h"
-#include "request_form.h"
-#include "window_layout.h"
+#include "deploy/generator_worker.h"
+#include "deploy/request_form.h"
+#include "ui/dropped_paths.h"
+#include "ui/window_layout.h"
 
 #include <QApplication>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "support_list_item.h"
+#include "ui/support_list_item.h"
 
 #include <QListWidget>
 

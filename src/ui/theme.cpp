@@ -1,6 +1,6 @@
-#include "theme.h"
+#include "ui/theme.h"
 
-#include "main_window.h"
+#include "ui/main_window.h"
 
 namespace launchwright {
 

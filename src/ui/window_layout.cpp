@@ -1,6 +1,6 @@
-#include "window_layout.h"
+#include "ui/window_layout.h"
 
-#include "request_form.h"
+#include "deploy/request_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>

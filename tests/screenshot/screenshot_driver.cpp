@@ -14,9 +14,9 @@
 // folders assets, templates and data. HOME must point at a scratch folder:
 // the run deploys into $HOME/Applications and writes its launcher below it.
 #include "app_info.h"
-#include "main_window.h"
-#include "path.h"
-#include "support_list_item.h"
+#include "deploy/system/path.h"
+#include "ui/main_window.h"
+#include "ui/support_list_item.h"
 
 #include <QApplication>
 #include <QCheckBox>

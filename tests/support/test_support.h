@@ -1,7 +1,7 @@
 #pragma once
 
-#include "generator_config.h"
-#include "reporter.h"
+#include "deploy/generator_config.h"
+#include "deploy/reporter.h"
 
 #include <QByteArray>
 #include <QString>

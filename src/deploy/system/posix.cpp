@@ -1,4 +1,4 @@
-#include "posix.h"
+#include "deploy/system/posix.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "text.h"
+#include "deploy/system/text.h"
 
 namespace launchwright {
 

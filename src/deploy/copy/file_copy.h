@@ -1,6 +1,6 @@
 #pragma once
 
-#include "path.h"
+#include "deploy/system/path.h"
 
 #include <stop_token>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "deployment_plan.h"
+#include "deploy/deployment_plan.h"
 
 namespace launchwright {
 

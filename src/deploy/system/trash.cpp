@@ -1,8 +1,8 @@
-#include "trash.h"
+#include "deploy/system/trash.h"
 
-#include "deploy_error.h"
-#include "file_system.h"
-#include "posix.h"
+#include "deploy/deploy_error.h"
+#include "deploy/system/file_system.h"
+#include "deploy/system/posix.h"
 
 #include <QDateTime>
 #include <QFile>

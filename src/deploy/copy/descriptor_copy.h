@@ -1,6 +1,6 @@
 #pragma once
 
-#include "posix.h"
+#include "deploy/system/posix.h"
 
 #include <cstdint>
 #include <functional>

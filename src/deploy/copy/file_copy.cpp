@@ -1,9 +1,9 @@
-#include "file_copy.h"
+#include "deploy/copy/file_copy.h"
 
-#include "deploy_error.h"
-#include "descriptor_copy.h"
-#include "posix.h"
-#include "reporter.h"
+#include "deploy/copy/descriptor_copy.h"
+#include "deploy/deploy_error.h"
+#include "deploy/reporter.h"
+#include "deploy/system/posix.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,11 +1,11 @@
-#include "launcher_file.h"
+#include "deploy/launcher/launcher_file.h"
 
-#include "deploy_error.h"
-#include "launcher_text.h"
-#include "permissions.h"
-#include "posix.h"
-#include "process.h"
-#include "text.h"
+#include "deploy/deploy_error.h"
+#include "deploy/launcher/launcher_text.h"
+#include "deploy/system/permissions.h"
+#include "deploy/system/posix.h"
+#include "deploy/system/process.h"
+#include "deploy/system/text.h"
 
 #include <cerrno>
 #include <fcntl.h>

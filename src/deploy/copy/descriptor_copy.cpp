@@ -1,4 +1,4 @@
-#include "descriptor_copy.h"
+#include "deploy/copy/descriptor_copy.h"
 
 #include <algorithm>
 #include <cerrno>

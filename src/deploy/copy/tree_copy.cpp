@@ -1,10 +1,10 @@
-#include "tree_copy.h"
+#include "deploy/copy/tree_copy.h"
 
-#include "deploy_error.h"
-#include "descriptor_copy.h"
-#include "file_system.h"
-#include "posix.h"
-#include "reporter.h"
+#include "deploy/copy/descriptor_copy.h"
+#include "deploy/deploy_error.h"
+#include "deploy/reporter.h"
+#include "deploy/system/file_system.h"
+#include "deploy/system/posix.h"
 
 #include <QFile>
 

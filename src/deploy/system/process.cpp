@@ -1,8 +1,8 @@
-#include "process.h"
+#include "deploy/system/process.h"
 
-#include "deploy_error.h"
-#include "posix.h"
-#include "reporter.h"
+#include "deploy/deploy_error.h"
+#include "deploy/reporter.h"
+#include "deploy/system/posix.h"
 
 #include <QFile>
 #include <QStringDecoder>

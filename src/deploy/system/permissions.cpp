@@ -1,7 +1,7 @@
-#include "permissions.h"
+#include "deploy/system/permissions.h"
 
-#include "deploy_error.h"
-#include "posix.h"
+#include "deploy/deploy_error.h"
+#include "deploy/system/posix.h"
 
 #include <cerrno>
 #include <fcntl.h>

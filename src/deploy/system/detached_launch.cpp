@@ -1,7 +1,7 @@
-#include "detached_launch.h"
+#include "deploy/system/detached_launch.h"
 
-#include "deploy_error.h"
-#include "posix.h"
+#include "deploy/deploy_error.h"
+#include "deploy/system/posix.h"
 
 #include <cerrno>
 #include <csignal>

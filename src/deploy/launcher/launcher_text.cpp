@@ -1,7 +1,7 @@
-#include "launcher_text.h"
+#include "deploy/launcher/launcher_text.h"
 
-#include "naming.h"
-#include "text.h"
+#include "deploy/naming.h"
+#include "deploy/system/text.h"
 
 namespace launchwright {
 

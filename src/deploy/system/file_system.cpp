@@ -1,7 +1,7 @@
-#include "file_system.h"
+#include "deploy/system/file_system.h"
 
-#include "deploy_error.h"
-#include "posix.h"
+#include "deploy/deploy_error.h"
+#include "deploy/system/posix.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
-#include "path.h"
+#include "deploy/system/path.h"
 
-#include "deploy_error.h"
-#include "posix.h"
+#include "deploy/deploy_error.h"
+#include "deploy/system/posix.h"
 
 #include <QFile>
 #include <QHash>
