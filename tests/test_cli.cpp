@@ -3,6 +3,7 @@
 // tools, and only its exit status and output to judge it by.
 
 #include "deploy/reporter.h"
+#include "deploy/system/process.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -12,7 +13,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <cerrno>
@@ -115,8 +115,8 @@ QStringList typical_lines(const Fixture &fx, bool launch)
 
 bool has_desktop_file_utils()
 {
-    return !QStandardPaths::findExecutable(u"desktop-file-validate"_s).isEmpty() &&
-           !QStandardPaths::findExecutable(u"update-desktop-database"_s).isEmpty();
+    return find_program(u"desktop-file-validate"_s).has_value() &&
+           find_program(u"update-desktop-database"_s).has_value();
 }
 
 // Every entry under `root` with what a change would alter: kind and mode,
@@ -181,9 +181,10 @@ class TestCli : public QObject {
         QVERIFY(keys.contains(u"Categories=Utility;Development;"_s));
 
         // The desktop's own reader starts the program from the launcher.
-        const QString gio = QStandardPaths::findExecutable(u"gio"_s);
-        if (gio.isEmpty())
+        const std::optional<Path> gio_program = find_program(u"gio"_s);
+        if (!gio_program)
             QSKIP("gio (libglib2.0-bin) is not installed (scripts/install-deps test)");
+        const QString gio = gio_program->text();
         QProcess launch;
         QProcessEnvironment env = fx.environment();
         launch.setProcessEnvironment(env);

@@ -1,13 +1,13 @@
 #include "deploy/deploy_error.h"
 #include "deploy/deployment.h"
 #include "deploy/generator_worker.h"
+#include "deploy/system/process.h"
 #include "folder_programs.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
 
@@ -146,7 +146,7 @@ class TestDeployment : public QObject {
   private slots:
     void initTestCase()
     {
-        if (QStandardPaths::findExecutable(u"python3"_s).isEmpty())
+        if (!find_program(u"python3"_s))
             QSKIP("python3 is needed for the probe program");
     }
 
@@ -154,8 +154,7 @@ class TestDeployment : public QObject {
     {
         Fixture fx;
         QVERIFY2(fx.ok, "fixture");
-        if (QStandardPaths::findExecutable(u"desktop-file-validate"_s).isEmpty() ||
-            QStandardPaths::findExecutable(u"update-desktop-database"_s).isEmpty())
+        if (!find_program(u"desktop-file-validate"_s) || !find_program(u"update-desktop-database"_s))
             QSKIP("desktop-file-utils is not installed");
         GeneratorConfig config = fx.config();
         QVERIFY(testing::write_file(fx.base + u"/build/assets/sprites/a.png"_s, "sprite"));
@@ -375,7 +374,7 @@ class TestDeployment : public QObject {
         QFETCH(QString, binary);
         QFETCH(QString, log);
         QFETCH(QString, found_in);
-        if (QStandardPaths::findExecutable(u"gio"_s).isEmpty())
+        if (!find_program(u"gio"_s))
             QSKIP("GLib's gio is needed to start the launcher as a desktop does");
         Fixture fx;
         QVERIFY2(fx.ok, "fixture");
@@ -415,7 +414,7 @@ class TestDeployment : public QObject {
     // to the Trash and leaves a launcher that still starts the new one.
     void folder_program_redeployed_with_overwrite()
     {
-        if (QStandardPaths::findExecutable(u"gio"_s).isEmpty())
+        if (!find_program(u"gio"_s))
             QSKIP("GLib's gio is needed to start the launcher as a desktop does");
         Fixture fx;
         QVERIFY2(fx.ok, "fixture");

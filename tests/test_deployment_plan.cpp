@@ -198,9 +198,9 @@ class TestDeploymentPlan : public QObject {
         QCOMPARE(plan.binary_target.text(), base + u"/Apps/My-Tool/tool.x86_64"_s);
         // The icon keeps the link's own name; a support folder takes its target's.
         QCOMPARE(plan.icon_target.text(), base + u"/Apps/My-Tool/icon-link.svg"_s);
-        QCOMPARE(plan.support_copies.size(), 1u);
-        QCOMPARE(plan.support_copies.front().source.text(), base + u"/data/assets"_s);
-        QCOMPARE(plan.support_copies.front().destination.text(), base + u"/Apps/My-Tool/assets"_s);
+        QCOMPARE(plan.support_copies().size(), 1u);
+        QCOMPARE(plan.support_copies().front().source.text(), base + u"/data/assets"_s);
+        QCOMPARE(plan.support_copies().front().destination.text(), base + u"/Apps/My-Tool/assets"_s);
     }
 
     // A program that comes as a folder is started from inside that folder's

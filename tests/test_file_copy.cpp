@@ -1,6 +1,7 @@
 #include "deploy/copy/file_copy.h"
 #include "deploy/deploy_error.h"
 #include "deploy/reporter.h"
+#include "deploy/system/process.h"
 #include "test_support.h"
 #include "tmpfs_mount.h"
 
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QStandardPaths>
 #include <QTest>
 
 #include <cerrno>
@@ -282,8 +282,9 @@ class TestFileCopy : public QObject {
     {
         QTemporaryDir dir;
         QVERIFY2(dir.isValid(), "temporary folder");
-        const QString sleep = QStandardPaths::findExecutable(u"sleep"_s);
-        QVERIFY2(!sleep.isEmpty(), "sleep on PATH");
+        const std::optional<Path> sleep_program = find_program(u"sleep"_s);
+        QVERIFY2(sleep_program, "sleep on PATH");
+        const QString sleep = sleep_program->text();
         const QString program = dir.filePath(u"program"_s);
         QCOMPARE(copy_error(sleep, program), QString());
         QProcess running;

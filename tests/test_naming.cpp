@@ -1,4 +1,5 @@
 #include "deploy/deploy_error.h"
+#include "deploy/launcher/launcher_text.h"
 #include "deploy/naming.h"
 #include "deploy/system/permissions.h"
 #include "deploy/system/text.h"

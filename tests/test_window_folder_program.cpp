@@ -1,3 +1,4 @@
+#include "deploy/system/process.h"
 #include "folder_programs.h"
 #include "modal_catcher.h"
 #include "test_support.h"
@@ -12,7 +13,6 @@
 #include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
-#include <QStandardPaths>
 #include <QTest>
 
 using namespace launchwright;
@@ -90,7 +90,7 @@ class TestWindowFolderProgram : public QObject {
         QFETCH(QString, neighbour);
         QFETCH(QString, folder);
         QFETCH(QString, found_in);
-        if (QStandardPaths::findExecutable(u"gio"_s).isEmpty())
+        if (!find_program(u"gio"_s))
             QSKIP("GLib's gio is needed to start the launcher as a desktop does");
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");

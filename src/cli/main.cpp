@@ -2,13 +2,13 @@
 // request is built by the same engine function from the same texts, so both
 // programs check, log and deploy alike.
 
+#include "app_info.h"
 #include "cli/interrupt_notifier.h"
 #include "cli/run_output.h"
 #include "deploy/deploy_error.h"
 #include "deploy/deployment_plan.h"
-#include "deploy/generator_worker.h"
+#include "deploy/deployment_run.h"
 #include "deploy/request_form.h"
-#include "deploy/system/file_system.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -156,73 +156,55 @@ void add_locations(QJsonObject &result, const DeploymentPlan &plan)
     result.insert(QStringLiteral("launcher"), plan.launcher_path.text());
 }
 
-// Where a request deploys to, for the JSON result of a real run, worked out
-// without touching anything. Overwrite is assumed so that a non-empty target,
-// which refuses the run itself, still gives its location; only a request
-// whose checks fail has none.
-std::optional<DeploymentPlan> locations_of(GeneratorConfig config)
-{
-    config.overwrite = true;
-    try {
-        return check_and_plan(config, Reporter{[](const QString &) {}, [](int) {}});
-    } catch (const DeployError &) {
-        return std::nullopt;
-    }
-}
-
 // The first phase only: the checks and the plan, printed. Reads the file
 // system and changes nothing.
 int dry_run(const GeneratorConfig &config, RunOutput &output)
 {
     const Reporter reporter{[&output](const QString &line) { output.log(line); }, [](int) {}};
+    std::optional<DeploymentPlan> plan;
     try {
-        const DeploymentPlan plan = check_and_plan(config, reporter);
-        // Every copy of the run as the plan's {source, destination} pairs:
-        // the program and the icon first, then the support folders. A program
-        // inside a support folder arrives with that folder, not on its own.
-        std::vector<SupportCopy> copies;
-        if (!plan.binary_in_support)
-            copies.push_back({config.binary_source, plan.binary_target});
-        copies.push_back({config.icon_source, plan.icon_target});
-        copies.insert(copies.end(), plan.support_copies.begin(), plan.support_copies.end());
-
-        QJsonArray copy_list;
-        QJsonArray replace_list;
-        for (const SupportCopy &copy : copies) {
-            output.print(QStringLiteral("Would copy: %1 -> %2").arg(copy.source.text(), copy.destination.text()));
-            copy_list.append(QJsonObject{{QStringLiteral("source"), copy.source.text()},
-                                         {QStringLiteral("destination"), copy.destination.text()}});
-        }
-        // What is already there is replaced: the program, the icon and each
-        // support folder with overwrite (without it a non-empty target was
-        // refused above), and the launcher of an earlier deployment always.
-        std::vector<Path> destinations;
-        for (const SupportCopy &copy : copies)
-            destinations.push_back(copy.destination);
-        destinations.push_back(plan.launcher_path);
-        for (const Path &destination : destinations) {
-            if (status_of(destination, false)) {
-                output.print(QStringLiteral("Would replace: %1").arg(destination.text()));
-                replace_list.append(destination.text());
-            }
-        }
-        const QString message = QStringLiteral("Dry run: nothing was changed.");
-        output.print(message);
-
-        QJsonObject result = result_object(QStringLiteral("success"), message);
-        add_locations(result, plan);
-        result.insert(QStringLiteral("copies"), copy_list);
-        result.insert(QStringLiteral("replaces"), replace_list);
-        output.finish(result);
-        return exit_success;
+        plan = plan_deployment(config, reporter);
+        refuse_conflicts(config, *plan);
     } catch (const DeployError &error) {
         output.failure(error.message());
         QJsonObject result = result_object(QStringLiteral("failure"), error.message());
-        if (const auto plan = locations_of(config))
+        // A plan refused for a conflict still says where the run would go.
+        if (plan)
             add_locations(result, *plan);
         output.finish(result);
         return exit_failure;
     }
+
+    QJsonArray copy_list;
+    QJsonArray replace_list;
+    for (const CopyStep &copy : plan->copies) {
+        output.print(QStringLiteral("Would copy: %1 -> %2").arg(copy.source.text(), copy.destination.text()));
+        copy_list.append(QJsonObject{{QStringLiteral("source"), copy.source.text()},
+                                     {QStringLiteral("destination"), copy.destination.text()}});
+    }
+    // What is already there is replaced: the program, the icon and each
+    // support folder with overwrite (without it a non-empty target was
+    // refused above), and the launcher of an earlier deployment always.
+    std::vector<Path> replaced;
+    for (const CopyStep &copy : plan->copies) {
+        if (copy.replaces)
+            replaced.push_back(copy.destination);
+    }
+    if (plan->replaces_launcher)
+        replaced.push_back(plan->launcher_path);
+    for (const Path &destination : replaced) {
+        output.print(QStringLiteral("Would replace: %1").arg(destination.text()));
+        replace_list.append(destination.text());
+    }
+    const QString message = QStringLiteral("Dry run: nothing was changed.");
+    output.print(message);
+
+    QJsonObject result = result_object(QStringLiteral("success"), message);
+    add_locations(result, *plan);
+    result.insert(QStringLiteral("copies"), copy_list);
+    result.insert(QStringLiteral("replaces"), replace_list);
+    output.finish(result);
+    return exit_success;
 }
 
 // The whole deployment on the engine's worker thread, as the window runs it.
@@ -230,28 +212,23 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
 // program then exits with 128 + the signal's number once the worker is done.
 int deploy(const GeneratorConfig &config, RunOutput &output)
 {
-    std::optional<DeploymentPlan> locations;
-    if (output.json())
-        locations = locations_of(config);
-
     QCoreApplication *app = QCoreApplication::instance();
-    GeneratorWorker worker(config);
+    DeploymentRun run(config);
     InterruptNotifier interrupts;
     bool success = false;
     QString message;
-    QObject::connect(&interrupts, &InterruptNotifier::interrupted, app, [&worker](int) { worker.request_stop(); });
-    QObject::connect(&worker, &GeneratorWorker::log, app, [&output](const QString &line) { output.log(line); });
-    QObject::connect(&worker, &GeneratorWorker::progress, app, [&output](int percent) { output.progress(percent); });
-    QObject::connect(&worker, &GeneratorWorker::completed, app, [&](bool ok, const QString &text) {
+    QObject::connect(&interrupts, &InterruptNotifier::interrupted, app, [&run](int) { run.request_stop(); });
+    QObject::connect(&run, &DeploymentRun::log, app, [&output](const QString &line) { output.log(line); });
+    QObject::connect(&run, &DeploymentRun::progress, app, [&output](int percent) { output.progress(percent); });
+    // The last report: every earlier one has been handled when it arrives.
+    QObject::connect(&run, &DeploymentRun::completed, app, [&](bool ok, const QString &text) {
         success = ok;
         message = text;
+        QCoreApplication::quit();
     });
-    // Queued after `completed`, so every report has been handled when the
-    // loop ends.
-    QObject::connect(&worker, &QThread::finished, app, &QCoreApplication::quit, Qt::QueuedConnection);
-    worker.start();
+    run.start();
     QCoreApplication::exec();
-    worker.wait();
+    run.wait();
 
     const int signal_number = interrupts.received();
     if (!success)
@@ -260,8 +237,9 @@ int deploy(const GeneratorConfig &config, RunOutput &output)
                             : signal_number != 0 ? QStringLiteral("stopped")
                                                  : QStringLiteral("failure");
     QJsonObject result = result_object(outcome, message);
-    if (locations)
-        add_locations(result, *locations);
+    // The run's own plan, when it got that far, says where it deployed to.
+    if (const auto &plan = run.worker().plan())
+        add_locations(result, *plan);
     output.finish(result);
     if (signal_number != 0)
         return 128 + signal_number;
@@ -274,7 +252,7 @@ int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("launchwright-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(LAUNCHWRIGHT_VERSION));
+    QCoreApplication::setApplicationVersion(APP_VERSION);
 
     const Invocation invocation = parse_command_line(QCoreApplication::arguments());
     RunOutput output(invocation.mode);

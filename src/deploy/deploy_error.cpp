@@ -1,7 +1,7 @@
 #include "deploy/deploy_error.h"
 
-#include "deploy/reporter.h"
 #include "deploy/system/posix.h"
+#include "deploy/system/system_failure.h"
 
 namespace launchwright {
 
@@ -13,6 +13,11 @@ QString system_error_text(int error, const QString &path)
 void throw_system_error(int error, const QString &path)
 {
     throw DeployError(system_error_text(error, path));
+}
+
+void throw_system_error(const SystemFailure &failure)
+{
+    throw_system_error(failure.error, failure.path.text());
 }
 
 void stop_point(const std::stop_token &stop)

@@ -3,14 +3,19 @@
 #include <QString>
 
 #include <exception>
+#include <stop_token>
 
 namespace launchwright {
 
+struct SystemFailure;
+
 // The engine's one failure type. It carries the finished, human-readable text
 // and nothing else: callers show message() and never inspect it. A run's
-// failures reach the window through the worker's completed signal; the only
-// other catchers are the front ends' request building and folder resolution,
-// which show the text before any run starts.
+// failures reach the front ends through the worker's completed signal. Outside
+// a run it is caught only to show it (building the request in both front
+// ends, resolving a chosen support folder in the window, the checks of the
+// command line's dry run) or to fall back to an empty text
+// (home_text_or_empty).
 class DeployError final : public std::exception {
   public:
     explicit DeployError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
@@ -28,5 +33,16 @@ class DeployError final : public std::exception {
 QString system_error_text(int error, const QString &path);
 
 [[noreturn]] void throw_system_error(int error, const QString &path);
+[[noreturn]] void throw_system_error(const SystemFailure &failure);
+
+// The text a run ends with when it was stopped at a safe point.
+inline QString stopped_text()
+{
+    return QStringLiteral("Deployment stopped before it finished.");
+}
+
+// Ends the run with stopped_text() when a stop was asked for; what is done
+// stays done.
+void stop_point(const std::stop_token &stop);
 
 } // namespace launchwright

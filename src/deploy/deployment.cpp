@@ -4,6 +4,7 @@
 #include "deploy/copy/tree_copy.h"
 #include "deploy/deploy_error.h"
 #include "deploy/launcher/launcher_file.h"
+#include "deploy/progress.h"
 #include "deploy/reporter.h"
 #include "deploy/system/detached_launch.h"
 #include "deploy/system/file_system.h"
@@ -19,7 +20,8 @@ namespace {
 // The value of the bar once `copied` of `count` support folders are copied.
 int support_progress(std::size_t copied, std::size_t count)
 {
-    return 45 + static_cast<int>((20 * copied) / count);
+    constexpr int span = progress::support_copied - progress::files_copied;
+    return progress::files_copied + static_cast<int>((span * copied) / count);
 }
 
 // How much of a tree copy is done, from 0 to 1. Creating an entry costs about
@@ -35,6 +37,43 @@ double share_done(const TreeAmount &done, const TreeAmount &total)
     return std::min(1.0, (double(done.bytes) + entry_weight * double(done.entries)) / whole);
 }
 
+// Copies one support folder as the `index`th of `count`, moving what stands
+// in its place to the Trash first when overwrite allows.
+void copy_support_folder(const GeneratorConfig &config, const CopyStep &step, std::size_t index, std::size_t count,
+                         const Reporter &reporter)
+{
+    // Following links: a dangling link in the way is not seen here and
+    // makes the tree copy fail because the name is taken.
+    if (status_of(step.destination)) {
+        if (!config.overwrite)
+            throw DeployError(QStringLiteral("Support folder already exists: %1\nEnable overwrite to replace it.")
+                                  .arg(step.destination.text()));
+        // Whatever stands there (a folder, a file, or a link, which goes as a
+        // link) is moved aside whole, never deleted: it may hold files the
+        // user made, and one rename is not stopped halfway by a read-only
+        // folder inside.
+        move_to_trash(step.destination);
+        reporter.log(
+            QStringLiteral("Moved previous support folder to the Trash: %1").arg(step.destination.final_name()));
+    }
+    reporter.log(QStringLiteral("Copying support folder: %1").arg(step.source.final_name()));
+    const int before = support_progress(index, count);
+    const int after = support_progress(index + 1, count);
+    TreeCopyOptions options;
+    options.stop = reporter.stop;
+    options.progress = [&reporter, before, after, shown = before](const TreeAmount &done,
+                                                                  const TreeAmount &total) mutable {
+        const int value = before + static_cast<int>((after - before) * share_done(done, total));
+        // The folder's own point is reached only when it is done.
+        if (value > shown && value < after) {
+            shown = value;
+            reporter.progress(value);
+        }
+    };
+    copy_tree(step.source, step.destination, options);
+    reporter.progress(after);
+}
+
 } // namespace
 
 QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter)
@@ -43,66 +82,45 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     stop_point(reporter.stop);
     make_directories(plan.target_dir);
     make_directories(plan.launcher_dir);
-    reporter.progress(25);
+    reporter.progress(progress::folders_made);
 
-    stop_point(reporter.stop);
     if (const auto &inside = plan.binary_in_support) {
-        // It arrives with its folder below.
+        // It arrives with its folder below; its point of the bar is still
+        // reached here, where its own copy would have been.
+        stop_point(reporter.stop);
         reporter.log(QStringLiteral("Binary is inside support folder %1: %2")
-                         .arg(plan.support_copies.at(inside->support).source.final_name(), inside->relative_path));
-    } else {
-        reporter.log(QStringLiteral("Copying binary: %1").arg(config.binary_source.final_name()));
-        copy_file(config.binary_source, plan.binary_target, reporter.stop);
+                         .arg(plan.support_copies().at(inside->support).source.final_name(), inside->relative_path));
+        reporter.progress(progress::files_copied);
     }
-    reporter.progress(45);
 
-    stop_point(reporter.stop);
-    reporter.log(QStringLiteral("Copying icon: %1").arg(config.icon_source.final_name()));
-    copy_file(config.icon_source, plan.icon_target, reporter.stop);
-    reporter.progress(45);
-
-    const std::size_t count = plan.support_copies.size();
-    if (count > 0) {
-        reporter.log(QStringLiteral("Copying %1 support folder(s)...").arg(count));
-        std::size_t copied = 0;
-        for (const auto &[source, destination] : plan.support_copies) {
+    const std::size_t folder_count = plan.support_copies().size();
+    std::size_t folders_copied = 0;
+    for (const CopyStep &step : plan.copies) {
+        switch (step.kind) {
+        case CopyStep::Kind::program:
             stop_point(reporter.stop);
-            // Following links: a dangling link in the way is not seen here and
-            // makes the tree copy fail because the name is taken.
-            if (status_of(destination)) {
-                if (!config.overwrite)
-                    throw DeployError(
-                        QStringLiteral("Support folder already exists: %1\nEnable overwrite to replace it.")
-                            .arg(destination.text()));
-                // Whatever stands there (a folder, a file, or a link, which
-                // goes as a link) is moved aside whole, never deleted: it may
-                // hold files the user made, and one rename is not stopped
-                // halfway by a read-only folder inside.
-                move_to_trash(destination);
-                reporter.log(
-                    QStringLiteral("Moved previous support folder to the Trash: %1").arg(destination.final_name()));
-            }
-            reporter.log(QStringLiteral("Copying support folder: %1").arg(source.final_name()));
-            const int before = support_progress(copied, count);
-            const int after = support_progress(copied + 1, count);
-            TreeCopyOptions options;
-            options.stop = reporter.stop;
-            options.progress = [&reporter, before, after, shown = before](const TreeAmount &done,
-                                                                          const TreeAmount &total) mutable {
-                const int value = before + static_cast<int>((after - before) * share_done(done, total));
-                // The folder's own point is reached only when it is done.
-                if (value > shown && value < after) {
-                    shown = value;
-                    reporter.progress(value);
-                }
-            };
-            copy_tree(source, destination, options);
-            ++copied;
-            reporter.progress(after);
+            reporter.log(QStringLiteral("Copying binary: %1").arg(step.source.final_name()));
+            copy_file(step.source, step.destination, reporter.stop);
+            reporter.progress(progress::files_copied);
+            break;
+        case CopyStep::Kind::icon:
+            stop_point(reporter.stop);
+            reporter.log(QStringLiteral("Copying icon: %1").arg(step.source.final_name()));
+            copy_file(step.source, step.destination, reporter.stop);
+            reporter.progress(progress::files_copied);
+            break;
+        case CopyStep::Kind::support_folder:
+            if (folders_copied == 0)
+                reporter.log(QStringLiteral("Copying %1 support folder(s)...").arg(folder_count));
+            stop_point(reporter.stop);
+            copy_support_folder(config, step, folders_copied, folder_count, reporter);
+            ++folders_copied;
+            break;
         }
-    } else {
+    }
+    if (folder_count == 0) {
         reporter.log(QStringLiteral("No support folders selected."));
-        reporter.progress(65);
+        reporter.progress(progress::support_copied);
     }
 
     stop_point(reporter.stop);
@@ -113,7 +131,7 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
 
     stop_point(reporter.stop);
     run_launcher_stage(config, plan, reporter);
-    reporter.progress(92);
+    reporter.progress(progress::launcher_done);
 
     if (config.launch_after) {
         stop_point(reporter.stop);
@@ -123,7 +141,7 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
         else
             reporter.log(QStringLiteral("Application launch command completed."));
     }
-    reporter.progress(100);
+    reporter.progress(progress::finished);
 
     return QStringLiteral("Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2")
         .arg(plan.target_dir.text(), plan.launcher_path.text());

@@ -2,17 +2,20 @@
 
 #include "deploy/deploy_error.h"
 #include "deploy/naming.h"
+#include "deploy/progress.h"
+#include "deploy/system/file_kinds.h"
 #include "deploy/system/file_system.h"
-#include "deploy/system/permissions.h"
 #include "deploy/system/posix.h"
 #include "deploy/system/text.h"
 
 #include <QFile>
 #include <QSet>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <iterator>
 
 namespace launchwright {
 
@@ -31,6 +34,15 @@ bool is_directory(const Path &path)
 {
     const auto st = status_of(path);
     return st && S_ISDIR(st->st_mode);
+}
+
+// Whether anything, a dangling link included, stands at `path`. A place that
+// cannot be looked at counts as free here: the conflict checks name that
+// failure with the path it concerns.
+bool stands_at(const Path &path)
+{
+    struct stat st {};
+    return status_at(AT_FDCWD, path.native().constData(), st, false) == 0;
 }
 
 // Whether an existing folder (or the folder a link there points to) holds
@@ -176,9 +188,17 @@ void check_launcher_path(const Path &launcher)
 
 } // namespace
 
-DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &reporter)
+std::vector<CopyStep> DeploymentPlan::support_copies() const
 {
-    reporter.progress(5);
+    std::vector<CopyStep> folders;
+    std::copy_if(copies.begin(), copies.end(), std::back_inserter(folders),
+                 [](const CopyStep &step) { return step.kind == CopyStep::Kind::support_folder; });
+    return folders;
+}
+
+DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &reporter)
+{
+    reporter.progress(progress::checked);
     reporter.log(QStringLiteral("Validating project configuration..."));
 
     if (trim_text(config.app_name).isEmpty())
@@ -193,7 +213,6 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
     if (!accepted_icon_suffixes.contains(config.icon_source.suffix().toLower()))
         throw DeployError(QStringLiteral("Icon must be PNG, SVG, XPM, or ICO."));
 
-    DeploymentPlan plan;
     std::vector<Path> support_sources;
     QSet<QString> folder_names;
     for (const Path &folder : config.support_folders) {
@@ -208,6 +227,7 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
         support_sources.push_back(resolved);
     }
 
+    DeploymentPlan plan;
     plan.app_folder_name = slugify(config.app_name);
     const Path parent = resolve(expand_home(config.parent_directory));
     refuse_undecodable(parent, QStringLiteral("Parent folder"));
@@ -216,29 +236,44 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
     plan.launcher_path = plan.launcher_dir.joined(plan.app_folder_name + QStringLiteral(".desktop"));
     plan.binary_target = plan.target_dir.joined(config.binary_source.final_name());
     plan.icon_target = plan.target_dir.joined(config.icon_source.final_name());
-    for (Path &source : support_sources) {
-        Path destination = plan.target_dir.joined(source.final_name());
-        plan.support_copies.push_back(SupportCopy{std::move(source), std::move(destination)});
-    }
+
     // A program that comes as a folder finds its neighbours from its own
     // path, so it is started from inside that folder's copy. The final name
     // is kept as entered, as for a lone executable; support folders cannot
     // be nested, so at most one holds it.
     const Path binary_real = resolve(config.binary_source.parent()).joined(config.binary_source.final_name());
-    for (std::size_t i = 0; i < plan.support_copies.size(); ++i) {
-        const SupportCopy &copy = plan.support_copies[i];
-        if (binary_real == copy.source || !is_same_or_inside(binary_real, copy.source))
+    for (std::size_t i = 0; i < support_sources.size(); ++i) {
+        const Path &source = support_sources[i];
+        if (binary_real == source || !is_same_or_inside(binary_real, source))
             continue;
-        const QString relative = binary_real.components().mid(copy.source.components().size()).join(u'/');
-        plan.binary_target = copy.destination.joined(relative);
+        const QString relative = binary_real.components().mid(source.components().size()).join(u'/');
+        plan.binary_target = plan.target_dir.joined(source.final_name()).joined(relative);
         plan.binary_in_support = BinaryInSupport{i, relative};
         break;
     }
 
-    reporter.progress(15);
+    // The copies in the order the run makes them; a program inside a support
+    // folder arrives with that folder, not on its own.
+    if (!plan.binary_in_support)
+        plan.copies.push_back({CopyStep::Kind::program, config.binary_source, plan.binary_target});
+    plan.copies.push_back({CopyStep::Kind::icon, config.icon_source, plan.icon_target});
+    for (Path &source : support_sources) {
+        Path destination = plan.target_dir.joined(source.final_name());
+        plan.copies.push_back({CopyStep::Kind::support_folder, std::move(source), std::move(destination)});
+    }
+
+    reporter.progress(progress::planned);
     reporter.log(QStringLiteral("Target application directory: %1").arg(plan.target_dir.text()));
     reporter.log(QStringLiteral("Desktop launcher: %1").arg(plan.launcher_path.text()));
 
+    for (CopyStep &step : plan.copies)
+        step.replaces = stands_at(step.destination);
+    plan.replaces_launcher = stands_at(plan.launcher_path);
+    return plan;
+}
+
+void refuse_conflicts(const GeneratorConfig &config, const DeploymentPlan &plan)
+{
     // The listing is made whenever the folder exists, so a file standing in its
     // place, or a folder that cannot be read, ends the run here, before
     // anything is created, whatever overwrite says.
@@ -248,16 +283,24 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
                 .arg(plan.target_dir.text()));
     // Inside a support folder the executable arrives with its folder, which
     // replaces whatever was there.
-    if (!plan.binary_in_support)
-        refuse_non_file(plan.binary_target, QStringLiteral("binary"));
-    refuse_non_file(plan.icon_target, QStringLiteral("icon"));
-
-    for (const SupportCopy &copy : plan.support_copies) {
-        if (overlaps(copy.source, plan.target_dir))
+    for (const CopyStep &step : plan.copies) {
+        if (step.kind == CopyStep::Kind::program)
+            refuse_non_file(step.destination, QStringLiteral("binary"));
+        else if (step.kind == CopyStep::Kind::icon)
+            refuse_non_file(step.destination, QStringLiteral("icon"));
+    }
+    for (const CopyStep &step : plan.copies) {
+        if (step.kind == CopyStep::Kind::support_folder && overlaps(step.source, plan.target_dir))
             throw DeployError(
-                QStringLiteral("Support folders must be outside the deployment directory: %1").arg(copy.source.text()));
+                QStringLiteral("Support folders must be outside the deployment directory: %1").arg(step.source.text()));
     }
     check_launcher_path(plan.launcher_path);
+}
+
+DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &reporter)
+{
+    DeploymentPlan plan = plan_deployment(config, reporter);
+    refuse_conflicts(config, plan);
     return plan;
 }
 

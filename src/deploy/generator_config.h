@@ -8,8 +8,9 @@
 
 namespace launchwright {
 
-// One deployment request, built by the window from the form and handed to one
-// worker; nobody changes it afterwards. Every field is given at construction.
+// One deployment request, built from the form's texts (the window's or the
+// command line's, through config_from_form) and handed to one worker;
+// nobody changes it afterwards. Every field is given at construction.
 struct GeneratorConfig final {
     QString app_name;
     QString generic_name;

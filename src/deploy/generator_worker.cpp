@@ -13,8 +13,10 @@ GeneratorWorker::GeneratorWorker(GeneratorConfig request, QObject *parent) : QTh
 
 void GeneratorWorker::run()
 {
-    // The one place where failures of the engine are caught: whatever escapes
-    // the pipeline ends the run with its text, and nothing done is undone.
+    // Where a run's failures end: whatever escapes the pipeline ends the run
+    // with its text, and nothing done is undone. Inside the pipeline only
+    // run_captured and copy_tree catch, to release their pipes and threads,
+    // and throw the failure on.
     try {
         _generate();
     } catch (const DeployError &error) {
@@ -33,8 +35,9 @@ void GeneratorWorker::_generate()
         [this](int percent) { emit progress(percent); },
         stop_.get_token(),
     };
-    const DeploymentPlan plan = check_and_plan(config, reporter);
-    const QString message = execute_plan(config, plan, reporter);
+    plan_ = plan_deployment(config, reporter);
+    refuse_conflicts(config, *plan_);
+    const QString message = execute_plan(config, *plan_, reporter);
     emit completed(true, message);
 }
 

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "deploy/deployment_plan.h"
 #include "deploy/generator_config.h"
 
 #include <QThread>
 
+#include <optional>
 #include <stop_token>
 
 namespace launchwright {
@@ -23,6 +25,11 @@ class GeneratorWorker final : public QThread {
     // Nothing is interrupted by force and what is done stays done.
     void request_stop() noexcept { stop_.request_stop(); }
 
+    // The run's plan once it was worked out, whether or not the run went on
+    // to carry it out: where the deployment and its launcher go. Read it only
+    // after the thread has ended.
+    const std::optional<DeploymentPlan> &plan() const noexcept { return plan_; }
+
   signals:
     void log(const QString &text);
     void progress(int percent);
@@ -36,6 +43,7 @@ class GeneratorWorker final : public QThread {
     void _generate();
 
     std::stop_source stop_;
+    std::optional<DeploymentPlan> plan_;
 };
 
 } // namespace launchwright

@@ -22,12 +22,4 @@ QString slugify(const QString &text)
     return slug.isEmpty() ? QStringLiteral("Application") : slug;
 }
 
-QString desktop_escape(const QString &text)
-{
-    QString escaped = text;
-    escaped.replace(u'\\', QStringLiteral("\\\\"));
-    escaped.replace(u'\n', u' ');
-    return trim_text(escaped);
-}
-
 } // namespace launchwright

@@ -9,8 +9,4 @@ namespace launchwright {
 // and "_" stripped from both ends; "Application" when nothing is left.
 QString slugify(const QString &text);
 
-// Makes a text safe for one desktop-entry line: backslashes doubled, line
-// feeds turned into spaces, then trimmed.
-QString desktop_escape(const QString &text);
-
 } // namespace launchwright

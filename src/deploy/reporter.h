@@ -1,5 +1,8 @@
 #pragma once
 
+// Stages that report also end at stop points: stop_point, stopped_text.
+#include "deploy/deploy_error.h"
+
 #include <QString>
 
 #include <functional>
@@ -16,15 +19,5 @@ struct Reporter final {
     std::function<void(int)> progress;
     std::stop_token stop = {};
 };
-
-// The text a run ends with when it was stopped at a safe point.
-inline QString stopped_text()
-{
-    return QStringLiteral("Deployment stopped before it finished.");
-}
-
-// Ends the run with stopped_text() when a stop was asked for; what is done
-// stays done.
-void stop_point(const std::stop_token &stop);
 
 } // namespace launchwright

@@ -1,7 +1,7 @@
 #include "ui/main_window.h"
 
 #include "deploy/deploy_error.h"
-#include "deploy/generator_worker.h"
+#include "deploy/deployment_run.h"
 #include "deploy/request_form.h"
 #include "ui/support_list_item.h"
 
@@ -48,10 +48,10 @@ void MainWindow::_start_generation()
     generate_button->setEnabled(false);
 
     _release_worker();
-    worker = std::make_unique<GeneratorWorker>(std::move(*request));
-    connect(worker.get(), &GeneratorWorker::log, log_view, &QPlainTextEdit::appendPlainText);
-    connect(worker.get(), &GeneratorWorker::progress, progress, &QProgressBar::setValue);
-    connect(worker.get(), &GeneratorWorker::completed, this, &MainWindow::_generation_finished);
+    worker = std::make_unique<DeploymentRun>(std::move(*request));
+    connect(worker.get(), &DeploymentRun::log, log_view, &QPlainTextEdit::appendPlainText);
+    connect(worker.get(), &DeploymentRun::progress, progress, &QProgressBar::setValue);
+    connect(worker.get(), &DeploymentRun::completed, this, &MainWindow::_generation_finished);
     worker->start();
 }
 
@@ -68,11 +68,14 @@ void MainWindow::_generation_finished(bool success, const QString &message)
 
 void MainWindow::_release_worker()
 {
-    // completed is emitted from inside the thread body, just before it
-    // returns, so the thread may still be running here for a moment.
-    if (worker)
-        worker->wait();
+    // Releasing the run waits for its thread and drops the reports it still
+    // has queued.
     worker.reset();
+}
+
+const GeneratorWorker *MainWindow::current_worker() const
+{
+    return worker ? &worker->worker() : nullptr;
 }
 
 } // namespace launchwright

@@ -1,6 +1,6 @@
 #include "ui/main_window.h"
 
-#include "deploy/generator_worker.h"
+#include "deploy/deployment_run.h"
 #include "deploy/request_form.h"
 #include "ui/dropped_paths.h"
 #include "ui/window_layout.h"
@@ -44,12 +44,11 @@ void MainWindow::closeEvent(QCloseEvent *event)
 {
     // The engine ends at its next safe point (a running desktop-file tool is
     // terminated) and what it has done stays done. Its last report, already
-    // queued, is dropped: a message box for a closed window would keep the
-    // program open.
+    // queued, is dropped with the run: a message box for a closed window
+    // would keep the program open.
     if (worker)
         worker->request_stop();
     _release_worker();
-    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     QMainWindow::closeEvent(event);
 }
 

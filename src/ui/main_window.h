@@ -15,13 +15,15 @@ class QScrollArea;
 
 namespace launchwright {
 
+class DeploymentRun;
 class GeneratorWorker;
 
 // The program's one window: the application profile form, the support-folder
 // list, the deployment log and the progress bar. The window only collects
 // input and shows what the worker reports; every decision is the engine's.
-// Its widgets carry their member names as object names, which is how tests
-// find them.
+// Its widget members carry their member names as object names, which is how
+// tests find them, except generate_button, whose object name is the style
+// sheet's "PrimaryButton".
 class MainWindow final : public QMainWindow {
     Q_OBJECT
 
@@ -31,7 +33,7 @@ class MainWindow final : public QMainWindow {
 
     // The current or last run's worker, or null before the first run: lets
     // tests see the request a run was given.
-    const GeneratorWorker *current_worker() const { return worker.get(); }
+    const GeneratorWorker *current_worker() const;
 
   protected:
     // Takes files dropped from a file manager on the path fields and the
@@ -62,7 +64,7 @@ class MainWindow final : public QMainWindow {
     // A run goes on from the Generate button's press until its outcome is
     // shown; the button is disabled for exactly that time.
     bool _run_in_progress() const;
-    // Waits for the thread of the current worker, if any, and releases it.
+    // Waits for the thread of the current run, if any, and releases it.
     void _release_worker();
 
     QScrollArea *profile_scroll = nullptr;
@@ -82,7 +84,9 @@ class MainWindow final : public QMainWindow {
     QPlainTextEdit *log_view = nullptr;
     QProgressBar *progress = nullptr;
 
-    std::unique_ptr<GeneratorWorker> worker;
+    // The current or last run, which owns its GeneratorWorker; empty until
+    // the first run starts.
+    std::unique_ptr<DeploymentRun> worker;
 };
 
 } // namespace launchwright

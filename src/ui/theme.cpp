@@ -8,7 +8,7 @@ QString theme_style_sheet()
 {
     // Font families are tried left to right; the generic family at the end of
     // each list is what remains on a desktop without Inter or JetBrains Mono.
-    // After the first 24 rules come three mends: labels show the card behind
+    // After the rules for each kind of widget come three mends: labels show the card behind
     // them instead of the page colour every QWidget gets; the scrolling
     // profile rows show their card too; and the scroll bars, the one widget
     // the first rules did not reach, get a dark track, a grey handle that

@@ -36,46 +36,46 @@ bool report(const ChunkCallback &chunk, off_t bytes)
 
 // Reads to the end of a file whose size says nothing (a kernel pseudo-file
 // reports 0 yet has content).
-CopyFailure copy_to_end(int source, int destination, const ChunkCallback &chunk)
+std::optional<SystemFailure> copy_to_end(int source, int destination, const CopyEnds &ends, const ChunkCallback &chunk)
 {
     const std::unique_ptr<char[]> buffer(new char[buffer_size]);
     for (;;) {
         const ssize_t got = read_some(source, buffer.get(), buffer_size);
         if (got < 0)
-            return {errno, true};
+            return ends.reading(errno);
         if (got == 0)
-            return {};
+            return std::nullopt;
         if (const int error = write_all(destination, buffer.get(), static_cast<std::size_t>(got)))
-            return {error, false};
+            return ends.writing(error);
         if (!report(chunk, got))
-            return {ECANCELED, false};
+            return ends.writing(ECANCELED);
     }
 }
 
-CopyFailure copy_segment_through_buffer(int source, int destination, off_t offset, off_t end,
-                                        const ChunkCallback &chunk)
+std::optional<SystemFailure> copy_segment_through_buffer(int source, int destination, off_t offset, off_t end,
+                                                         const CopyEnds &ends, const ChunkCallback &chunk)
 {
     const std::unique_ptr<char[]> buffer(new char[buffer_size]);
     while (offset < end) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(end - offset, buffer_size));
         const ssize_t got = read_some_at(source, buffer.get(), wanted, offset);
         if (got < 0)
-            return {errno, true};
+            return ends.reading(errno);
         if (got == 0) // the file shrank since its status was taken
-            return {};
+            return std::nullopt;
         if (const int error = write_all_at(destination, buffer.get(), static_cast<std::size_t>(got), offset))
-            return {error, false};
+            return ends.writing(error);
         offset += got;
         if (!report(chunk, got))
-            return {ECANCELED, false};
+            return ends.writing(ECANCELED);
     }
-    return {};
+    return std::nullopt;
 }
 
 // Copies the bytes [offset, end) of `source` to the same place in
 // `destination`: in the kernel where it can, else through a buffer.
-CopyFailure copy_segment(int source, int destination, off_t offset, off_t end, CopyMethods &methods,
-                         const ChunkCallback &chunk)
+std::optional<SystemFailure> copy_segment(int source, int destination, off_t offset, off_t end, const CopyEnds &ends,
+                                          CopyMethods &methods, const ChunkCallback &chunk)
 {
     if (methods.try_copy_range) {
         const off_t first = offset;
@@ -92,17 +92,17 @@ CopyFailure copy_segment(int source, int destination, off_t offset, off_t end, C
                 }
                 // Reading and writing happen in one call: a full or read-only
                 // destination is far likelier than a failing source.
-                return {errno, errno == EIO};
+                return errno == EIO ? ends.reading(errno) : ends.writing(errno);
             }
             if (done == 0) // the file shrank since its status was taken
-                return {};
+                return std::nullopt;
             if (!report(chunk, done))
-                return {ECANCELED, false};
+                return ends.writing(ECANCELED);
         }
         if (offset >= end)
-            return {};
+            return std::nullopt;
     }
-    return copy_segment_through_buffer(source, destination, offset, end, chunk);
+    return copy_segment_through_buffer(source, destination, offset, end, ends, chunk);
 }
 
 // Far fewer bytes allocated than the length says: at least an eighth of the
@@ -117,8 +117,8 @@ bool looks_sparse(const struct stat &status)
 // that the holes between and after them stay unallocated in the copy.
 // `unsupported` is set, with nothing written, when the file system cannot
 // say where the data is.
-CopyFailure copy_sparse(int source, const struct stat &status, int destination, CopyMethods &methods,
-                        const ChunkCallback &chunk, bool &unsupported)
+std::optional<SystemFailure> copy_sparse(int source, const struct stat &status, int destination, const CopyEnds &ends,
+                                         CopyMethods &methods, const ChunkCallback &chunk, bool &unsupported)
 {
     const off_t end = status.st_size;
     off_t position = 0;
@@ -129,30 +129,30 @@ CopyFailure copy_sparse(int source, const struct stat &status, int destination, 
                 break;
             if (position == 0 && (errno == EINVAL || errno == EOPNOTSUPP)) {
                 unsupported = true;
-                return {};
+                return std::nullopt;
             }
-            return {errno, true};
+            return ends.reading(errno);
         }
         if (data >= end)
             break;
         off_t hole = ::lseek(source, data, SEEK_HOLE);
         if (hole < 0)
-            return {errno, true};
+            return ends.reading(errno);
         hole = std::min(hole, end);
         if (!report(chunk, data - position))
-            return {ECANCELED, false};
-        if (const CopyFailure failure = copy_segment(source, destination, data, hole, methods, chunk))
+            return ends.writing(ECANCELED);
+        if (auto failure = copy_segment(source, destination, data, hole, ends, methods, chunk))
             return failure;
         position = hole;
     }
     if (::ftruncate(destination, end) != 0)
-        return {errno, false};
+        return ends.writing(errno);
     if (!report(chunk, end - position))
-        return {ECANCELED, false};
-    return {};
+        return ends.writing(ECANCELED);
+    return std::nullopt;
 }
 
-CopyFailure copy_xattrs(int source, int destination)
+std::optional<SystemFailure> copy_xattrs(int source, int destination, const CopyEnds &ends)
 {
     // Most files have no attributes at all: one call with a small buffer on
     // the stack answers that without allocating.
@@ -169,7 +169,7 @@ CopyFailure copy_xattrs(int source, int destination)
         list_size = ::flistxattr(source, list, large_list.size());
     }
     if (list_size < 0)
-        return (errno == ENOTSUP) ? CopyFailure{} : CopyFailure{errno, true};
+        return errno == ENOTSUP ? std::nullopt : std::optional(ends.reading(errno));
 
     std::vector<char> value(4096);
     for (const char *name = list; name < list + list_size; name += std::strlen(name) + 1) {
@@ -186,13 +186,13 @@ CopyFailure copy_xattrs(int source, int destination)
             // (a trusted.* or security.* name for an ordinary user).
             if (errno == ENODATA || errno == ENOTSUP || errno == EPERM || errno == EACCES)
                 continue;
-            return {errno, true};
+            return ends.reading(errno);
         }
         // One the destination refuses (a security.* name for an ordinary
         // user, a file system without that namespace) is skipped.
         (void)::fsetxattr(destination, name, value.data(), static_cast<std::size_t>(value_size), 0);
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
@@ -214,47 +214,48 @@ UniqueFd open_source(int folder, const char *name, int extra_flags, CopyMethods 
     return fd;
 }
 
-CopyFailure copy_content(int source, const struct stat &status, int destination, CopyMethods &methods,
-                         const ChunkCallback &chunk)
+std::optional<SystemFailure> copy_content(int source, const struct stat &status, int destination, const CopyEnds &ends,
+                                          CopyMethods &methods, const ChunkCallback &chunk)
 {
     if (status.st_size == 0)
-        return copy_to_end(source, destination, chunk);
+        return copy_to_end(source, destination, ends, chunk);
 
     if (methods.try_clone) {
         if (::ioctl(destination, FICLONE, source) == 0)
-            return report(chunk, status.st_size) ? CopyFailure{} : CopyFailure{ECANCELED, false};
+            return report(chunk, status.st_size) ? std::nullopt : std::optional(ends.writing(ECANCELED));
         if (!means_unsupported(errno))
-            return {errno, false};
+            return ends.writing(errno);
         methods.try_clone = false;
     }
 
     if (looks_sparse(status)) {
         bool unsupported = false;
-        const CopyFailure failure = copy_sparse(source, status, destination, methods, chunk, unsupported);
+        auto failure = copy_sparse(source, status, destination, ends, methods, chunk, unsupported);
         if (!unsupported)
             return failure;
     }
-    return copy_segment(source, destination, 0, status.st_size, methods, chunk);
+    return copy_segment(source, destination, 0, status.st_size, ends, methods, chunk);
 }
 
-CopyFailure copy_metadata(int source, const struct stat &status, int destination)
+std::optional<SystemFailure> copy_metadata(int source, const struct stat &status, int destination, const CopyEnds &ends)
 {
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
     if (::futimens(destination, times) != 0)
-        return {errno, false};
-    if (const CopyFailure failure = copy_xattrs(source, destination))
+        return ends.writing(errno);
+    if (auto failure = copy_xattrs(source, destination, ends))
         return failure;
     if (::fchmod(destination, status.st_mode & 07777) != 0)
-        return {errno, false};
-    return {};
+        return ends.writing(errno);
+    return std::nullopt;
 }
 
-CopyFailure copy_content_and_metadata(int source, const struct stat &status, int destination, CopyMethods &methods,
-                                      const ChunkCallback &chunk)
+std::optional<SystemFailure> copy_content_and_metadata(int source, const struct stat &status, int destination,
+                                                       const CopyEnds &ends, CopyMethods &methods,
+                                                       const ChunkCallback &chunk)
 {
-    if (const CopyFailure failure = copy_content(source, status, destination, methods, chunk))
+    if (auto failure = copy_content(source, status, destination, ends, methods, chunk))
         return failure;
-    return copy_metadata(source, status, destination);
+    return copy_metadata(source, status, destination, ends);
 }
 
 } // namespace launchwright::detail

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "deploy/system/path.h"
 #include "deploy/system/posix.h"
+#include "deploy/system/system_failure.h"
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 namespace launchwright::detail {
@@ -16,20 +19,21 @@ struct CopyMethods final {
     bool try_noatime = true;
 };
 
-// A failed step of a copy: the errno value, and whether it concerns the source
-// (reading) or the destination (writing), so the message can name the right
-// path. `error` is 0 when nothing failed.
-struct CopyFailure final {
-    int error = 0;
-    bool at_source = false;
+// The two ends of one copy: a failure in reading names the source, one in
+// writing the destination.
+struct CopyEnds final {
+    const Path &source;
+    const Path &destination;
 
-    explicit operator bool() const noexcept { return error != 0; }
+    SystemFailure reading(int error) const { return {error, source}; }
+    SystemFailure writing(int error) const { return {error, destination}; }
 };
 
 // Called after each chunk of a file's content with the number of bytes of
 // its length that chunk covered (a skipped hole included), on the thread
-// doing the copy. Returning false ends the copy there with ECANCELED: a stop
-// asked for in the middle of a large file is seen within one chunk.
+// doing the copy. Returning false ends the copy there with a failure of
+// ECANCELED: a stop asked for in the middle of a large file is seen within
+// one chunk.
 using ChunkCallback = std::function<bool(std::uint64_t bytes)>;
 
 // The flags every source file is opened with: never becoming a controlling
@@ -51,16 +55,18 @@ UniqueFd open_source(int folder, const char *name, int extra_flags, CopyMethods 
 // stay holes. The copy is of the status's size, the snapshot whose times the
 // copy receives; an empty file is read to its end instead, as a kernel
 // pseudo-file reports size 0 yet has content.
-CopyFailure copy_content(int source, const struct stat &status, int destination, CopyMethods &methods,
-                         const ChunkCallback &chunk = {});
+std::optional<SystemFailure> copy_content(int source, const struct stat &status, int destination, const CopyEnds &ends,
+                                          CopyMethods &methods, const ChunkCallback &chunk = {});
 
 // Gives `destination` the access and modification times of `status`, the
 // extended attributes of `source` (one the system refuses to set is skipped),
 // and last all twelve permission bits, as writing clears set-id bits.
-CopyFailure copy_metadata(int source, const struct stat &status, int destination);
+std::optional<SystemFailure> copy_metadata(int source, const struct stat &status, int destination,
+                                           const CopyEnds &ends);
 
 // copy_content, then copy_metadata when the content arrived.
-CopyFailure copy_content_and_metadata(int source, const struct stat &status, int destination, CopyMethods &methods,
-                                      const ChunkCallback &chunk = {});
+std::optional<SystemFailure> copy_content_and_metadata(int source, const struct stat &status, int destination,
+                                                       const CopyEnds &ends, CopyMethods &methods,
+                                                       const ChunkCallback &chunk = {});
 
 } // namespace launchwright::detail

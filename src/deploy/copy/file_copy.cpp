@@ -2,7 +2,6 @@
 
 #include "deploy/copy/descriptor_copy.h"
 #include "deploy/deploy_error.h"
-#include "deploy/reporter.h"
 #include "deploy/system/posix.h"
 
 #include <cerrno>
@@ -81,11 +80,11 @@ Path copy_open_source(int source, const struct stat &status, const Path &source_
     // A stop asked for in the middle of a large file is seen within a chunk;
     // what was written of the file stays.
     const detail::ChunkCallback chunk = [&stop](std::uint64_t) { return !stop.stop_requested(); };
-    if (const detail::CopyFailure failure =
-            detail::copy_content_and_metadata(source, status, out.get(), methods, chunk)) {
-        if (failure.error == ECANCELED)
+    const detail::CopyEnds ends{source_path, destination};
+    if (const auto failure = detail::copy_content_and_metadata(source, status, out.get(), ends, methods, chunk)) {
+        if (failure->error == ECANCELED)
             stop_point(stop);
-        throw_system_error(failure.error, failure.at_source ? source_path.text() : destination.text());
+        throw_system_error(*failure);
     }
     return destination;
 }

@@ -1,25 +1,25 @@
 #include "deploy/copy/tree_copy.h"
 
+#include "deploy/copy/copy_pool.h"
 #include "deploy/copy/descriptor_copy.h"
 #include "deploy/deploy_error.h"
-#include "deploy/reporter.h"
+#include "deploy/system/file_kinds.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
+#include "deploy/system/system_failure.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <condition_variable>
-#include <deque>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -31,15 +31,6 @@ struct FailedEntry final {
     QString source;
     QString destination;
     QString reason;
-};
-
-// What became of one file or link: the errno value of the step that failed,
-// or the kind found in place of a regular file (one swapped in since the
-// listing), which is refused rather than copied.
-struct EntryOutcome final {
-    int error = 0;
-    bool refused = false;
-    unsigned char found_type = DT_UNKNOWN;
 };
 
 // A folder to copy from: opened like a source file (without marking it as
@@ -79,18 +70,9 @@ int make_destination_folder(int folder, const char *name, UniqueFd &opened)
 // would hang the deployment while it filled the disk.
 QString refusal_reason(unsigned char type)
 {
-    switch (type) {
-    case DT_FIFO:
-        return QStringLiteral("Is a named pipe: only files, folders and links are copied");
-    case DT_SOCK:
-        return QStringLiteral("Is a socket: only files, folders and links are copied");
-    case DT_CHR:
-        return QStringLiteral("Is a character device: only files, folders and links are copied");
-    case DT_BLK:
-        return QStringLiteral("Is a block device: only files, folders and links are copied");
-    default:
-        return QStringLiteral("Is of an unknown kind: only files, folders and links are copied");
-    }
+    const std::optional<QString> kind = special_kind_of_type(type);
+    return QStringLiteral("Is %1: only files, folders and links are copied")
+        .arg(kind ? *kind : QStringLiteral("of an unknown kind"));
 }
 
 // A folder of the source being copied. It lives as long as something still
@@ -113,7 +95,7 @@ struct Folder final {
     std::size_t metadata_order = 0;
 };
 
-// One regular file for a thread of the pool.
+// One regular file to copy, on the walking thread or in the pool.
 struct FileJob final {
     std::shared_ptr<Folder> folder;
     const FolderEntry *entry = nullptr;
@@ -167,8 +149,7 @@ class TreeCopier final {
         note_identity(*top);
         last_report_ = std::chrono::steady_clock::now();
         if (threads_ > 1)
-            for (unsigned i = 0; i < threads_; ++i)
-                workers_.emplace_back([this, learned = methods] { work(learned); });
+            pool_.emplace(threads_, methods, options_.progress_interval, [this] { maybe_report(); });
         try {
             walk(top);
         } catch (...) {
@@ -207,19 +188,17 @@ class TreeCopier final {
     std::atomic<std::uint64_t> entries_done_{0};
     std::atomic<bool> stopped_{false};
 
-    // The pool: a queue of bounded length, so the walk never runs far ahead
-    // of the copies, and with it the number of open folders stays bounded.
-    std::mutex queue_mutex_;
-    std::condition_variable work_ready_;
-    std::condition_variable work_taken_;
-    std::deque<FileJob> queue_;
-    std::size_t running_ = 0;
-    std::size_t idle_ = 0;
-    bool walker_waiting_ = false;
-    bool closing_ = false;
-    std::vector<std::thread> workers_;
+    // The threads that copy files while this one walks; none with one
+    // thread, which then copies every file itself.
+    std::optional<CopyPool> pool_;
 
-    std::size_t queue_limit() const { return 8 * static_cast<std::size_t>(threads_); }
+    // Waits for the files handed to the pool, reporting meanwhile, and ends
+    // its threads.
+    void finish_pool()
+    {
+        if (pool_)
+            pool_->finish();
+    }
 
     bool stop_requested()
     {
@@ -280,11 +259,11 @@ class TreeCopier final {
         if (folder.pending.fetch_sub(1, std::memory_order_acq_rel) != 1)
             return;
         if (!stopped_) {
-            const detail::CopyFailure failure =
-                detail::copy_metadata(folder.source.listing.fd.get(), folder.source.status, folder.destination.get());
-            if (failure)
+            const detail::CopyEnds ends{folder.source_path, folder.destination_path};
+            if (const auto failure = detail::copy_metadata(folder.source.listing.fd.get(), folder.source.status,
+                                                           folder.destination.get(), ends))
                 fail(folder.metadata_order, folder.source_path, folder.destination_path,
-                     error_description(failure.error));
+                     error_description(failure->error));
         }
         folder.source.listing.fd.reset();
         folder.destination.reset();
@@ -304,10 +283,12 @@ class TreeCopier final {
             } else if (entry.type == DT_REG) {
                 FileJob job{folder, &entry, order};
                 folder->pending.fetch_add(1, std::memory_order_relaxed);
-                if (workers_.empty())
+                if (!pool_)
                     copy_file_job(job, methods, true);
                 else
-                    submit(std::move(job));
+                    pool_->submit([this, job = std::move(job)](detail::CopyMethods &thread_methods) {
+                        copy_file_job(job, thread_methods, false);
+                    });
             } else if (entry.type == DT_LNK) {
                 if (const int error =
                         copy_link(folder->source.listing.fd.get(), entry.name.c_str(), folder->destination.get()))
@@ -377,115 +358,52 @@ class TreeCopier final {
                     maybe_report();
                 return !stop_requested();
             };
-            const EntryOutcome outcome =
-                copy_regular(*job.folder, job.entry->name.c_str(), thread_methods, chunk, counted);
-            if (outcome.error == ECANCELED && stopped_) {
-                // Stopped in the middle: not a failure of this entry.
-            } else if (outcome.error != 0) {
-                fail_entry(job.order, *job.folder, *job.entry, error_description(outcome.error));
-            } else if (outcome.refused) {
-                fail_entry(job.order, *job.folder, *job.entry, refusal_reason(outcome.found_type));
-            }
+            const QString name = QFile::decodeName(job.entry->name.c_str());
+            const Path source = job.folder->source_path.joined(name);
+            const Path destination = job.folder->destination_path.joined(name);
+            const detail::CopyEnds ends{source, destination};
+            const auto failure = copy_regular(*job.folder, *job.entry, ends, thread_methods, chunk, counted, job.order);
+            // Stopped in the middle is not a failure of this entry.
+            if (failure && !(failure->error == ECANCELED && stopped_))
+                fail(job.order, ends.source, ends.destination, error_description(failure->error));
         }
         ++entries_done_;
         release(*job.folder);
     }
 
     // `counted` holds the bytes reported so far; a file copied whole (a
-    // clone, or one that shrank meanwhile) is counted at its length.
-    EntryOutcome copy_regular(const Folder &folder, const char *name, detail::CopyMethods &thread_methods,
-                              const detail::ChunkCallback &chunk, std::uint64_t &counted)
+    // clone, or one that shrank meanwhile) is counted at its length. Another
+    // kind found in place of the listed regular file (one swapped in since
+    // the listing) is refused rather than copied, and reported here.
+    std::optional<SystemFailure> copy_regular(const Folder &folder, const FolderEntry &entry,
+                                              const detail::CopyEnds &ends, detail::CopyMethods &thread_methods,
+                                              const detail::ChunkCallback &chunk, std::uint64_t &counted,
+                                              std::size_t order)
     {
+        const char *name = entry.name.c_str();
         // O_NOFOLLOW: the listing said regular file; a link that took its
         // place since must not lead the copy elsewhere.
         const UniqueFd in = detail::open_source(folder.source.listing.fd.get(), name, O_NOFOLLOW, thread_methods);
         if (!in.valid())
-            return {errno};
+            return ends.reading(errno);
         struct stat status {};
         if (::fstat(in.get(), &status) != 0)
-            return {errno};
-        if (!S_ISREG(status.st_mode))
-            return {0, true, type_of_mode(status.st_mode)};
+            return ends.reading(errno);
+        if (!S_ISREG(status.st_mode)) {
+            fail(order, ends.source, ends.destination, refusal_reason(type_of_mode(status.st_mode)));
+            return std::nullopt;
+        }
         // The folder was created by this copy, so the name is free: O_EXCL
         // creates without ever opening something that appeared meanwhile.
         const UniqueFd out =
             open_at(folder.destination.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
         if (!out.valid())
-            return {errno};
-        const int error = detail::copy_content_and_metadata(in.get(), status, out.get(), thread_methods, chunk).error;
+            return ends.writing(errno);
+        auto failure = detail::copy_content_and_metadata(in.get(), status, out.get(), ends, thread_methods, chunk);
         const auto length = static_cast<std::uint64_t>(status.st_size);
-        if (error == 0 && counted < length)
+        if (!failure && counted < length)
             bytes_done_ += length - counted;
-        return {error};
-    }
-
-    // Waits, holding `lock` on the queue between looks, until `done` is true;
-    // the walk keeps reporting progress while the pool works.
-    template <typename Done> void wait_reporting(std::unique_lock<std::mutex> &lock, Done done)
-    {
-        while (!done()) {
-            walker_waiting_ = true;
-            work_taken_.wait_for(lock, options_.progress_interval);
-            walker_waiting_ = false;
-            lock.unlock();
-            maybe_report();
-            lock.lock();
-        }
-    }
-
-    // Hands a file to the pool, waiting while the queue is full.
-    void submit(FileJob job)
-    {
-        std::unique_lock lock(queue_mutex_);
-        wait_reporting(lock, [this] { return queue_.size() < queue_limit(); });
-        queue_.push_back(std::move(job));
-        // Waking a thread costs a system call: only one that sleeps is woken.
-        const bool wake = idle_ > 0;
-        lock.unlock();
-        if (wake)
-            work_ready_.notify_one();
-    }
-
-    // Waits until every queued file is done, reporting meanwhile, then ends
-    // the threads.
-    void finish_pool()
-    {
-        if (workers_.empty())
-            return;
-        std::unique_lock lock(queue_mutex_);
-        wait_reporting(lock, [this] { return queue_.empty() && running_ == 0; });
-        closing_ = true;
-        lock.unlock();
-        work_ready_.notify_all();
-        for (std::thread &worker : workers_)
-            worker.join();
-        workers_.clear();
-    }
-
-    // Each thread learns on its own what the kernel can do, and keeps its own
-    // buffers.
-    void work(detail::CopyMethods thread_methods)
-    {
-        std::unique_lock lock(queue_mutex_);
-        for (;;) {
-            ++idle_;
-            work_ready_.wait(lock, [this] { return closing_ || !queue_.empty(); });
-            --idle_;
-            if (queue_.empty())
-                return;
-            FileJob job = std::move(queue_.front());
-            queue_.pop_front();
-            ++running_;
-            lock.unlock();
-            copy_file_job(job, thread_methods, false);
-            job.folder.reset();
-            lock.lock();
-            --running_;
-            // The walk waits for room in the queue, or for the end: it is
-            // woken when the queue is half empty, so it fills it in one go.
-            if (walker_waiting_ && (queue_.size() <= queue_limit() / 2 || (queue_.empty() && running_ == 0)))
-                work_taken_.notify_one();
-        }
+        return failure;
     }
 };
 

@@ -2,6 +2,8 @@
 
 #include "deploy/deploy_error.h"
 #include "deploy/launcher/launcher_text.h"
+#include "deploy/progress.h"
+#include "deploy/system/file_kinds.h"
 #include "deploy/system/permissions.h"
 #include "deploy/system/posix.h"
 #include "deploy/system/process.h"
@@ -58,7 +60,7 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
         if (const int error = fd.close())
             throw_system_error(error, plan.launcher_path.text());
     }
-    reporter.progress(78);
+    reporter.progress(progress::launcher_written);
 
     // Each tool is a safe point: a stop asked for while one runs ends it.
     stop_point(reporter.stop);

@@ -4,8 +4,9 @@
 
 namespace launchwright {
 
-// Writes the launcher, makes it executable, reports 78%, validates it and
-// refreshes the menu database when those tools are installed.
+// Writes the launcher, makes it executable, reports
+// progress::launcher_written, validates it and refreshes the menu database
+// when those tools are installed.
 void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter);
 
 } // namespace launchwright

@@ -1,6 +1,5 @@
 #include "deploy/launcher/launcher_text.h"
 
-#include "deploy/naming.h"
 #include "deploy/system/text.h"
 
 namespace launchwright {
@@ -86,6 +85,14 @@ QString one_line(const QString &text)
         }
     }
     return line;
+}
+
+QString desktop_escape(const QString &text)
+{
+    QString escaped = text;
+    escaped.replace(u'\\', QStringLiteral("\\\\"));
+    escaped.replace(u'\n', u' ');
+    return trim_text(escaped);
 }
 
 QString text_value(const QString &text)

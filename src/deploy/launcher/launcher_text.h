@@ -9,6 +9,10 @@ namespace launchwright {
 // The launcher's text, composed and escaped; nothing here touches the file
 // system.
 
+// Makes a text safe for one desktop-entry line: backslashes doubled, line
+// feeds turned into spaces, then trimmed.
+QString desktop_escape(const QString &text);
+
 // `text` on one line: each line break (LF, CR, VT, FF, NEL, U+2028, U+2029)
 // becomes a space, so that no typed or pasted value can start a key of its
 // own, and the other C0 control characters and DEL are dropped.

@@ -12,9 +12,9 @@
 
 namespace launchwright {
 
-// Forked by hand rather than through QProcess: the Qt that Debian 12 ships
-// (6.4) can neither close inherited descriptors nor make the child a session
-// leader.
+// Forked by hand rather than through QProcess::startDetached: it can close
+// the descriptors a child inherits only from Qt 6.6 on, and Debian 12 ships
+// 6.4; the program would keep this process's files open for its lifetime.
 
 namespace {
 

@@ -1,6 +1,7 @@
 #include "deploy/system/permissions.h"
 
 #include "deploy/deploy_error.h"
+#include "deploy/system/file_kinds.h"
 #include "deploy/system/posix.h"
 
 #include <cerrno>
@@ -35,24 +36,6 @@ bool ensure_executable(int fd, const Path &path)
     if (const int error = change_mode(fd, mode))
         throw_system_error(error, path.text());
     return true;
-}
-
-QString kind_of_mode(unsigned int mode)
-{
-    switch (mode & S_IFMT) {
-    case S_IFDIR:
-        return QStringLiteral("a folder");
-    case S_IFIFO:
-        return QStringLiteral("a named pipe");
-    case S_IFSOCK:
-        return QStringLiteral("a socket");
-    case S_IFCHR:
-        return QStringLiteral("a character device");
-    case S_IFBLK:
-        return QStringLiteral("a block device");
-    default:
-        return QStringLiteral("a special file");
-    }
 }
 
 } // namespace launchwright

@@ -14,9 +14,4 @@ bool ensure_executable(const Path &path);
 // The same for the file open as `fd`, which `path` names in messages.
 bool ensure_executable(int fd, const Path &path);
 
-// The kind of a file that is not a regular one, for messages: "a folder",
-// "a named pipe", "a socket", "a character device", "a block device", or
-// "a special file".
-QString kind_of_mode(unsigned int mode);
-
 } // namespace launchwright

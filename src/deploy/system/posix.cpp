@@ -1,5 +1,7 @@
 #include "deploy/system/posix.h"
 
+#include "deploy/system/file_kinds.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -180,28 +182,6 @@ int read_link_at(int folder, const char *name, std::string &target, std::size_t 
             return 0;
         }
         buffer.resize(buffer.size() * 2);
-    }
-}
-
-unsigned char type_of_mode(mode_t mode)
-{
-    switch (mode & S_IFMT) {
-    case S_IFREG:
-        return DT_REG;
-    case S_IFDIR:
-        return DT_DIR;
-    case S_IFLNK:
-        return DT_LNK;
-    case S_IFIFO:
-        return DT_FIFO;
-    case S_IFSOCK:
-        return DT_SOCK;
-    case S_IFCHR:
-        return DT_CHR;
-    case S_IFBLK:
-        return DT_BLK;
-    default:
-        return DT_UNKNOWN;
     }
 }
 

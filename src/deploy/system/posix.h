@@ -23,7 +23,9 @@ namespace launchwright {
 // an open folder with its listing, the loops that every caller would
 // otherwise write again (EINTR, short writes, a link target of unknown
 // length), and the system's text for an errno value. Failures come back as
-// errno values, so that each caller decides which path its message names.
+// errno values, as the calls themselves give them, so that each caller
+// decides which path its message names; above this file a failure travels as
+// a SystemFailure (system_failure.h), the errno with that path.
 
 // An owned file descriptor that closes itself.
 class UniqueFd final {
@@ -131,9 +133,6 @@ inline int write_all(int fd, const QByteArray &bytes)
 // `size_hint`, a link's st_size, saves a second call when it is right; some
 // file systems report 0 there.
 int read_link_at(int folder, const char *name, std::string &target, std::size_t size_hint = 0);
-
-// The d_type of a file mode: DT_UNKNOWN for a kind without one.
-unsigned char type_of_mode(mode_t mode);
 
 struct FolderEntry final {
     std::string name;

@@ -1,7 +1,6 @@
 #include "deploy/system/process.h"
 
 #include "deploy/deploy_error.h"
-#include "deploy/reporter.h"
 #include "deploy/system/posix.h"
 
 #include <QFile>
@@ -23,9 +22,9 @@
 
 namespace launchwright {
 
-// Tools are run with posix_spawn rather than QProcess: the Qt that Debian 12
-// ships (6.4) can neither close inherited descriptors nor make the child a
-// session leader.
+// Tools are run with posix_spawn rather than QProcess: QProcess can close
+// the descriptors a child inherits only from Qt 6.6 on, and Debian 12 ships
+// 6.4; a validator left holding another pipe's end would keep it open.
 
 namespace {
 

@@ -12,7 +12,8 @@ namespace launchwright {
 // Finds `name` in the folders of PATH, in order: the first entry that exists,
 // is not a folder and may be executed wins. PATH unset means the system's
 // default search path; PATH set but empty means nowhere; an empty entry means
-// the working directory.
+// the working directory. This is the one answer to "is this tool installed",
+// tests included: QStandardPaths::findExecutable documents neither rule.
 std::optional<Path> find_program(const QString &name);
 
 struct ProcessResult final {

@@ -3,6 +3,7 @@
 #include "deploy/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
+#include "deploy/system/system_failure.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -13,17 +14,10 @@
 #include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <variant>
 
 namespace launchwright {
 
 namespace {
-
-// A failed step: the errno value and the path it concerns.
-struct TrashFailure final {
-    int error = 0;
-    Path where;
-};
 
 // One trash folder, and the folder that relative Path= values start from
 // (none for the home trash, which records absolute paths).
@@ -43,24 +37,26 @@ Path home_trash_root()
 
 // Creates a folder only its owner can enter, or accepts a real folder that is
 // already there; a link in its place is not followed.
-int make_private_folder(const Path &folder)
+std::optional<SystemFailure> make_private_folder(const Path &folder)
 {
     const QByteArray native = folder.native();
     if (::mkdir(native.constData(), 0700) == 0)
-        return 0;
+        return std::nullopt;
     const int error = errno;
     struct stat st {};
     if (error != EEXIST)
-        return error;
+        return SystemFailure{error, folder};
     if (const int failed = status_at(AT_FDCWD, native.constData(), st, false))
-        return failed;
-    return S_ISDIR(st.st_mode) ? 0 : ENOTDIR;
+        return SystemFailure{failed, folder};
+    if (!S_ISDIR(st.st_mode))
+        return SystemFailure{ENOTDIR, folder};
+    return std::nullopt;
 }
 
 // The home trash and the folders above it are made as needed, owner-only,
 // as for any data folder of the user; the user may have made any of them a
 // link. The folders inside a trash must be real ones.
-std::optional<TrashFailure> prepare(const TrashFolder &trash)
+std::optional<SystemFailure> prepare(const TrashFolder &trash)
 {
     if (!trash.topdir) {
         Path prefix(trash.root.root());
@@ -69,17 +65,17 @@ std::optional<TrashFailure> prepare(const TrashFolder &trash)
             const QByteArray native = prefix.native();
             struct stat st {};
             if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-                return TrashFailure{errno, prefix};
+                return SystemFailure{errno, prefix};
             if (const int error = status_at(AT_FDCWD, native.constData(), st, true))
-                return TrashFailure{error, prefix};
+                return SystemFailure{error, prefix};
             if (!S_ISDIR(st.st_mode))
-                return TrashFailure{ENOTDIR, prefix};
+                return SystemFailure{ENOTDIR, prefix};
         }
     }
     for (const Path &folder :
          {trash.root, trash.root.joined(QStringLiteral("files")), trash.root.joined(QStringLiteral("info"))}) {
-        if (const int error = make_private_folder(folder))
-            return TrashFailure{error, folder};
+        if (auto failure = make_private_folder(folder))
+            return failure;
     }
     return std::nullopt;
 }
@@ -108,12 +104,12 @@ QByteArray info_text(const Path &entry, const TrashFolder &trash)
 }
 
 // Claims a unique name with an information file, then renames the entry into
-// files/ under that name. On any failure the information file is removed
-// again and the entry has not moved.
-std::variant<Path, TrashFailure> move_into(const Path &entry, const TrashFolder &trash)
+// files/ under that name, which `moved_to` receives. On any failure the
+// information file is removed again and the entry has not moved.
+std::optional<SystemFailure> move_into(const Path &entry, const TrashFolder &trash, Path &moved_to)
 {
-    if (const auto failure = prepare(trash))
-        return *failure;
+    if (auto failure = prepare(trash))
+        return failure;
     const QString name = entry.final_name();
     const QByteArray text = info_text(entry, trash);
     for (int attempt = 1;; ++attempt) {
@@ -125,24 +121,26 @@ std::variant<Path, TrashFailure> move_into(const Path &entry, const TrashFolder 
         if (!fd.valid()) {
             if (errno == EEXIST)
                 continue;
-            return TrashFailure{errno, info};
+            return SystemFailure{errno, info};
         }
         int error = write_all(fd.get(), text);
         if (const int closed = fd.close(); error == 0)
             error = closed;
         if (error != 0) {
             ::unlink(info_native.constData());
-            return TrashFailure{error, info};
+            return SystemFailure{error, info};
         }
         const Path target = trash.root.joined(QStringLiteral("files/") + unique);
         error = rename_no_replace(entry.native().constData(), target.native().constData());
-        if (error == 0)
-            return target;
+        if (error == 0) {
+            moved_to = target;
+            return std::nullopt;
+        }
         ::unlink(info_native.constData());
         // An entry left in files/ without its information file keeps its
         // name; any other failure ends the attempt.
         if (error != EEXIST)
-            return TrashFailure{error, entry};
+            return SystemFailure{error, entry};
     }
 }
 
@@ -184,7 +182,7 @@ Path top_folder_of(const Path &entry)
 
 // $topdir/.Trash/$uid when an administrator made $topdir/.Trash a real,
 // sticky folder, else $topdir/.Trash-$uid, which must be the user's own.
-std::variant<Path, TrashFailure> move_into_top_folder(const Path &entry)
+std::optional<SystemFailure> move_into_top_folder(const Path &entry, Path &moved_to)
 {
     const Path top = top_folder_of(entry);
     const QString uid = QString::number(::getuid());
@@ -192,16 +190,15 @@ std::variant<Path, TrashFailure> move_into_top_folder(const Path &entry)
     struct stat st {};
     if (status_at(AT_FDCWD, shared.native().constData(), st, false) == 0 && S_ISDIR(st.st_mode) &&
         (st.st_mode & S_ISVTX)) {
-        auto moved = move_into(entry, TrashFolder{shared.joined(uid), top});
-        if (std::holds_alternative<Path>(moved))
-            return moved;
+        if (!move_into(entry, TrashFolder{shared.joined(uid), top}, moved_to))
+            return std::nullopt;
     }
     const Path own = top.joined(QStringLiteral(".Trash-") + uid);
-    if (const int error = make_private_folder(own))
-        return TrashFailure{error, own};
+    if (auto failure = make_private_folder(own))
+        return failure;
     if (status_at(AT_FDCWD, own.native().constData(), st, false) == 0 && st.st_uid != ::getuid())
-        return TrashFailure{EPERM, own};
-    return move_into(entry, TrashFolder{own, top});
+        return SystemFailure{EPERM, own};
+    return move_into(entry, TrashFolder{own, top}, moved_to);
 }
 
 // The nearest folder on the way to `path` that exists.
@@ -225,17 +222,18 @@ Path move_to_trash(const Path &path)
     const auto entry_mount = mount_point_of(entry.parent());
     const auto home_mount = mount_point_of(existing_ancestor(home.root));
 
-    std::variant<Path, TrashFailure> moved = TrashFailure{EXDEV, entry};
+    Path moved_to;
+    std::optional<SystemFailure> failure = SystemFailure{EXDEV, entry};
     if (entry_mount && home_mount && *entry_mount == *home_mount)
-        moved = move_into(entry, home);
+        failure = move_into(entry, home, moved_to);
     // Another file system, or another mount of the same one: a rename into
     // the home trash cannot work, and copying is not what a trash does.
-    if (const auto *failure = std::get_if<TrashFailure>(&moved); failure && failure->error == EXDEV)
-        moved = move_into_top_folder(entry);
-    if (const auto *failure = std::get_if<TrashFailure>(&moved))
+    if (failure && failure->error == EXDEV)
+        failure = move_into_top_folder(entry, moved_to);
+    if (failure)
         throw DeployError(QStringLiteral("Could not move %1 to the Trash, so it was left in place.\n%2")
-                              .arg(path.text(), system_error_text(failure->error, failure->where.text())));
-    return std::get<Path>(moved);
+                              .arg(path.text(), system_error_text(failure->error, failure->path.text())));
+    return moved_to;
 }
 
 } // namespace launchwright

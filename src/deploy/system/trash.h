@@ -15,6 +15,8 @@ namespace launchwright {
 // the move is instant whatever the size and read-only folders inside are no
 // obstacle. Returns the entry's new path. Throws DeployError naming `path`
 // when no trash can take it; the entry then stays where it was.
+// QFile::moveToTrash is not used: it says only whether it worked, so the
+// message could name neither the system's reason nor the folder concerned.
 Path move_to_trash(const Path &path);
 
 } // namespace launchwright
