@@ -56,7 +56,9 @@ CopyFailure copy_content(int source, const struct stat &status, int destination,
 
 // Gives `destination` the access and modification times of `status`, the
 // extended attributes of `source` (one the system refuses to set is skipped),
-// and last all twelve permission bits, as writing clears set-id bits.
+// and last all twelve permission bits, as writing clears set-id bits; the
+// set-user-ID and set-group-ID bits only when `destination` has the owner and
+// group of `status`.
 CopyFailure copy_metadata(int source, const struct stat &status, int destination);
 
 // copy_content, then copy_metadata when the content arrived.

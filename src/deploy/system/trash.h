@@ -17,4 +17,12 @@ namespace launchwright {
 // when no trash can take it; the entry then stays where it was.
 Path move_to_trash(const Path &path);
 
+// The home trash: $XDG_DATA_HOME/Trash, else ~/.local/share/Trash.
+Path home_trash_folder();
+
+// Whether `path` lies in a file system's own trash: under a folder named
+// .Trash or .Trash-$uid at the top of its file system. The path is taken as
+// it is; the caller resolves it first.
+bool lies_in_top_folder_trash(const Path &path);
+
 } // namespace launchwright
