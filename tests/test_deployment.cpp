@@ -302,9 +302,10 @@ class TestDeployment : public QObject {
     {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("failure"); // "@" stands for the deployment folder
+        // Found while planning, so nothing is created.
         QTest::newRow("support folder named like the executable")
             << "named-like-binary"
-            << "Support folder already exists: @/mytool\nEnable overwrite to replace it.";
+            << "Binary {base}/build/mytool and support folder {base}/other/mytool would both be deployed as @/mytool.";
         QTest::newRow("dangling link in place of the deployment folder") << "dangling-target"
                                                                          << "File exists: @";
         QTest::newRow("dangling link where a support folder goes") << "dangling-support"
@@ -332,10 +333,10 @@ class TestDeployment : public QObject {
         }
         const Outcome outcome = deploy(config);
         QVERIFY(!outcome.success);
+        failure.replace(u"{base}"_s, fx.base);
         QVERIFY2(outcome.message.startsWith(failure.replace(u'@', target)), qPrintable(outcome.message));
-        // Nothing of the run is taken back.
         if (scenario == u"named-like-binary")
-            QVERIFY(QFileInfo(target + u"/mytool.png"_s).isFile());
+            QVERIFY(!QFileInfo::exists(target));
     }
 
     // The executable is picked inside a support folder: the launcher starts

@@ -348,7 +348,6 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
     reporter.log(QStringLiteral("Target application directory: %1").arg(plan.target_dir.text()));
     reporter.log(QStringLiteral("Desktop launcher: %1").arg(plan.launcher_path.text()));
 
-    check_deployment_folder(plan);
     // The listing is made whenever the folder exists, so a file standing in its
     // place, or a folder that cannot be read, ends the run here, before
     // anything is created, whatever overwrite says.
@@ -367,6 +366,7 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
             throw DeployError(
                 QStringLiteral("Support folders must be outside the deployment directory: %1").arg(copy.source.text()));
     }
+    check_deployment_folder(plan);
     check_name_clashes(config, plan);
     check_binary_stays_inside(plan);
     check_launcher_path(plan.launcher_path);
