@@ -26,8 +26,12 @@ constexpr qsizetype launcher_size_limit = 64 * 1024;
 // is simply replaced. Read without following a link and without blocking.
 bool is_own_launcher(const Path &path)
 {
-    const UniqueFd fd =
-        open_at(AT_FDCWD, path.native().constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    // O_NOATIME: looking does not mark the user's file as read; only its
+    // owner (or root) may ask for that.
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    UniqueFd fd = open_at(AT_FDCWD, path.native().constData(), flags | O_NOATIME);
+    if (!fd.valid() && errno == EPERM)
+        fd = open_at(AT_FDCWD, path.native().constData(), flags);
     struct stat st {};
     if (!fd.valid() || status_of_fd(fd.get(), st) != 0 || !S_ISREG(st.st_mode) || st.st_size > launcher_size_limit)
         return false;
