@@ -289,7 +289,8 @@ class TestFileCopy : public QObject {
             QCOMPARE(testing::mode_of(base + u"/notes"_s), 0600);
         }
         // No new file is left beside the destination, whatever happened.
-        for (const QString &entry : QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System))
+        for (const QString &entry :
+             QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System))
             QVERIFY2(!entry.startsWith(u'.'), qPrintable(entry));
         if (setup.startsWith(u"link") || setup == u"dangling link")
             QVERIFY(S_ISREG(lstat_of(destination).st_mode));

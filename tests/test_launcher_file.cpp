@@ -701,7 +701,8 @@ class TestLauncherFile : public QObject {
             QVERIFY2(written.startsWith("[Desktop Entry]\n"), written.constData());
             QVERIFY(!QFileInfo(launcher).isSymLink());
             const QString trashed = home.filePath(u".local/share/Trash/files/My-Tool.desktop"_s);
-            QCOMPARE(before.value(u".local/share/applications/My-Tool.desktop"_s), after.value(u".local/share/Trash/files/My-Tool.desktop"_s));
+            QCOMPARE(before.value(u".local/share/applications/My-Tool.desktop"_s),
+                     after.value(u".local/share/Trash/files/My-Tool.desktop"_s));
             QVERIFY(QFileInfo(trashed).isSymLink());
             for (auto it = after.begin(); it != after.end();) {
                 const bool deployed = it.key().startsWith(u"Apps/"_s) || it.key().startsWith(u".local/share/Trash"_s) ||

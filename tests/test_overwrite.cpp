@@ -374,8 +374,8 @@ class TestOverwrite : public QObject {
             << "*No space left on device: @/Apps/My-Tool/tool" << none << none;
         QTest::newRow("hard link to a user file at the binary's place")
             << "My Tool"
-            << "@/Apps" << tool << none << true << QStringList{u"f:notes"_s, u"d:Apps/My-Tool"_s, u"h:notes>Apps/My-Tool/tool"_s}
-            << "" << none << none;
+            << "@/Apps" << tool << none << true
+            << QStringList{u"f:notes"_s, u"d:Apps/My-Tool"_s, u"h:notes>Apps/My-Tool/tool"_s} << "" << none << none;
         QTest::newRow("hard link to a user file at the icon's place")
             << "My Tool"
             << "@/Apps" << tool << none << true
@@ -386,8 +386,8 @@ class TestOverwrite : public QObject {
         QTest::newRow("set-user-ID program and set-id support file of another user")
             << "My Tool"
             << "@/Apps" << tool << QStringList{u"@/src/assets"_s} << false
-            << QStringList{u"s:4755:src/tool"_s, u"x:src/assets/helper"_s, u"s:6755:src/assets/helper"_s} << ""
-            << none << QStringList{u"Apps/My-Tool/tool=755"_s, u"Apps/My-Tool/assets/helper=755"_s};
+            << QStringList{u"s:4755:src/tool"_s, u"x:src/assets/helper"_s, u"s:6755:src/assets/helper"_s} << "" << none
+            << QStringList{u"Apps/My-Tool/tool=755"_s, u"Apps/My-Tool/assets/helper=755"_s};
         // The launcher would start, and the permission repair change, a file
         // outside the deployment.
         QTest::newRow("binary in a support folder, relative link leaving it")
@@ -431,8 +431,8 @@ class TestOverwrite : public QObject {
             << none << none;
         QTest::newRow("support folder differing from the binary in case only")
             << "My Tool"
-            << "@/Apps" << tool << QStringList{u"@/other/Tool"_s} << false << QStringList{u"f:other/Tool/a.txt"_s}
-            << "" << none << none;
+            << "@/Apps" << tool << QStringList{u"@/other/Tool"_s} << false << QStringList{u"f:other/Tool/a.txt"_s} << ""
+            << none << none;
         // Folders that must never be the deployment folder.
         QTest::newRow("deployment folder is the home")
             << "My Tool"
@@ -449,7 +449,8 @@ class TestOverwrite : public QObject {
             << "Cannot deploy into @/.local/share/Trash: it is the Trash, lies inside it or holds it." << none << none;
         QTest::newRow("deployment folder inside the Trash")
             << "My Tool"
-            << "@/.local/share/Trash/files" << tool << none << true << QStringList{u"f:.local/share/Trash/files/My-Tool/a"_s}
+            << "@/.local/share/Trash/files" << tool << none << true
+            << QStringList{u"f:.local/share/Trash/files/My-Tool/a"_s}
             << "Cannot deploy into @/.local/share/Trash/files/My-Tool: it is the Trash, lies inside it or holds it."
             << none << none;
         QTest::newRow("deployment folder is the launcher folder")
@@ -581,7 +582,7 @@ class TestOverwrite : public QObject {
             QCOMPARE(info.value(0), u"[Trash Info]"_s);
             QCOMPARE(info.value(1), u"Path="_s + QString::fromUtf8(QUrl::toPercentEncoding(original_of(entry), "/")));
             const QString moved = in_name.endsWith(u".desktop") ? u"Moved previous launcher to the Trash: "_s
-                                                             : u"Moved previous support folder to the Trash: "_s;
+                                                                : u"Moved previous support folder to the Trash: "_s;
             QVERIFY(lines.contains(moved + entry.section(u'>', 0, 0)));
         }
     }

@@ -163,8 +163,8 @@ class TestTrash : public QObject {
         const QString uid_folder = mount_point + u"/.Trash/"_s + QString::number(::getuid());
         if (setup == u"sticky" || setup == u"plain" || setup == u"other owner" || setup == u"uid link") {
             QVERIFY(QDir().mkpath(mount_point + u"/.Trash"_s));
-            QCOMPARE(
-                ::chmod(testing::native(mount_point + u"/.Trash"_s).constData(), setup == u"plain" ? 0777 : 01777), 0);
+            QCOMPARE(::chmod(testing::native(mount_point + u"/.Trash"_s).constData(), setup == u"plain" ? 0777 : 01777),
+                     0);
         }
         if (setup == u"other owner") {
             if (::geteuid() != 0)
