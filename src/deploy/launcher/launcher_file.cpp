@@ -50,9 +50,9 @@ bool is_own_launcher(const Path &path)
 // Written to a new file beside the launcher (0666 less the umask, then made
 // executable) and renamed over its name when whole, so nothing that stands
 // there is ever written through: not a link, nor the file a hard link
-// shares. What stood there goes to the Trash first, where the user can get
-// it back, unless it is a launcher this program wrote: a link (as a link)
-// or a launcher made by hand or by another program.
+// shares. A launcher this program wrote earlier is simply replaced; anything
+// else that stood there goes to the Trash first, where the user can get it
+// back: a link (as a link), or a launcher made by hand or by another program.
 void write_launcher(const Path &path, const QString &text, const Reporter &reporter)
 {
     ReplacementFile file(path, 0666);
