@@ -301,9 +301,10 @@ class TestDeployment : public QObject {
     {
         QTest::addColumn<QString>("scenario");
         QTest::addColumn<QString>("failure"); // "@" stands for the deployment folder
+        // Found while planning, so nothing is created.
         QTest::newRow("support folder named like the executable")
             << "named-like-binary"
-            << "Support folder already exists: @/mytool\nEnable overwrite to replace it.";
+            << "Binary {base}/build/mytool and support folder {base}/other/mytool would both be deployed as @/mytool.";
         QTest::newRow("dangling link in place of the deployment folder") << "dangling-target"
                                                                          << "File exists: @";
         QTest::newRow("dangling link where a support folder goes") << "dangling-support"
@@ -331,10 +332,10 @@ class TestDeployment : public QObject {
         }
         const Outcome outcome = deploy(config);
         QVERIFY(!outcome.success);
+        failure.replace(u"{base}"_s, fx.base);
         QVERIFY2(outcome.message.startsWith(failure.replace(u'@', target)), qPrintable(outcome.message));
-        // Nothing of the run is taken back.
         if (scenario == u"named-like-binary")
-            QVERIFY(QFileInfo(target + u"/mytool.png"_s).isFile());
+            QVERIFY(!QFileInfo::exists(target));
     }
 
     // The executable is picked inside a support folder: the launcher starts
@@ -440,6 +441,43 @@ class TestDeployment : public QObject {
         QVERIFY(gio_launch(fx.base + u"/.local/share/applications/My-Tool.desktop"_s));
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
         QCOMPARE(QString::fromUtf8(testing::read_file(marker)).trimmed(), target + u"/Game"_s);
+    }
+
+    // A shell reads its script as it runs. Redeploying while the deployed
+    // script runs replaces the file by name: the running instance goes on
+    // with its own lines and the new file holds the new ones. Both versions
+    // have the same layout, and the line after the wait lies far past the
+    // shell's first read, so a copy written into the running file would have
+    // the shell go on with the new version's line.
+    void redeploy_while_the_program_runs()
+    {
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        const auto script = [](const QByteArray &version) {
+            return "#!/bin/sh\necho started\nread line\n" + QByteArray("# padding\n").repeated(8000) + "echo \"" +
+                   version + " $line\" > \"$1\"\n";
+        };
+        QVERIFY(testing::write_file(fx.base + u"/build/mytool"_s, script("v1"), 0755));
+        GeneratorConfig config = fx.config();
+        QVERIFY2(deploy(config).success, "first deployment");
+        const QString program = fx.base + u"/Apps/My-Tool/mytool"_s;
+        const QString result = fx.base + u"/result.txt"_s;
+
+        QProcess running;
+        running.start(program, {result});
+        QVERIFY2(running.waitForStarted(), qPrintable(running.errorString()));
+        QVERIFY(running.waitForReadyRead(20000));
+        QCOMPARE(running.readAllStandardOutput(), QByteArray("started\n"));
+
+        QVERIFY(testing::write_file(fx.base + u"/build/mytool"_s, script("v2"), 0755));
+        config.overwrite = true;
+        const Outcome outcome = deploy(config);
+        running.write("go\n");
+        running.closeWriteChannel();
+        QVERIFY(running.waitForFinished(20000));
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(testing::read_file(result), QByteArray("v1 go\n"));
+        QCOMPARE(testing::read_file(program), script("v2"));
     }
 
     void refused_launch_is_logged_and_the_run_succeeds()

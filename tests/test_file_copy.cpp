@@ -60,29 +60,41 @@ class TestFileCopy : public QObject {
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
     }
 
+    // "other owner": the source belongs to nobody (root only), so the copy,
+    // which is the copier's, must not keep a set-id bit: root would turn
+    // another user's set-user-ID program into a root one.
     void metadata_data()
     {
         QTest::addColumn<int>("mode");
         QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("other_owner");
+        QTest::addColumn<int>("copied_mode");
 
-        QTest::newRow("plain file") << 0644 << 100;
-        QTest::newRow("executable") << 0755 << 5000;
-        QTest::newRow("set-user-ID") << 04755 << 100;
-        QTest::newRow("set-group-ID") << 02711 << 100;
-        QTest::newRow("sticky") << 01644 << 100;
-        QTest::newRow("all twelve bits") << 07777 << 100;
-        QTest::newRow("no bits at all") << 0 << 100;
-        QTest::newRow("read-only") << 0444 << 100;
-        QTest::newRow("empty") << 0600 << 0;
-        QTest::newRow("larger than one buffer") << 0640 << 3 * 1024 * 1024 + 17;
+        QTest::newRow("plain file") << 0644 << 100 << false << 0644;
+        QTest::newRow("executable") << 0755 << 5000 << false << 0755;
+        QTest::newRow("set-user-ID, same owner") << 04755 << 100 << false << 04755;
+        QTest::newRow("set-group-ID, same owner") << 02711 << 100 << false << 02711;
+        QTest::newRow("set-user-ID, other owner") << 04755 << 100 << true << 0755;
+        QTest::newRow("set-group-ID, other owner") << 02711 << 100 << true << 0711;
+        QTest::newRow("sticky, other owner") << 01644 << 100 << true << 01644;
+        QTest::newRow("all twelve bits, same owner") << 07777 << 100 << false << 07777;
+        QTest::newRow("all twelve bits, other owner") << 07777 << 100 << true << 01777;
+        QTest::newRow("no bits at all") << 0 << 100 << true << 0;
+        QTest::newRow("read-only") << 0444 << 100 << false << 0444;
+        QTest::newRow("empty") << 0600 << 0 << false << 0600;
+        QTest::newRow("larger than one buffer") << 0640 << 3 * 1024 * 1024 + 17 << true << 0640;
     }
 
     void metadata()
     {
         QFETCH(int, mode);
         QFETCH(int, size);
+        QFETCH(bool, other_owner);
+        QFETCH(int, copied_mode);
         if (mode == 0 && ::geteuid() != 0)
             QSKIP("an ordinary user cannot read a file without permission bits");
+        if (other_owner && ::geteuid() != 0)
+            QSKIP("giving the source to another user needs root");
         QTemporaryDir dir;
         QVERIFY2(dir.isValid(), "temporary folder");
         const QString source = dir.filePath(u"source"_s);
@@ -97,7 +109,7 @@ class TestFileCopy : public QObject {
         // Owner and group stay the copier's: as root, a source of another
         // user must still come out as root's.
         // chown clears set-id bits, so the mode is set again after it.
-        if (::geteuid() == 0)
+        if (other_owner)
             QCOMPARE(::lchown(native(source).constData(), 65534, 65534), 0);
         QCOMPARE(::chmod(native(source).constData(), static_cast<mode_t>(mode)), 0);
 
@@ -105,7 +117,7 @@ class TestFileCopy : public QObject {
         // Status first: reading the copy would move its access time.
         const struct stat copied = lstat_of(destination);
         QCOMPARE(testing::read_file(destination), content);
-        QCOMPARE(int(copied.st_mode & 07777), mode);
+        QCOMPARE(int(copied.st_mode & 07777), copied_mode);
         QCOMPARE(nanoseconds(copied.st_atim), atime);
         QCOMPARE(nanoseconds(copied.st_mtim), mtime);
         QCOMPARE(copied.st_uid, ::geteuid());
@@ -199,6 +211,9 @@ class TestFileCopy : public QObject {
 
         QTest::newRow("nothing") << u"none"_s << u"{dst}"_s << QString();
         QTest::newRow("an earlier, longer copy") << u"file"_s << u"{dst}"_s << QString();
+        // The name is replaced; the file it shares its inode with keeps
+        // its content and mode.
+        QTest::newRow("a hard link to a user file") << u"hard link"_s << u"{dst}"_s << QString();
         QTest::newRow("a folder") << u"folder"_s << QString() << u"Is a directory: {dst}"_s;
         // A link is replaced by the copy; what it points to stays as it was.
         QTest::newRow("a link to a folder") << u"link to folder"_s << u"{dst}"_s << QString();
@@ -230,6 +245,9 @@ class TestFileCopy : public QObject {
         if (setup == u"file") {
             QVERIFY(testing::write_file(destination, "an earlier and much longer content", 0600));
             earlier_inode = lstat_of(destination).st_ino;
+        } else if (setup == u"hard link") {
+            QVERIFY(testing::write_file(base + u"/notes"_s, "my notes", 0600));
+            QCOMPARE(::link(native(base + u"/notes"_s).constData(), native(destination).constData()), 0);
         } else if (setup == u"folder") {
             QVERIFY(QDir().mkpath(destination));
         } else if (setup == u"link to folder") {
@@ -265,7 +283,15 @@ class TestFileCopy : public QObject {
             QCOMPARE(testing::mode_of(written), 0640);
         }
         if (setup == u"file")
-            QCOMPARE(lstat_of(destination).st_ino, earlier_inode); // overwritten in place
+            QVERIFY(lstat_of(destination).st_ino != earlier_inode); // replaced by name
+        if (setup == u"hard link") {
+            QCOMPARE(testing::read_file(base + u"/notes"_s), QByteArray("my notes"));
+            QCOMPARE(testing::mode_of(base + u"/notes"_s), 0600);
+        }
+        // No new file is left beside the destination, whatever happened.
+        for (const QString &entry :
+             QDir(base).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::System))
+            QVERIFY2(!entry.startsWith(u'.'), qPrintable(entry));
         if (setup.startsWith(u"link") || setup == u"dangling link")
             QVERIFY(S_ISREG(lstat_of(destination).st_mode));
         if (setup == u"link to file")
@@ -276,8 +302,9 @@ class TestFileCopy : public QObject {
             QVERIFY(!QFile::exists(base + u"/missing"_s));
     }
 
-    // The running program is opened in place, not replaced, so the system
-    // refuses to let it be written.
+    // A running program is replaced by name: the copy succeeds where writing
+    // into it would fail with "Text file busy", and the running instance
+    // keeps executing its own file.
     void running_executable()
     {
         QTemporaryDir dir;
@@ -294,10 +321,14 @@ class TestFileCopy : public QObject {
         QVERIFY(testing::write_file(other, "#!/bin/sh\n", 0755));
 
         const QString error = copy_error(other, program);
+        const QByteArray executing = testing::read_file(u"/proc/%1/exe"_s.arg(running.processId()));
+        const bool still_running = running.state() == QProcess::Running;
         running.kill();
         running.waitForFinished();
-        QCOMPARE(error, u"Text file busy: "_s + program);
-        QCOMPARE(testing::read_file(program), testing::read_file(sleep));
+        QCOMPARE(error, QString());
+        QCOMPARE(testing::read_file(program), QByteArray("#!/bin/sh\n"));
+        QVERIFY(still_running);
+        QCOMPARE(executing, testing::read_file(sleep));
     }
 
     void small_file_system_data()
@@ -306,6 +337,7 @@ class TestFileCopy : public QObject {
         QTest::addColumn<QString>("error");
 
         QTest::newRow("full") << u"full"_s << u"No space left on device: {dst}"_s;
+        QTest::newRow("full, over an earlier copy") << u"full over copy"_s << u"No space left on device: {dst}"_s;
         QTest::newRow("read-only, new file") << u"read-only"_s << u"Read-only file system: {dst}"_s;
         QTest::newRow("read-only, earlier copy") << u"read-only over copy"_s << u"Read-only file system: {dst}"_s;
     }
@@ -325,14 +357,17 @@ class TestFileCopy : public QObject {
         const QString source = dir.filePath(u"source"_s);
         QVERIFY(testing::write_file(source, QByteArray(1024 * 1024, 'x')));
         const QString destination = mount_point + u"/copy"_s;
-        if (state == u"read-only over copy")
+        if (state.endsWith(u"over copy"))
             QVERIFY(testing::write_file(destination, "earlier"));
-        if (state != u"full")
+        if (!state.startsWith(u"full"))
             QVERIFY2(mount.make_read_only(), "remount read-only");
 
         QCOMPARE(copy_error(source, destination), error.replace(u"{dst}"_s, destination));
-        if (state == u"read-only over copy")
+        // The earlier file is whole, and the partial copy is gone.
+        if (state.endsWith(u"over copy"))
             QCOMPARE(testing::read_file(destination), QByteArray("earlier"));
+        const QStringList left = QDir(mount_point).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        QCOMPARE(left, state.endsWith(u"over copy") ? QStringList{u"copy"_s} : QStringList());
     }
 
   private:

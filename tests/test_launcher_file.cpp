@@ -384,43 +384,74 @@ class TestLauncherFile : public QObject {
         }
     }
 
-    void rewrite_replaces_in_place_data()
+    // The launcher is written beside its name and renamed over it: nothing
+    // that stands there is written through. An earlier launcher of ours is
+    // simply replaced; a link (as a link), or a launcher someone else made,
+    // goes to the Trash first, with a log line, where the user can get it
+    // back.
+    void rewrite_replaces_by_name_data()
     {
-        QTest::addColumn<bool>("through_link");
-        QTest::newRow("existing launcher") << false;
-        QTest::newRow("launcher name is a link") << true;
+        QTest::addColumn<QString>("earlier");
+        QTest::addColumn<bool>("trashed");
+        QTest::newRow("earlier launcher of ours") << u"ours"_s << false;
+        QTest::newRow("launcher made by hand") << u"hand-made"_s << true;
+        QTest::newRow("launcher of ours with a key added") << u"ours plus a key"_s << true;
+        QTest::newRow("launcher name is a link to a file") << u"link"_s << true;
     }
 
-    void rewrite_replaces_in_place()
+    void rewrite_replaces_by_name()
     {
-        QFETCH(bool, through_link);
+        QFETCH(QString, earlier);
+        QFETCH(bool, trashed);
 
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
         const DeploymentPlan plan = plan_for(home, Path(u"/opt/My-Tool/tool"_s));
         const QString launcher = plan.launcher_path.text();
-        // The file that is really written: the launcher, or what its link names.
-        const QString file = through_link ? home.filePath(u"elsewhere.desktop"_s) : launcher;
-        QVERIFY(testing::write_file(file, QByteArray(4096, 'x'), 0600));
-        if (through_link)
-            QVERIFY(QFile::link(file, launcher));
-        struct stat before {};
-        QCOMPARE(::stat(QFile::encodeName(file).constData(), &before), 0);
+        // A second name of the earlier file, or the file the link names:
+        // whatever happens, it keeps its content.
+        const QString other = home.filePath(u"elsewhere.desktop"_s);
+        QByteArray old_content = "[Desktop Entry]\nName=Mine\nExec=mine\n";
+        if (earlier.startsWith(u"ours")) {
+            GeneratorConfig first = base_config();
+            first.app_name = u"First"_s;
+            QCOMPARE(run_stage(first, plan).failure, QString());
+            if (earlier.endsWith(u"key"))
+                QVERIFY(testing::write_file(launcher, testing::read_file(launcher) + "X-Mine=1\n", 0755));
+            old_content = testing::read_file(launcher);
+        } else {
+            QVERIFY(testing::write_file(earlier == u"link" ? other : launcher, old_content, 0600));
+        }
+        if (earlier == u"link")
+            QVERIFY(QFile::link(other, launcher));
+        else
+            QCOMPARE(::link(QFile::encodeName(launcher).constData(), QFile::encodeName(other).constData()), 0);
+        const int other_mode = testing::mode_of(other);
 
         GeneratorConfig config = base_config();
         config.app_name = u"Second"_s;
-        QCOMPARE(run_stage(config, plan).failure, QString());
+        const StageRun run = run_stage(config, plan);
+        QCOMPARE(run.failure, QString());
 
-        struct stat after {};
-        QCOMPARE(::stat(QFile::encodeName(file).constData(), &after), 0);
-        QCOMPARE(after.st_ino, before.st_ino);
-        QCOMPARE(QFileInfo(launcher).isSymLink(), through_link);
-        const QByteArray bytes = testing::read_file(file);
-        QVERIFY2(bytes.startsWith("[Desktop Entry]\n") && bytes.contains("\nName=Second\n") && !bytes.contains("xxxx"),
-                 bytes.constData());
-        // An existing file keeps its mode, gaining execute permission.
-        QCOMPARE(testing::mode_of(file), 0711);
+        QCOMPARE(testing::read_file(other), old_content);
+        QCOMPARE(testing::mode_of(other), other_mode);
+        QVERIFY(!QFileInfo(launcher).isSymLink());
+        const QByteArray bytes = testing::read_file(launcher);
+        QVERIFY2(bytes.startsWith("[Desktop Entry]\n") && bytes.contains("\nName=Second\n"), bytes.constData());
+        QVERIFY(testing::mode_of(launcher) & 0100);
+
+        const QString in_trash = home.filePath(u".local/share/Trash/files/My-Tool.desktop"_s);
+        const QString moved_line = u"Moved previous launcher to the Trash: My-Tool.desktop"_s;
+        QCOMPARE(run.lines.contains(moved_line), trashed);
+        QCOMPARE(QFileInfo(in_trash).exists() || QFileInfo(in_trash).isSymLink(), trashed);
+        if (trashed) {
+            QCOMPARE(QFileInfo(in_trash).isSymLink(), earlier == u"link");
+            QCOMPARE(testing::read_file(in_trash), old_content);
+        }
+        // Nothing is left beside the launcher.
+        QCOMPARE(QDir(plan.launcher_dir.text()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                 QStringList{u"My-Tool.desktop"_s});
     }
 
     void new_launcher_mode_follows_umask()
@@ -600,24 +631,23 @@ class TestLauncherFile : public QObject {
         QCOMPARE(values.value(u"Icon"_s), u"/opt/My-Tool/icon.png"_s);
     }
 
-    // What stands at the launcher path before a whole deployment: only a
-    // regular file, or a link to one, is written; everything else is refused
-    // before anything is created.
+    // What stands at the launcher path before a whole deployment: a link,
+    // whatever it points to, goes to the Trash as a link and what it points
+    // to is left alone; a folder, pipe, socket or device is refused before
+    // anything is created.
     void things_at_the_launcher_path_data()
     {
         QTest::addColumn<QString>("thing");
         QTest::addColumn<QString>("failure");
 
         QTest::newRow("link to a regular file") << u"link-to-file"_s << QString();
-        QTest::newRow("dangling link") << u"dangling-link"_s << u"{launcher} is a link that leads to no file."_s;
+        QTest::newRow("dangling link") << u"dangling-link"_s << QString();
         QTest::newRow("folder") << u"folder"_s << u"{launcher} is a folder, not a regular file."_s;
-        QTest::newRow("link to a folder")
-            << u"link-to-folder"_s << u"{launcher} is a link to a folder, not to a regular file."_s;
+        QTest::newRow("link to a folder") << u"link-to-folder"_s << QString();
         QTest::newRow("named pipe") << u"pipe"_s << u"{launcher} is a named pipe, not a regular file."_s;
         QTest::newRow("socket") << u"socket"_s << u"{launcher} is a socket, not a regular file."_s;
         QTest::newRow("device") << u"device"_s << u"{launcher} is a character device, not a regular file."_s;
-        QTest::newRow("link to a device")
-            << u"link-to-device"_s << u"{launcher} is a link to a character device, not to a regular file."_s;
+        QTest::newRow("link to a device") << u"link-to-device"_s << QString();
     }
 
     void things_at_the_launcher_path()
@@ -664,18 +694,23 @@ class TestLauncherFile : public QObject {
         QMap<QString, QByteArray> after = snapshot(home.path());
         if (failure.isEmpty()) {
             QCOMPARE(message, QString());
-            // The file the link names is the launcher now, in place; the
-            // rest of the change is the deployment itself.
-            const QByteArray written = testing::read_file(outside + u"/.bashrc"_s);
+            // The link is in the Trash, as a link, and a launcher of our own
+            // stands in its place; the rest of the change is the deployment
+            // itself.
+            const QByteArray written = testing::read_file(launcher);
             QVERIFY2(written.startsWith("[Desktop Entry]\n"), written.constData());
-            QCOMPARE(testing::mode_of(outside + u"/.bashrc"_s), 0755);
-            QVERIFY(QFileInfo(launcher).isSymLink());
+            QVERIFY(!QFileInfo(launcher).isSymLink());
+            const QString trashed = home.filePath(u".local/share/Trash/files/My-Tool.desktop"_s);
+            QCOMPARE(before.value(u".local/share/applications/My-Tool.desktop"_s),
+                     after.value(u".local/share/Trash/files/My-Tool.desktop"_s));
+            QVERIFY(QFileInfo(trashed).isSymLink());
             for (auto it = after.begin(); it != after.end();) {
-                it = it.key().startsWith(u"Apps/"_s) ? after.erase(it) : std::next(it);
+                const bool deployed = it.key().startsWith(u"Apps/"_s) || it.key().startsWith(u".local/share/Trash"_s) ||
+                                      it.key() == u".local/share/applications/My-Tool.desktop"_s;
+                it = deployed ? after.erase(it) : std::next(it);
             }
-            after.remove(u"outside/.bashrc"_s);
             QMap<QString, QByteArray> unchanged = before;
-            unchanged.remove(u"outside/.bashrc"_s);
+            unchanged.remove(u".local/share/applications/My-Tool.desktop"_s);
             QCOMPARE(after, unchanged);
         } else {
             QCOMPARE(message,

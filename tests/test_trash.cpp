@@ -142,6 +142,10 @@ class TestTrash : public QObject {
         QTest::newRow(".Trash without the sticky bit is not used") << u"plain"_s << u".Trash-%1"_s;
         QTest::newRow(".Trash that is a link is not used") << u"link"_s << u".Trash-%1"_s;
         QTest::newRow("reached through a link from the home's file system") << u"through link"_s << u".Trash-%1"_s;
+        // The user's folder in the shared trash must be the user's: one that
+        // someone else made would hand them the entry and its record.
+        QTest::newRow(".Trash/uid of another user is not used") << u"other owner"_s << u".Trash-%1"_s;
+        QTest::newRow(".Trash/uid that is a link is not used") << u"uid link"_s << u".Trash-%1"_s;
     }
     void top_folder_trash()
     {
@@ -156,10 +160,19 @@ class TestTrash : public QObject {
         if (!mount.mounted())
             QSKIP(qPrintable(u"cannot mount a tmpfs for this test: "_s + mount.error()));
         QVERIFY(testing::make_entries(mount_point, {u"f:Apps/My-Tool/data/file.txt"_s, u"d:elsewhere"_s}));
-        if (setup == u"sticky" || setup == u"plain") {
+        const QString uid_folder = mount_point + u"/.Trash/"_s + QString::number(::getuid());
+        if (setup == u"sticky" || setup == u"plain" || setup == u"other owner" || setup == u"uid link") {
             QVERIFY(QDir().mkpath(mount_point + u"/.Trash"_s));
-            QCOMPARE(
-                ::chmod(testing::native(mount_point + u"/.Trash"_s).constData(), setup == u"sticky" ? 01777 : 0777), 0);
+            QCOMPARE(::chmod(testing::native(mount_point + u"/.Trash"_s).constData(), setup == u"plain" ? 0777 : 01777),
+                     0);
+        }
+        if (setup == u"other owner") {
+            if (::geteuid() != 0)
+                QSKIP("a folder of another user can only be made as root");
+            QVERIFY(QDir().mkpath(uid_folder));
+            QCOMPARE(::chown(testing::native(uid_folder).constData(), 65534, 65534), 0);
+        } else if (setup == u"uid link") {
+            QVERIFY(QFile::link(mount_point + u"/elsewhere"_s, uid_folder));
         } else if (setup == u"link") {
             QVERIFY(QFile::link(u"elsewhere"_s, mount_point + u"/.Trash"_s));
         }
@@ -178,6 +191,43 @@ class TestTrash : public QObject {
         QCOMPARE(lstat_of(trash).st_mode & 0777, 0700u);
         QVERIFY(!QFileInfo::exists(base + u"/.local/share/Trash"_s));
         QVERIFY(QDir(mount_point + u"/elsewhere"_s).isEmpty());
+        if (setup == u"other owner")
+            QVERIFY(QDir(uid_folder).isEmpty());
+    }
+
+    // Any name a folder may have (up to 255 bytes) can be trashed, also a
+    // second time: the name in the Trash is cut so that its information
+    // file's name fits, and the record keeps the whole original path.
+    void long_names_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("245 bytes") << u"n"_s.repeated(245);
+        QTest::newRow("246 bytes") << u"n"_s.repeated(246);
+        QTest::newRow("255 bytes") << u"n"_s.repeated(255);
+        QTest::newRow("254 bytes of two-byte letters") << u"é"_s.repeated(127);
+        QTest::newRow("252 bytes of four-byte letters") << u"😀"_s.repeated(63);
+    }
+    void long_names()
+    {
+        QFETCH(QString, name);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString base = QDir(home.path()).canonicalPath();
+        const QString trash = base + u"/.local/share/Trash"_s;
+        QVERIFY(testing::make_entries(base, {u"f:a/"_s + name + u"/one"_s, u"f:b/"_s + name + u"/two"_s}));
+
+        for (const QString &folder : {u"a"_s, u"b"_s}) {
+            const QString entry = base + u'/' + folder + u'/' + name;
+            QString moved;
+            QCOMPARE(trash_error(entry, &moved), QString());
+            QVERIFY(!QFileInfo::exists(entry));
+            const QString in_trash = QFileInfo(moved).fileName();
+            QVERIFY(QFile::encodeName(in_trash).size() + 10 <= 255);
+            QVERIFY(QFileInfo::exists(moved + (folder == u"a" ? u"/one"_s : u"/two"_s)));
+            const QString record = trash + u"/info/"_s + in_trash + u".trashinfo"_s;
+            QCOMPARE(QUrl::fromPercentEncoding(info_of(record).value(u"Path"_s).toUtf8()), entry);
+        }
+        QCOMPARE(QDir(trash + u"/files"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(), 2);
     }
 
     // When no trash can take the entry, the text names it and it stays where
@@ -189,6 +239,8 @@ class TestTrash : public QObject {
         QTest::newRow("home trash blocked by a file") << u"blocked"_s << u"Not a directory: @/.local/share/Trash"_s;
         QTest::newRow("entry is a mount point") << u"mount point"_s << u"Device or resource busy: @/Apps/data"_s;
         QTest::newRow("read-only file system") << u"read-only"_s << u"Read-only file system: @/Apps/.Trash-{uid}"_s;
+        QTest::newRow(".Trash-uid of another user")
+            << u"other owner"_s << u"Operation not permitted: @/Apps/.Trash-{uid}"_s;
     }
     void refusal_leaves_the_entry_in_place()
     {
@@ -209,6 +261,13 @@ class TestTrash : public QObject {
             if (setup == u"read-only") {
                 QVERIFY(QDir().mkpath(entry));
                 QVERIFY(mount->make_read_only());
+            } else if (setup == u"other owner") {
+                if (::geteuid() != 0)
+                    QSKIP("a folder of another user can only be made as root");
+                QVERIFY(QDir().mkpath(entry));
+                const QString own = base + u"/Apps/.Trash-"_s + QString::number(::getuid());
+                QVERIFY(QDir().mkpath(own));
+                QCOMPARE(::chown(testing::native(own).constData(), 65534, 65534), 0);
             }
         }
         reason.replace(u'@', base);

@@ -7,6 +7,7 @@
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
 #include "deploy/system/text.h"
+#include "deploy/system/trash.h"
 
 #include <QFile>
 #include <QSet>
@@ -164,26 +165,135 @@ Path launcher_folder()
     return home.joined(QStringLiteral(".local/share/applications"));
 }
 
-// Only a regular file is ever written as the launcher. Absent is fine, and so
-// is a link that ends at a regular file (it is written through, in place);
-// anything else there would be written into, blocked on, or would place the
-// launcher outside its folder.
+// The launcher takes the place of a regular file or of a link (which goes to
+// the Trash as a link, whatever it points to); a folder, pipe, socket or
+// device there is refused before anything is created.
 void check_launcher_path(const Path &launcher)
 {
     const auto own = status_of(launcher, false);
-    if (!own || S_ISREG(own->st_mode))
-        return;
-    if (!S_ISLNK(own->st_mode))
+    if (own && !S_ISREG(own->st_mode) && !S_ISLNK(own->st_mode))
         throw DeployError(QStringLiteral("Cannot write the desktop launcher: %1 is %2, not a regular file.")
                               .arg(launcher.text(), kind_of_mode(own->st_mode)));
-    const auto target = status_of(launcher);
-    if (!target)
-        throw DeployError(QStringLiteral("Cannot write the desktop launcher: %1 is a link that leads to no file.")
-                              .arg(launcher.text()));
-    if (!S_ISREG(target->st_mode))
+}
+
+// Whether `inner` is `outer` or lies inside it: by the texts, by the
+// resolved paths, and by identity.
+bool same_or_inside(const Path &inner, const Path &outer)
+{
+    if (is_same_or_inside(inner, outer))
+        return true;
+    const Path real_inner = resolve(inner);
+    const Path real_outer = resolve(outer);
+    return is_same_or_inside(real_inner, real_outer) || lies_inside(real_inner, real_outer);
+}
+
+// Folders whose content a deployment with overwrite would send to the Trash
+// or mix with its own: the home folder and every folder above it, the Trash,
+// and the launcher folder. None of them, nothing inside the last two, and no
+// folder that holds them, may be the deployment folder.
+void check_deployment_folder(const DeploymentPlan &plan)
+{
+    const Path &target = plan.target_dir;
+    if (same_or_inside(home_directory(), target))
+        throw DeployError(QStringLiteral("Cannot deploy into %1: it is the home folder or a folder that holds it.")
+                              .arg(target.text()));
+    const Path trash = home_trash_folder();
+    if (same_or_inside(target, trash) || same_or_inside(trash, target) || lies_in_top_folder_trash(resolve(target)))
         throw DeployError(
-            QStringLiteral("Cannot write the desktop launcher: %1 is a link to %2, not to a regular file.")
-                .arg(launcher.text(), kind_of_mode(target->st_mode)));
+            QStringLiteral("Cannot deploy into %1: it is the Trash, lies inside it or holds it.").arg(target.text()));
+    if (same_or_inside(target, plan.launcher_dir) || same_or_inside(plan.launcher_dir, target))
+        throw DeployError(QStringLiteral("Cannot deploy into %1: it is the launcher folder %2, lies inside it or "
+                                         "holds it.")
+                              .arg(target.text(), plan.launcher_dir.text()));
+}
+
+// The program, the icon and each support folder take one name each in the
+// deployment folder; two with the same name (case counts) would replace one
+// another. A program inside a support folder arrives with it and takes no
+// name of its own.
+void check_name_clashes(const GeneratorConfig &config, const DeploymentPlan &plan)
+{
+    struct Item {
+        QString what;
+        Path target;
+    };
+    std::vector<Item> items;
+    if (!plan.binary_in_support)
+        items.push_back({QStringLiteral("Binary %1").arg(config.binary_source.text()), plan.binary_target});
+    items.push_back({QStringLiteral("icon %1").arg(config.icon_source.text()), plan.icon_target});
+    for (const CopyStep &copy : plan.support_copies())
+        items.push_back({QStringLiteral("support folder %1").arg(copy.source.text()), copy.destination});
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        for (std::size_t j = i + 1; j < items.size(); ++j) {
+            if (items[i].target != items[j].target)
+                continue;
+            QString first = items[i].what;
+            first[0] = first[0].toUpper();
+            throw DeployError(QStringLiteral("%1 and %2 would both be deployed as %3.")
+                                  .arg(first, items[j].what, items[i].target.text()));
+        }
+    }
+}
+
+// A program inside a support folder is started, and made executable, at its
+// place in the folder's copy; the copy holds the same links as the source,
+// so following them on the source tells where that place leads. A link that
+// leaves the folder (absolute, or climbing out of it) would make the
+// launcher start, and the permission repair change, a file outside the
+// deployment; it is refused before anything is created.
+void check_binary_stays_inside(const DeploymentPlan &plan)
+{
+    if (!plan.binary_in_support)
+        return;
+    const std::vector<CopyStep> supports = plan.support_copies();
+    const CopyStep &copy = supports.at(plan.binary_in_support->support);
+    QStringList pending = plan.binary_in_support->relative_path.split(u'/', Qt::SkipEmptyParts);
+    QStringList done;
+    Path link;
+    QString link_target;
+    int links = 0;
+    bool leaves = false;
+    while (!leaves && !pending.isEmpty()) {
+        const QString name = pending.takeFirst();
+        if (name == QStringLiteral("."))
+            continue;
+        if (name == QStringLiteral("..")) {
+            if (done.isEmpty())
+                leaves = true;
+            else
+                done.removeLast();
+            continue;
+        }
+        done.append(name);
+        const Path here = copy.source.joined(done.join(u'/'));
+        const auto st = status_of(here, false);
+        if (!st || !S_ISLNK(st->st_mode))
+            continue;
+        if (++links > 40)
+            throw_system_error(ELOOP, plan.binary_target.text());
+        std::string target;
+        if (const int error = read_link_at(AT_FDCWD, here.native().constData(), target))
+            throw_system_error(error, here.text());
+        link = copy.destination.joined(done.join(u'/'));
+        link_target = QFile::decodeName(QByteArray::fromStdString(target));
+        done.removeLast();
+        const Path absolute(link_target);
+        if (absolute.is_absolute()) {
+            // Into the copy itself is fine; anywhere else is out.
+            if (!is_same_or_inside(absolute, copy.destination)) {
+                leaves = true;
+                continue;
+            }
+            done.clear();
+            pending = absolute.components().mid(copy.destination.components().size()) + pending;
+        } else {
+            pending = link_target.split(u'/', Qt::SkipEmptyParts) + pending;
+        }
+    }
+    if (!leaves)
+        return;
+    throw DeployError(QStringLiteral("Binary %1 would lead outside the deployment folder: the link %2 points to %3")
+                          .arg(plan.binary_target.text(), link.text(), link_target));
 }
 
 } // namespace
@@ -294,6 +404,9 @@ void refuse_conflicts(const GeneratorConfig &config, const DeploymentPlan &plan)
             throw DeployError(
                 QStringLiteral("Support folders must be outside the deployment directory: %1").arg(step.source.text()));
     }
+    check_deployment_folder(plan);
+    check_name_clashes(config, plan);
+    check_binary_stays_inside(plan);
     check_launcher_path(plan.launcher_path);
 }
 

@@ -244,7 +244,19 @@ std::optional<SystemFailure> copy_metadata(int source, const struct stat &status
         return ends.writing(errno);
     if (auto failure = copy_xattrs(source, destination, ends))
         return failure;
-    if (::fchmod(destination, status.st_mode & 07777) != 0)
+    mode_t mode = status.st_mode & 07777;
+    // As cp does: a set-user-ID or set-group-ID bit grants the rights of the
+    // file's owner or group, so it travels only when the copy has the
+    // source's owner and group. A copy made by root of another user's 4755
+    // program is root's, and must not become a root program.
+    if (mode & (S_ISUID | S_ISGID)) {
+        struct stat copy {};
+        if (::fstat(destination, &copy) != 0)
+            return ends.writing(errno);
+        if (copy.st_uid != status.st_uid || copy.st_gid != status.st_gid)
+            mode &= ~mode_t(S_ISUID | S_ISGID);
+    }
+    if (::fchmod(destination, mode) != 0)
         return ends.writing(errno);
     return std::nullopt;
 }

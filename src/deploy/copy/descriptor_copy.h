@@ -60,7 +60,9 @@ std::optional<SystemFailure> copy_content(int source, const struct stat &status,
 
 // Gives `destination` the access and modification times of `status`, the
 // extended attributes of `source` (one the system refuses to set is skipped),
-// and last all twelve permission bits, as writing clears set-id bits.
+// and last all twelve permission bits, as writing clears set-id bits; the
+// set-user-ID and set-group-ID bits only when `destination` has the owner and
+// group of `status`.
 std::optional<SystemFailure> copy_metadata(int source, const struct stat &status, int destination,
                                            const CopyEnds &ends);
 

@@ -9,8 +9,11 @@ namespace launchwright {
 // Copies one file: the content (read through a link at the source), then the
 // access and modification times, the extended attributes (one the system
 // refuses is skipped) and all twelve permission bits; owner and group are not
-// copied. An existing regular file at the destination is overwritten in place;
-// a symbolic link there is replaced by the copy, never written through; a
+// copied, and set-id bits travel only when the copy's owner and group are the
+// source's. The copy is written to a new file beside the destination and
+// renamed over its name when whole, so an existing regular file, a link or a
+// hard link there is replaced by name and never written through, a running
+// program keeps its own file, and a failure leaves the earlier file whole; a
 // folder or anything else that is not a regular file is refused. Returns the
 // path written. Throws DeployError, with stopped_text() when `stop` is raised
 // in the middle of the content.

@@ -4,10 +4,13 @@
 #include "deploy/launcher/launcher_text.h"
 #include "deploy/progress.h"
 #include "deploy/system/file_kinds.h"
+#include "deploy/system/file_system.h"
 #include "deploy/system/permissions.h"
 #include "deploy/system/posix.h"
 #include "deploy/system/process.h"
+#include "deploy/system/replacement_file.h"
 #include "deploy/system/text.h"
+#include "deploy/system/trash.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -17,34 +20,52 @@ namespace launchwright {
 
 namespace {
 
-// Written in place: an existing launcher (or the regular file a link there
-// points to) is emptied and refilled, a new one gets 0666 less the umask.
-// The checks before the run refused anything else standing there; this
-// closes the window since then. Opening neither truncates nor blocks, so a
-// pipe that appeared meanwhile cannot hold the run, and nothing is emptied
-// before the descriptor shows a regular file. A name that vanished is
-// created with O_EXCL, which refuses to follow a dangling link out of the
-// launcher folder. Returns the descriptor, for the mode change.
-UniqueFd write_launcher(const Path &path, const QString &text)
+// A launcher this program wrote is at most this long; a longer file is
+// somebody else's.
+constexpr qsizetype launcher_size_limit = 64 * 1024;
+
+// Whether the file at `path` is a launcher this program wrote earlier, which
+// is simply replaced. Read without following a link and without blocking.
+bool is_own_launcher(const Path &path)
 {
-    const QByteArray native = path.native();
-    constexpr int flags = O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    UniqueFd fd = open_at(AT_FDCWD, native.constData(), flags);
-    if (!fd.valid() && errno == ENOENT)
-        fd = open_at(AT_FDCWD, native.constData(), flags | O_CREAT | O_EXCL, 0666);
-    if (!fd.valid())
-        throw_system_error(errno, path.text());
+    // O_NOATIME: looking does not mark the user's file as read; only its
+    // owner (or root) may ask for that.
+    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    UniqueFd fd = open_at(AT_FDCWD, path.native().constData(), flags | O_NOATIME);
+    if (!fd.valid() && errno == EPERM)
+        fd = open_at(AT_FDCWD, path.native().constData(), flags);
     struct stat st {};
-    if (const int error = status_of_fd(fd.get(), st))
+    if (!fd.valid() || status_of_fd(fd.get(), st) != 0 || !S_ISREG(st.st_mode) || st.st_size > launcher_size_limit)
+        return false;
+    QByteArray bytes(launcher_size_limit + 1, Qt::Uninitialized);
+    qsizetype size = 0;
+    while (size < bytes.size()) {
+        const ssize_t got = read_some(fd.get(), bytes.data() + size, static_cast<std::size_t>(bytes.size() - size));
+        if (got <= 0)
+            break;
+        size += got;
+    }
+    bytes.truncate(size);
+    return has_launcher_layout(bytes);
+}
+
+// Written to a new file beside the launcher (0666 less the umask, then made
+// executable) and renamed over its name when whole, so nothing that stands
+// there is ever written through: not a link, nor the file a hard link
+// shares. A launcher this program wrote earlier is simply replaced; anything
+// else that stood there goes to the Trash first, where the user can get it
+// back: a link (as a link), or a launcher made by hand or by another program.
+void write_launcher(const Path &path, const QString &text, const Reporter &reporter)
+{
+    ReplacementFile file(path, 0666);
+    if (const int error = write_all(file.fd(), text.toUtf8()))
         throw_system_error(error, path.text());
-    if (!S_ISREG(st.st_mode))
-        throw DeployError(QStringLiteral("Cannot write the desktop launcher: %1 is %2, not a regular file.")
-                              .arg(path.text(), kind_of_mode(st.st_mode)));
-    if (const int error = truncate_fd(fd.get(), 0))
-        throw_system_error(error, path.text());
-    if (const int error = write_all(fd.get(), text.toUtf8()))
-        throw_system_error(error, path.text());
-    return fd;
+    ensure_executable(file.fd(), path);
+    if (const auto old = status_of(path, false); old && (S_ISLNK(old->st_mode) || !is_own_launcher(path))) {
+        move_to_trash(path);
+        reporter.log(QStringLiteral("Moved previous launcher to the Trash: %1").arg(path.final_name()));
+    }
+    file.commit();
 }
 
 } // namespace
@@ -53,13 +74,7 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
 {
     const QString text = launcher_text(config, plan.binary_target, plan.icon_target);
     reporter.log(QStringLiteral("Writing desktop launcher..."));
-    {
-        UniqueFd fd = write_launcher(plan.launcher_path, text);
-        ensure_executable(fd.get(), plan.launcher_path);
-        // A full disk on some file systems only shows at close.
-        if (const int error = fd.close())
-            throw_system_error(error, plan.launcher_path.text());
-    }
+    write_launcher(plan.launcher_path, text, reporter);
     reporter.progress(progress::launcher_written);
 
     // Each tool is a safe point: a stop asked for while one runs ends it.

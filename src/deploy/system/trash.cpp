@@ -9,6 +9,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <fcntl.h>
 #include <optional>
@@ -26,7 +27,9 @@ struct TrashFolder final {
     std::optional<Path> topdir;
 };
 
-Path home_trash_root()
+} // namespace
+
+Path home_trash_folder()
 {
     // A relative value is to be ignored, as for every XDG variable.
     const QByteArray data_home = qgetenv("XDG_DATA_HOME");
@@ -34,6 +37,8 @@ Path home_trash_root()
                                                 : home_directory().joined(QStringLiteral(".local/share"));
     return base.joined(QStringLiteral("Trash"));
 }
+
+namespace {
 
 // Creates a folder only its owner can enter, or accepts a real folder that is
 // already there; a link in its place is not followed.
@@ -103,6 +108,23 @@ QByteArray info_text(const Path &entry, const TrashFolder &trash)
     return "[Trash Info]\nPath=" + encoded + "\nDeletionDate=" + date.toUtf8() + "\n";
 }
 
+// The name of the entry's attempt-th try in the Trash (".2", ".3", ... after
+// the first), cut so that its information file's name, with ".trashinfo",
+// still fits in a folder entry: any name the system allows can then be
+// trashed. Path= keeps the whole original path, so a restore puts the entry
+// back under its own name.
+QString trash_name(const QString &name, int attempt)
+{
+    const QString tail = attempt == 1 ? QString() : QStringLiteral(".%1").arg(attempt);
+    const qsizetype room = NAME_MAX - qsizetype(sizeof ".trashinfo" - 1) - QFile::encodeName(tail).size();
+    QString base = name;
+    while (QFile::encodeName(base).size() > room) {
+        // Never half of a surrogate pair.
+        base.chop(base.size() > 1 && base.back().isLowSurrogate() ? 2 : 1);
+    }
+    return base + tail;
+}
+
 // Claims a unique name with an information file, then renames the entry into
 // files/ under that name, which `moved_to` receives. On any failure the
 // information file is removed again and the entry has not moved.
@@ -113,7 +135,7 @@ std::optional<SystemFailure> move_into(const Path &entry, const TrashFolder &tra
     const QString name = entry.final_name();
     const QByteArray text = info_text(entry, trash);
     for (int attempt = 1;; ++attempt) {
-        const QString unique = attempt == 1 ? name : QStringLiteral("%1.%2").arg(name).arg(attempt);
+        const QString unique = trash_name(name, attempt);
         const Path info = trash.root.joined(QStringLiteral("info/") + unique + QStringLiteral(".trashinfo"));
         const QByteArray info_native = info.native();
         UniqueFd fd =
@@ -180,8 +202,20 @@ Path top_folder_of(const Path &entry)
     }
 }
 
+// Whether the user's folder in a shared trash may be used: missing (it is
+// then made, owner-only) or a real folder of the user's own. One that
+// another user made, or a link, would hand the entry and its record to
+// someone else.
+bool is_own_or_missing(const Path &folder)
+{
+    struct stat st {};
+    const int error = status_at(AT_FDCWD, folder.native().constData(), st, false);
+    return error == ENOENT || (error == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid());
+}
+
 // $topdir/.Trash/$uid when an administrator made $topdir/.Trash a real,
-// sticky folder, else $topdir/.Trash-$uid, which must be the user's own.
+// sticky folder and $uid in it is the user's, else $topdir/.Trash-$uid,
+// which must be the user's own.
 std::optional<SystemFailure> move_into_top_folder(const Path &entry, Path &moved_to)
 {
     const Path top = top_folder_of(entry);
@@ -189,7 +223,7 @@ std::optional<SystemFailure> move_into_top_folder(const Path &entry, Path &moved
     const Path shared = top.joined(QStringLiteral(".Trash"));
     struct stat st {};
     if (status_at(AT_FDCWD, shared.native().constData(), st, false) == 0 && S_ISDIR(st.st_mode) &&
-        (st.st_mode & S_ISVTX)) {
+        (st.st_mode & S_ISVTX) && is_own_or_missing(shared.joined(uid))) {
         if (!move_into(entry, TrashFolder{shared.joined(uid), top}, moved_to))
             return std::nullopt;
     }
@@ -218,7 +252,7 @@ Path move_to_trash(const Path &path)
     // on, and is where a restore puts it back. The entry itself may be a
     // link, which is moved as a link.
     const Path entry = resolve(path.parent()).joined(path.final_name());
-    const TrashFolder home{home_trash_root(), std::nullopt};
+    const TrashFolder home{home_trash_folder(), std::nullopt};
     const auto entry_mount = mount_point_of(entry.parent());
     const auto home_mount = mount_point_of(existing_ancestor(home.root));
 
@@ -234,6 +268,17 @@ Path move_to_trash(const Path &path)
         throw DeployError(QStringLiteral("Could not move %1 to the Trash, so it was left in place.\n%2")
                               .arg(path.text(), system_error_text(failure->error, failure->path.text())));
     return moved_to;
+}
+
+bool lies_in_top_folder_trash(const Path &path)
+{
+    const QString own = QStringLiteral(".Trash-") + QString::number(::getuid());
+    for (Path folder = path; folder.parent() != folder; folder = folder.parent()) {
+        const QString name = folder.final_name();
+        if ((name == QStringLiteral(".Trash") || name == own) && top_folder_of(folder) == folder.parent())
+            return true;
+    }
+    return false;
 }
 
 } // namespace launchwright
