@@ -59,10 +59,17 @@ InterruptNotifier::~InterruptNotifier()
 {
     if (read_fd_ < 0)
         return;
-    for (std::size_t k = 0; k < std::size(handled_signals); ++k)
-        ::sigaction(handled_signals[k], &previous[k], nullptr);
-    ::close(wake_fd);
-    wake_fd = -1;
+    // After a signal the program is on its way out with 128 + its number.
+    // The handler stays for that last stretch (whose exit may be slow, under
+    // a leak checker say): a further Ctrl+C then ends it with that status at
+    // once, where the default action would report a death by the signal. It
+    // never writes to the pipe again.
+    if (signals_seen.load() == 0) {
+        for (std::size_t k = 0; k < std::size(handled_signals); ++k)
+            ::sigaction(handled_signals[k], &previous[k], nullptr);
+        ::close(wake_fd);
+        wake_fd = -1;
+    }
     ::close(read_fd_);
 }
 

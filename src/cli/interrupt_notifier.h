@@ -11,7 +11,8 @@ namespace launchwright {
 // signal handler may safely do here; the notifier reads it in the event loop.
 // A second signal while the first is being handled ends the process at once
 // with 128 + its number, as an impatient user expects. One object at a time;
-// the previous handlers come back when it is destroyed.
+// the previous handlers come back when it is destroyed, unless a signal has
+// come: a further one still ends the exiting program with 128 + its number.
 class InterruptNotifier final : public QObject {
     Q_OBJECT
 
