@@ -325,7 +325,9 @@ class TestCli : public QObject {
         for (const QString &option : {u"--name"_s, u"--support"_s, u"--dry-run"_s, u"--json"_s, u"--quiet"_s})
             QVERIFY2(help.out.contains(option), qPrintable(option));
         // What --overwrite does with a support folder that is there already.
-        QVERIFY2(help.out.contains(u"a support folder that is replaced goes to the Trash"_s), qPrintable(help.out));
+        // The option texts are wrapped to the terminal's width.
+        QVERIFY2(help.out.simplified().contains(u"a support folder that is replaced goes to the Trash"_s),
+                 qPrintable(help.out));
         // After the options: every exit status, an example, the manual.
         const QString epilogue = help.out.mid(help.out.indexOf(u"\nExit status:\n"_s));
         QVERIFY2(!epilogue.isEmpty(), qPrintable(help.out));

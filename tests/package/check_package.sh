@@ -173,7 +173,11 @@ check_deb() {
       hardening-check --verbose --nocfprotection "$root/usr/bin/$program" \
         || fail "usr/bin/$program lacks hardening (hardening-check above)"
     done
-    if grep -E 'hardening-no-|binary-has-unneeded-section' "$work/lintian.log" >&2; then
+    # lintian's fortify tag is left to hardening-check: lintian counts only
+    # some fortified functions (not memcpy and memset), so it still tags
+    # launchwright-cli, whose other such calls (read, pread, readlinkat,
+    # poll) all pass buffers whose size only the running program knows.
+    if grep -E 'hardening-no-(relro|bindnow|pie)|binary-has-unneeded-section' "$work/lintian.log" >&2; then
       fail "lintian finds the programs unhardened or unstripped"
     fi
   else
