@@ -13,7 +13,6 @@ endif()
 set(launchwright_packaging_src ${PROJECT_SOURCE_DIR}/packaging)
 set(launchwright_packaging_out ${PROJECT_BINARY_DIR}/packaging)
 set(launchwright_maintainer "Corvanta <launchwright@corvanta.example>")
-set(launchwright_homepage "https://corvanta.example/launchwright/")
 
 install(FILES ${launchwright_packaging_src}/${LAUNCHWRIGHT_APP_ID}.desktop
   DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -86,7 +85,8 @@ install(FILES ${launchwright_packaging_src}/launchwright-cli.bash-completion
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME launchwright)
 set(CPACK_PACKAGE_VENDOR Corvanta)
-set(CPACK_PACKAGE_HOMEPAGE_URL "${launchwright_homepage}")
+# No Homepage field: the project has no public page yet, and a link that
+# cannot resolve is worse than none.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "deploy a program and add it to the application menu")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)

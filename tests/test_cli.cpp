@@ -164,7 +164,7 @@ class TestCli : public QObject {
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exit_status, QProcess::NormalExit);
         QCOMPARE(run.exit_code, 0);
-        QCOMPARE(run.out_lines(), typical_lines(fx, true));
+        QCOMPARE(run.out_lines(), typical_lines(fx, true) << u"Shortcut generated successfully."_s);
 
         const QString target = fx.at(u"@/Apps/My-Tool"_s);
         QCOMPARE(testing::mode_of(target + u"/mytool"_s), 0755);
@@ -216,9 +216,10 @@ class TestCli : public QObject {
             << QStringList{u"--support"_s, u"@/a/assets"_s, u"--support"_s, u"@/b/assets"_s}
             << QStringList{u"d:a/assets"_s, u"d:b/assets"_s}
             << u"Multiple support folders use the same directory name: assets"_s;
+        // The engine's text names the window's check box; here it is the option.
         QTest::newRow("target not empty") << none << QStringList{u"f:Apps/My-Tool/old"_s}
                                           << u"Target directory is not empty: @/Apps/My-Tool\n"
-                                             u"Enable overwrite to replace matching files."_s;
+                                             u"Use --overwrite to replace matching files."_s;
         QTest::newRow("home of an unknown user")
             << QStringList{u"--binary"_s, u"~no-such-user-here/mytool"_s} << none
             << u"Could not determine the home directory of user \"no-such-user-here\"."_s;
@@ -247,28 +248,57 @@ class TestCli : public QObject {
         }
     }
 
+    // One wording for every usage error: a sentence after the program's
+    // name, a hint for a likely typo, then the pointer to --help.
     void usage_errors_data()
     {
         QTest::addColumn<QStringList>("args");
-        QTest::newRow("no command") << QStringList{};
-        QTest::newRow("unknown command") << QStringList{u"install"_s, u"--name"_s, u"x"_s};
-        QTest::newRow("unknown option") << QStringList{u"deploy"_s, u"--colour"_s};
+        QTest::addColumn<QString>("message");
+        const QStringList my_tool{u"--name"_s,         u"My Tool"_s, u"--binary"_s,
+                                  u"@/build/mytool"_s, u"--icon"_s,  u"@/art/mytool.png"_s};
+        QTest::newRow("no command") << QStringList{} << u"Missing command: deploy."_s;
+        QTest::newRow("unknown command") << QStringList{u"install"_s, u"--name"_s, u"x"_s}
+                                         << u"Unknown command 'install'."_s;
+        QTest::newRow("mistyped command")
+            << QStringList{u"depoly"_s} + my_tool << u"Unknown command 'depoly'.\nDid you mean deploy?"_s;
+        QTest::newRow("unknown option") << QStringList{u"deploy"_s, u"--colour"_s} << u"Unknown option 'colour'."_s;
+        QTest::newRow("option with a letter left out") << QStringList{u"deploy"_s, u"--overwite"_s} + my_tool
+                                                       << u"Unknown option 'overwite'.\nDid you mean --overwrite?"_s;
+        QTest::newRow("option with two letters swapped")
+            << QStringList{u"deploy"_s, u"--supprot"_s, u"@/build/assets"_s} + my_tool
+            << u"Unknown option 'supprot'.\nDid you mean --support?"_s;
+        QTest::newRow("option without its hyphen") << QStringList{u"deploy"_s, u"--dryrun"_s} + my_tool
+                                                   << u"Unknown option 'dryrun'.\nDid you mean --dry-run?"_s;
+        QTest::newRow("option in capitals")
+            << QStringList{u"deploy"_s, u"--VERSOIN"_s} << u"Unknown option 'VERSOIN'.\nDid you mean --version?"_s;
+        QTest::newRow("two mistyped options")
+            << QStringList{u"deploy"_s, u"--overwrite"_s, u"--lanch"_s, u"--quite"_s} + my_tool
+            << u"Unknown options: lanch, quite.\nDid you mean --launch?\nDid you mean --quiet?"_s;
+        QTest::newRow("short unknown option is not guessed")
+            << QStringList{u"deploy"_s, u"-x"_s} + my_tool << u"Unknown option 'x'."_s;
         QTest::newRow("missing name") << QStringList{u"deploy"_s, u"--binary"_s, u"@/build/mytool"_s, u"--icon"_s,
-                                                     u"@/art/mytool.png"_s};
+                                                     u"@/art/mytool.png"_s}
+                                      << u"Missing option --name."_s;
         QTest::newRow("missing icon") << QStringList{u"deploy"_s, u"--name"_s, u"My Tool"_s, u"--binary"_s,
-                                                     u"@/build/mytool"_s};
-        QTest::newRow("option without its value") << QStringList{u"deploy"_s, u"--name"_s};
+                                                     u"@/build/mytool"_s}
+                                      << u"Missing option --icon."_s;
+        QTest::newRow("option without its value")
+            << QStringList{u"deploy"_s, u"--name"_s} << u"Missing value after '--name'."_s;
         QTest::newRow("name given twice")
             << QStringList{u"deploy"_s,   u"--name"_s,         u"A"_s,      u"--name"_s,          u"B"_s,
-                           u"--binary"_s, u"@/build/mytool"_s, u"--icon"_s, u"@/art/mytool.png"_s};
-        QTest::newRow("extra argument") << QStringList{
-            u"deploy"_s,         u"now"_s,    u"--name"_s,          u"My Tool"_s, u"--binary"_s,
-            u"@/build/mytool"_s, u"--icon"_s, u"@/art/mytool.png"_s};
+                           u"--binary"_s, u"@/build/mytool"_s, u"--icon"_s, u"@/art/mytool.png"_s}
+            << u"Option --name given twice."_s;
+        QTest::newRow("extra argument") << QStringList{u"deploy"_s,   u"now"_s,
+                                                       u"--name"_s,   u"My Tool"_s,
+                                                       u"--binary"_s, u"@/build/mytool"_s,
+                                                       u"--icon"_s,   u"@/art/mytool.png"_s}
+                                        << u"Unexpected argument 'now'."_s;
     }
 
     void usage_errors()
     {
         QFETCH(QStringList, args);
+        QFETCH(QString, message);
         Fixture fx;
         QVERIFY2(fx.ok, "fixture");
         QStringList all;
@@ -279,8 +309,8 @@ class TestCli : public QObject {
         QCOMPARE(run.exit_status, QProcess::NormalExit);
         QCOMPARE(run.exit_code, 2);
         QCOMPARE(run.out, QString());
-        QVERIFY2(run.err.startsWith(u"launchwright-cli: "_s), qPrintable(run.err));
-        QVERIFY2(run.err.endsWith(u"Try 'launchwright-cli --help' for more information.\n"_s), qPrintable(run.err));
+        QCOMPARE(run.err,
+                 u"launchwright-cli: %1\nTry 'launchwright-cli --help' for more information.\n"_s.arg(message));
         QCOMPARE(snapshot(fx.base), before);
     }
 
@@ -295,6 +325,43 @@ class TestCli : public QObject {
         QCOMPARE(help.exit_code, 0);
         for (const QString &option : {u"--name"_s, u"--support"_s, u"--dry-run"_s, u"--json"_s, u"--quiet"_s})
             QVERIFY2(help.out.contains(option), qPrintable(option));
+        // What --overwrite does with a support folder that is there already.
+        // The option texts are wrapped to the terminal's width.
+        QVERIFY2(help.out.simplified().contains(u"a support folder that is replaced goes to the Trash"_s),
+                 qPrintable(help.out));
+        // After the options: every exit status, an example, the manual.
+        const QString epilogue = help.out.mid(help.out.indexOf(u"\nExit status:\n"_s));
+        QVERIFY2(!epilogue.isEmpty(), qPrintable(help.out));
+        for (const QString &status : {u"  0 "_s, u"  1 "_s, u"  2 "_s, u"  130 "_s})
+            QVERIFY2(epilogue.contains(u'\n' + status), qPrintable(status));
+        QVERIFY2(epilogue.contains(u"\nExample:\n  launchwright-cli deploy --name"_s), qPrintable(epilogue));
+        QVERIFY2(help.out.endsWith(u"\nSee man launchwright-cli.\n"_s), qPrintable(help.out));
+    }
+
+    // A successful run closes with its headline, after the last stage's
+    // line; --quiet prints nothing at all and --json nothing but the object.
+    void closing_line_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QString>("last_line");
+        QTest::newRow("plain") << QStringList{} << u"Shortcut generated successfully."_s;
+        QTest::newRow("quiet") << QStringList{u"--quiet"_s} << QString();
+        QTest::newRow("json") << QStringList{u"--json"_s} << u"}"_s;
+        QTest::newRow("dry run") << QStringList{u"--dry-run"_s} << u"Dry run: nothing was changed."_s;
+    }
+    void closing_line()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QString, last_line);
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        if (!has_desktop_file_utils())
+            QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
+        const Run run = fx.run(fx.deploy_args(extra));
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.out_lines().value(run.out_lines().size() - 1), last_line);
+        QCOMPARE(run.out_lines().count(u"Shortcut generated successfully."_s), extra.isEmpty() ? 1 : 0);
     }
 
     // The checks and the plan only: the same first log lines as a run, each
@@ -336,7 +403,9 @@ class TestCli : public QObject {
         QCOMPARE(run.out_lines().mid(6, 4), QStringList({
                                                 fx.at(u"Would replace: @/Apps/My-Tool/mytool"_s),
                                                 fx.at(u"Would replace: @/Apps/My-Tool/mytool.png"_s),
-                                                fx.at(u"Would replace: @/Apps/My-Tool/assets"_s),
+                                                // Not overwritten: moved to the Trash first.
+                                                fx.at(u"Would replace: @/Apps/My-Tool/assets "
+                                                      u"(the one there goes to the Trash)"_s),
                                                 fx.at(u"Would replace: @/.local/share/applications/My-Tool.desktop"_s),
                                             }));
         QCOMPARE(snapshot(fx.base), before);
@@ -358,7 +427,7 @@ class TestCli : public QObject {
                                  << true;
         QTest::newRow("refused, location known")
             << QStringList{} << QStringList{u"f:Apps/My-Tool/old"_s} << 1 << u"failure"_s
-            << u"Target directory is not empty: @/Apps/My-Tool\nEnable overwrite to replace matching files."_s << true;
+            << u"Target directory is not empty: @/Apps/My-Tool\nUse --overwrite to replace matching files."_s << true;
         QTest::newRow("refused before the plan") << QStringList{u"--name"_s, u" "_s} << QStringList{} << 1
                                                  << u"failure"_s << u"Application name is required."_s << false;
     }

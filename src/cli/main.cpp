@@ -5,6 +5,7 @@
 #include "app_info.h"
 #include "cli/interrupt_notifier.h"
 #include "cli/run_output.h"
+#include "cli/suggestion.h"
 #include "deploy/deploy_error.h"
 #include "deploy/deployment_plan.h"
 #include "deploy/deployment_run.h"
@@ -15,6 +16,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -35,12 +37,53 @@ struct Invocation final {
     RunOutput::Mode mode;
 };
 
-[[noreturn]] void usage_error(const QString &text)
+// Usage errors are sentences, capitalised and ending in a full stop, like
+// the parser's own ("Unknown option 'x'."); `hint` is an optional line
+// after it.
+[[noreturn]] void usage_error(const QString &text, const QString &hint = QString())
 {
     const QString name = QCoreApplication::applicationName();
-    std::fputs(qPrintable(QStringLiteral("%1: %2\nTry '%1 --help' for more information.\n").arg(name, text)), stderr);
+    QString message = QStringLiteral("%1: %2\n").arg(name, text);
+    if (!hint.isEmpty())
+        message += hint + u'\n';
+    message += QStringLiteral("Try '%1 --help' for more information.\n").arg(name);
+    std::fputs(qPrintable(message), stderr);
     std::exit(exit_usage);
 }
+
+// "Did you mean --overwrite?" for each mistyped long option that is close to
+// a known one.
+QString option_hints(const QStringList &unknown, const QList<QCommandLineOption> &options)
+{
+    QStringList known;
+    for (const QCommandLineOption &option : options) {
+        for (const QString &name : option.names()) {
+            if (name.size() > 1)
+                known << name;
+        }
+    }
+    QStringList hints;
+    for (const QString &typed : unknown) {
+        if (const QString nearest = nearest_name(typed, known); !nearest.isEmpty())
+            hints << QStringLiteral("Did you mean --%1?").arg(nearest);
+    }
+    return hints.join(u'\n');
+}
+
+// Shown after the options by --help.
+const char *const help_epilogue = R"(
+Exit status:
+  0    Deployed (with --dry-run: the checks passed).
+  1    The deployment was refused or failed; the message is on standard error.
+  2    The command line was wrong.
+  130  Stopped by Ctrl+C at the next safe point (143 for SIGTERM).
+
+Example:
+  launchwright-cli deploy --name "My Tool" --binary build/mytool --icon art/mytool.svg \
+      --support build/assets --parent ~/Apps --overwrite
+
+See man launchwright-cli.
+)";
 
 // Reads the command line; a usage error ends the program with status 2, and
 // --help and --version end it with 0 after printing.
@@ -85,41 +128,50 @@ Invocation parse_command_line(const QStringList &arguments)
                                      QStringLiteral("DIR"));
     const QCommandLineOption overwrite({QStringLiteral("overwrite")},
                                        QStringLiteral("Write into a deployment folder that already holds files, "
-                                                      "replacing matching ones."));
+                                                      "replacing matching ones; a support folder that is replaced "
+                                                      "goes to the Trash."));
     const QCommandLineOption launch({QStringLiteral("launch")},
                                     QStringLiteral("Start the deployed program once as a check."));
     const QCommandLineOption dry_run({QStringLiteral("dry-run")},
-                                     QStringLiteral("Run the checks and print the plan; change nothing."));
+                                     QStringLiteral("Run the checks and print the plan: what would be copied, and "
+                                                    "replaced or moved to the Trash; change nothing."));
     const QCommandLineOption json({QStringLiteral("json")},
                                   QStringLiteral("Print one JSON object at the end instead of the log lines."));
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Print neither log lines nor a progress bar; failures still go "
                                                   "to standard error."));
-    parser.addOptions({name, binary, icon, generic_name, comment, parent, categories, keywords, terminal, support,
-                       overwrite, launch, dry_run, json, quiet});
+    const QList<QCommandLineOption> options{name,      binary,     icon,     generic_name, comment,
+                                            parent,    categories, keywords, terminal,     support,
+                                            overwrite, launch,     dry_run,  json,         quiet};
+    parser.addOptions(options);
 
     if (!parser.parse(arguments))
-        usage_error(parser.errorText());
-    if (parser.isSet(help))
-        parser.showHelp(exit_success);
+        usage_error(parser.errorText(), option_hints(parser.unknownOptionNames(), options + QList{help, version}));
+    if (parser.isSet(help)) {
+        std::fputs(qPrintable(parser.helpText() + QString::fromUtf8(help_epilogue)), stdout);
+        std::exit(exit_success);
+    }
     if (parser.isSet(version))
         parser.showVersion();
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        usage_error(QStringLiteral("missing command: deploy"));
-    if (positional.first() != u"deploy")
-        usage_error(QStringLiteral("unknown command: %1").arg(positional.first()));
+        usage_error(QStringLiteral("Missing command: deploy."));
+    if (positional.first() != u"deploy") {
+        const QString nearest = nearest_name(positional.first(), {QStringLiteral("deploy")});
+        usage_error(QStringLiteral("Unknown command '%1'.").arg(positional.first()),
+                    nearest.isEmpty() ? QString() : QStringLiteral("Did you mean %1?").arg(nearest));
+    }
     if (positional.size() > 1)
-        usage_error(QStringLiteral("unexpected argument: %1").arg(positional.at(1)));
+        usage_error(QStringLiteral("Unexpected argument '%1'.").arg(positional.at(1)));
     for (const QCommandLineOption *required : {&name, &binary, &icon}) {
         if (!parser.isSet(*required))
-            usage_error(QStringLiteral("missing option: --%1").arg(required->names().first()));
+            usage_error(QStringLiteral("Missing option --%1.").arg(required->names().first()));
     }
     for (const QCommandLineOption *single :
          {&name, &binary, &icon, &generic_name, &comment, &parent, &categories, &keywords}) {
         if (parser.values(*single).size() > 1)
-            usage_error(QStringLiteral("option given twice: --%1").arg(single->names().first()));
+            usage_error(QStringLiteral("Option --%1 given twice.").arg(single->names().first()));
     }
 
     Invocation invocation;
@@ -185,17 +237,20 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
     // What is already there is replaced: the program, the icon and each
     // support folder with overwrite (without it a non-empty target was
     // refused above), and the launcher of an earlier deployment always.
-    std::vector<Path> replaced;
+    // A support folder is not overwritten but moved to the Trash whole,
+    // which the user may want to know before the run.
+    const auto would_replace = [&](const Path &destination, bool to_trash) {
+        output.print(to_trash
+                         ? QStringLiteral("Would replace: %1 (the one there goes to the Trash)").arg(destination.text())
+                         : QStringLiteral("Would replace: %1").arg(destination.text()));
+        replace_list.append(destination.text());
+    };
     for (const CopyStep &copy : plan->copies) {
         if (copy.replaces)
-            replaced.push_back(copy.destination);
+            would_replace(copy.destination, copy.kind == CopyStep::Kind::support_folder);
     }
     if (plan->replaces_launcher)
-        replaced.push_back(plan->launcher_path);
-    for (const Path &destination : replaced) {
-        output.print(QStringLiteral("Would replace: %1").arg(destination.text()));
-        replace_list.append(destination.text());
-    }
+        would_replace(plan->launcher_path, false);
     const QString message = QStringLiteral("Dry run: nothing was changed.");
     output.print(message);
 
@@ -231,7 +286,12 @@ int deploy(const GeneratorConfig &config, RunOutput &output)
     run.wait();
 
     const int signal_number = interrupts.received();
-    if (!success)
+    // The log ends with the last stage's line; the run's own headline
+    // ("Shortcut generated successfully.") closes it, as the window's
+    // message box does.
+    if (success)
+        output.print(message.section(u'\n', 0, 0));
+    else
         output.failure(message);
     const QString outcome = success              ? QStringLiteral("success")
                             : signal_number != 0 ? QStringLiteral("stopped")

@@ -13,6 +13,15 @@ namespace {
 
 constexpr int bar_width = 30;
 
+// The engine words its refusals for the window, whose switch is the check
+// box "Overwrite matching files"; on the command line that switch is
+// --overwrite.
+QString for_command_line(QString message)
+{
+    message.replace(QStringLiteral("Enable overwrite to replace"), QStringLiteral("Use --overwrite to replace"));
+    return message;
+}
+
 void write_to(std::FILE *stream, const QByteArray &bytes)
 {
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
@@ -58,7 +67,7 @@ void RunOutput::print(const QString &line)
 void RunOutput::failure(const QString &message)
 {
     _clear_bar();
-    write_to(stderr, message.toUtf8() + '\n');
+    write_to(stderr, for_command_line(message).toUtf8() + '\n');
 }
 
 void RunOutput::finish(QJsonObject result)
@@ -67,6 +76,8 @@ void RunOutput::finish(QJsonObject result)
     bar_ = false;
     if (!mode_.json)
         return;
+    if (const QJsonValue message = result.value(QStringLiteral("message")); message.isString())
+        result.insert(QStringLiteral("message"), for_command_line(message.toString()));
     result.insert(QStringLiteral("log"), QJsonArray::fromStringList(lines_));
     write_to(stdout, QJsonDocument(result).toJson(QJsonDocument::Indented));
 }

@@ -30,7 +30,9 @@ class RunOutput final {
     // keeping the progress bar below it.
     void print(const QString &line);
     // Removes the progress bar, then writes the failure text to standard
-    // error, where a script expects it, whatever the mode.
+    // error, where a script expects it, whatever the mode. A refusal that
+    // names the window's overwrite switch names --overwrite instead; so does
+    // the message of the JSON result.
     void failure(const QString &message);
     // Removes the progress bar and, for --json, writes `result` with the
     // collected log lines added as "log".

@@ -3,6 +3,7 @@
 #include "deploy/deployment_run.h"
 #include "deploy/request_form.h"
 #include "ui/dropped_paths.h"
+#include "ui/window_geometry.h"
 #include "ui/window_layout.h"
 
 #include <QApplication>
@@ -13,6 +14,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QTimer>
 
@@ -22,10 +24,18 @@ MainWindow::MainWindow(QWidget *parent) : QMainWindow(parent)
 {
     // main names the application; the title follows whatever it set.
     setWindowTitle(QCoreApplication::applicationName() + u' ' + QCoreApplication::applicationVersion());
-    resize(1600, 900);
-    setMinimumSize(1280, 780);
+    fit_to_screen_area(screen()->availableGeometry());
     _build_ui();
     _apply_theme();
+}
+
+void MainWindow::fit_to_screen_area(const QRect &available)
+{
+    const WindowGeometry geometry = window_geometry(available);
+    setMinimumSize(geometry.minimum);
+    resize(geometry.size);
+    if (geometry.position)
+        move(*geometry.position);
 }
 
 MainWindow::~MainWindow()

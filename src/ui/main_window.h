@@ -35,6 +35,11 @@ class MainWindow final : public QMainWindow {
     // tests see the request a run was given.
     const GeneratorWorker *current_worker() const;
 
+    // Sizes and places the window for a screen whose free area is
+    // `available` (see window_geometry); the constructor does it for the
+    // screen the window opens on.
+    void fit_to_screen_area(const QRect &available);
+
   protected:
     // Takes files dropped from a file manager on the path fields and the
     // support-folder list.

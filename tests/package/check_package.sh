@@ -4,16 +4,19 @@
 #   check_package.sh metadata SOURCE_DIR VERSION
 #       The desktop entry and the AppStream metainfo pass their validators,
 #       and the metainfo and the Debian changelog name the project's version.
-#   check_package.sh deb BUILD_DIR VERSION
+#   check_package.sh deb BUILD_DIR VERSION [HARDENED]
 #       Builds the Debian package from the build tree, runs lintian on it,
 #       unpacks it and checks the unpacked files: where the desktop looks for
-#       them, named by one application id, and programs that start.
+#       them, named by one application id, and programs that start. With
+#       HARDENED ON (the build used dpkg-buildflags), hardening-check must
+#       pass on both programs.
 set -euo pipefail
 
 app_id=com.corvanta.Launchwright
 mode=${1:?mode: metadata or deb}
 dir=${2:?source or build folder}
 version=${3:?project version}
+hardened=${4:-OFF}
 
 fail() {
   echo "FAIL: $*" >&2
@@ -79,6 +82,13 @@ check_metadata() {
   validate_desktop_entry "$desktop"
   appstreamcli validate --no-net --strict "$metainfo" \
     || fail "appstreamcli rejects $metainfo"
+  # Reserved names (RFC 2606, RFC 6761) never resolve: a link to one fails
+  # validation wherever there is a network, and leads a reader nowhere.
+  local dead
+  dead=$(grep -oE 'https?://[^/"<[:space:]]*\.(example|invalid|test|localhost)([:/"<]|$)' "$metainfo" || true)
+  [[ -z "$dead" ]] || fail "the metainfo links to hosts that cannot resolve: $dead"
+  # With the network allowed, appstreamcli also fetches what the file links.
+  appstreamcli validate --strict "$metainfo" || fail "appstreamcli rejects $metainfo with the network allowed"
 
   # A version bump has to reach the software centre and the package changelog.
   local released changelog_version
@@ -149,7 +159,30 @@ check_deb() {
   for program in launchwright launchwright-cli; do
     [[ -x "$root/usr/bin/$program" ]] || fail "usr/bin/$program is not executable"
     file -b "$root/usr/bin/$program" | grep -q ', stripped' || fail "usr/bin/$program is not stripped"
+    # The compilers' version strings, which strip(1) leaves.
+    if readelf -S --wide "$root/usr/bin/$program" | grep -q ' \.comment '; then
+      fail "usr/bin/$program keeps its .comment section"
+    fi
   done
+  # Debian's hardening, read from the programs themselves: PIE, the stack
+  # protector, _FORTIFY_SOURCE, RELRO and immediate binding. Control-flow
+  # protection is not part of it on Debian 12 (dpkg-buildflags does not ask
+  # for it and the C start-up files lack it), so no program there has it.
+  if [[ "$hardened" == "ON" ]]; then
+    for program in launchwright launchwright-cli; do
+      hardening-check --verbose --nocfprotection "$root/usr/bin/$program" \
+        || fail "usr/bin/$program lacks hardening (hardening-check above)"
+    done
+    # lintian's fortify tag is left to hardening-check: lintian counts only
+    # some fortified functions (not memcpy and memset), so it still tags
+    # launchwright-cli, whose other such calls (read, pread, readlinkat,
+    # poll) all pass buffers whose size only the running program knows.
+    if grep -E 'hardening-no-(relro|bindnow|pie)|binary-has-unneeded-section' "$work/lintian.log" >&2; then
+      fail "lintian finds the programs unhardened or unstripped"
+    fi
+  else
+    echo "deb: built without dpkg-buildflags (LAUNCHWRIGHT_HARDENING), hardening not checked"
+  fi
   # Headers, static libraries or a /usr/local prefix would mean that an
   # install rule for something else leaked into the package.
   local stray
