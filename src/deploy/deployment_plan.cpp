@@ -180,6 +180,8 @@ DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &rep
 {
     reporter.progress(5);
     reporter.log(QStringLiteral("Validating project configuration..."));
+    if (config.filled_from_appimage)
+        reporter.log(QStringLiteral("Profile filled from AppImage: %1").arg(config.binary_source.text()));
 
     if (trim_text(config.app_name).isEmpty())
         throw DeployError(QStringLiteral("Application name is required."));

@@ -83,6 +83,9 @@ class MainWindow final : public QMainWindow {
     QProgressBar *progress = nullptr;
 
     std::unique_ptr<GeneratorWorker> worker;
+    // The AppImage whose own profile last filled the form; the run says so
+    // in its log while it is still the Binary.
+    QString profile_appimage;
 };
 
 } // namespace launchwright
