@@ -87,6 +87,10 @@ class TestAppImageProfile : public QObject {
             << plus(base, u"usr/share/icons/my-tool.png"_s, png)
             << QStringList{u"usr/share/icons/my-tool.png>.DirIcon"_s} << true << 100 << true << QString() << u"png"_s
             << png << QString();
+        QTest::newRow(".DirIcon a link that climbs back inside")
+            << plus(plus(base, u"icons/my-tool.png"_s, png), u"usr/lib/x"_s, "x")
+            << QStringList{u"usr/lib/../../icons/./my-tool.png>.DirIcon"_s} << true << 100 << true << QString()
+            << u"png"_s << png << QString();
         QTest::newRow("icon a link leaving the image")
             << base << QStringList{u"/etc/hostname>my-tool.png"_s, u"../../etc/hostname>.DirIcon"_s} << true << 100
             << true << QString() << QString() << QByteArray() << u"leads out of the image"_s;

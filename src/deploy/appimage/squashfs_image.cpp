@@ -254,6 +254,9 @@ SquashfsImage::FileRead SquashfsImage::read_file(const std::string &path, std::u
         if (name == "..") {
             if (trail.size() == 1)
                 return {Outcome::LeavesImage, {}};
+            // "file/.." names nothing, as on any file system.
+            if (!is_folder(*trail.back()))
+                return {};
             trail.pop_back();
             continue;
         }
