@@ -96,7 +96,8 @@ set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The program runs desktop-file-validate and update-desktop-database when they
-# are installed and skips those steps otherwise.
+# are installed and skips those steps otherwise. libsquashfs comes in through
+# the shared-library dependencies when the build reads AppImages.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS desktop-file-utils)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[

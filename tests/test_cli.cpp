@@ -2,6 +2,8 @@
 // temporary HOME, PATH limited to the system folders plus a folder for fake
 // tools, and only its exit status and output to judge it by.
 
+#include "appimage_fixture.h"
+#include "deploy/appimage/appimage_profile.h"
 #include "deploy/reporter.h"
 #include "deploy/system/process.h"
 #include "test_support.h"
@@ -13,6 +15,8 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScopeGuard>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 
 #include <cerrno>
@@ -312,6 +316,78 @@ class TestCli : public QObject {
         QCOMPARE(run.err,
                  u"launchwright-cli: %1\nTry 'launchwright-cli --help' for more information.\n"_s.arg(message));
         QCOMPARE(snapshot(fx.base), before);
+    }
+
+    // An AppImage as --binary stands in for --name and --icon and fills
+    // every option left out from its own desktop entry; options given win.
+    void appimage_fills_what_the_options_leave_data()
+    {
+        QTest::addColumn<QString>("defect"); // "", "two entries", "no icon"
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<QStringList>("launcher"); // Name, Comment, Categories
+        QTest::addColumn<QString>("error");
+        QTest::newRow("only --binary") << QString() << QStringList() << 0
+                                       << QStringList{u"My Tool"_s, u"Shows pictures"_s, u"Graphics;Viewer;"_s}
+                                       << QString();
+        QTest::newRow("given options win")
+            << QString() << QStringList{u"--name"_s, u"Viewer"_s, u"--categories"_s, u"Office;"_s} << 0
+            << QStringList{u"Viewer"_s, u"Shows pictures"_s, u"Office;"_s} << QString();
+        QTest::newRow("damaged, name left out")
+            << u"two entries"_s << QStringList() << 1 << QStringList()
+            << u"Cannot read the AppImage @/dl/My_Tool-x86_64.AppImage: its top folder holds 2 desktop entries"_s;
+        QTest::newRow("no icon inside, --icon left out")
+            << u"no icon"_s << QStringList() << 2 << QStringList()
+            << u"Missing option --icon (the AppImage gives none: the icon my-tool is not in the image)."_s;
+        QTest::newRow("no icon inside, --icon given")
+            << u"no icon"_s << QStringList{u"--icon"_s, u"@/art/mytool.png"_s} << 0
+            << QStringList{u"My Tool"_s, u"Shows pictures"_s, u"Graphics;Viewer;"_s} << QString();
+    }
+    void appimage_fills_what_the_options_leave()
+    {
+        QFETCH(QString, defect);
+        QFETCH(QStringList, extra);
+        QFETCH(int, exit_code);
+        QFETCH(QStringList, launcher);
+        QFETCH(QString, error);
+        if (!appimage_reading_available())
+            QSKIP("this build reads no AppImages (libsquashfs was not found)");
+        if (!testing::mksquashfs_available())
+            QSKIP("mksquashfs (squashfs-tools) is needed to build the test AppImages");
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        const QString app = fx.at(u"@/app"_s);
+        QVERIFY(testing::make_app_folder(app));
+        if (defect == u"two entries")
+            QVERIFY(testing::write_file(app + u"/second.desktop"_s, testing::my_tool_entry()));
+        if (defect == u"no icon")
+            QVERIFY(QFile::remove(app + u"/my-tool.png"_s) && QFile::remove(app + u"/.DirIcon"_s));
+        const QString file = fx.at(u"@/dl/My_Tool-x86_64.AppImage"_s);
+        QVERIFY(QDir().mkpath(fx.at(u"@/dl"_s)));
+        QCOMPARE(testing::make_appimage(file, app), QString());
+
+        QStringList args{u"deploy"_s, u"--binary"_s, file, u"--parent"_s, fx.at(u"@/Apps"_s)};
+        for (const QString &arg : extra)
+            args << fx.at(arg);
+        const Run run = fx.run(args);
+        QCOMPARE(run.exit_status, QProcess::NormalExit);
+        QCOMPARE(run.exit_code, exit_code);
+        if (exit_code != 0) {
+            QVERIFY2(run.err.contains(fx.at(error)), qPrintable(run.err));
+            QVERIFY(!QFileInfo::exists(fx.at(u"@/Apps/My-Tool"_s)));
+            return;
+        }
+        const QStringList lines = run.out_lines();
+        QCOMPARE(lines.value(0), u"Validating project configuration..."_s);
+        QCOMPARE(lines.value(1), u"Profile filled from AppImage: %1"_s.arg(file));
+        const QString slug = launcher.first() == u"Viewer" ? u"Viewer"_s : u"My-Tool"_s;
+        QSettings entry(fx.at(u"@/.local/share/applications/%1.desktop"_s.arg(slug)), QSettings::IniFormat);
+        entry.beginGroup(u"Desktop Entry"_s);
+        QCOMPARE(entry.value(u"Name"_s).toString(), launcher.at(0));
+        QCOMPARE(entry.value(u"Comment"_s).toString(), launcher.at(1));
+        QVERIFY2(testing::read_file(entry.fileName()).contains("\nCategories=" + launcher.at(2).toUtf8() + '\n'),
+                 testing::read_file(entry.fileName()).constData());
+        QCOMPARE(testing::read_file(fx.at(u"@/Apps/%1/My_Tool-x86_64.AppImage"_s.arg(slug))), testing::read_file(file));
     }
 
     void help_and_version()

@@ -6,10 +6,14 @@
 #include "cli/interrupt_notifier.h"
 #include "cli/run_output.h"
 #include "cli/suggestion.h"
+#include "deploy/appimage/appimage_profile.h"
+#include "deploy/appimage_form.h"
 #include "deploy/deploy_error.h"
 #include "deploy/deployment_plan.h"
 #include "deploy/deployment_run.h"
 #include "deploy/request_form.h"
+#include "deploy/system/file_system.h"
+#include "deploy/system/text.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -35,6 +39,10 @@ struct Invocation final {
     FormValues form;
     bool dry_run = false;
     RunOutput::Mode mode;
+    // An AppImage can stand in for --name and --icon; without them, the
+    // command line is complete only once its profile is read.
+    bool name_given = false;
+    bool icon_given = false;
 };
 
 // Usage errors are sentences, capitalised and ending in a full stop, like
@@ -96,16 +104,28 @@ Invocation parse_command_line(const QStringList &arguments)
                                  QStringLiteral("deploy"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
+    // With AppImage reading built in, an AppImage's own entry supplies the
+    // name and icon; the help says which kind of build this is.
+    const bool reads_appimages = appimage_reading_available();
+    const QString required_unless_appimage =
+        reads_appimages ? QStringLiteral("required unless the program is an AppImage that gives one")
+                        : QStringLiteral("required");
     const QCommandLineOption name({QStringLiteral("name")},
                                   QStringLiteral("The application's name; it also names the deployment folder "
-                                                 "and the launcher (required)."),
+                                                 "and the launcher (%1).")
+                                      .arg(required_unless_appimage),
                                   QStringLiteral("NAME"));
-    const QCommandLineOption binary({QStringLiteral("binary")},
-                                    QStringLiteral("The program to deploy: a compiled executable or an executable "
-                                                   "script (required)."),
-                                    QStringLiteral("FILE"));
+    const QCommandLineOption binary(
+        {QStringLiteral("binary")},
+        reads_appimages ? QStringLiteral("The program to deploy: a compiled executable, an executable script or an "
+                                         "AppImage, whose own name, descriptions, categories, keywords and icon fill "
+                                         "the options not given (required).")
+                        : QStringLiteral("The program to deploy: a compiled executable or an executable script "
+                                         "(required). This build does not read AppImages' own names and icons."),
+        QStringLiteral("FILE"));
     const QCommandLineOption icon({QStringLiteral("icon")},
-                                  QStringLiteral("Its icon: PNG, SVG, XPM or ICO (required)."), QStringLiteral("FILE"));
+                                  QStringLiteral("Its icon: PNG, SVG, XPM or ICO (%1).").arg(required_unless_appimage),
+                                  QStringLiteral("FILE"));
     const QCommandLineOption generic_name({QStringLiteral("generic-name")},
                                           QStringLiteral("The generic name shown in the menu (default: the name)."),
                                           QStringLiteral("TEXT"));
@@ -164,10 +184,8 @@ Invocation parse_command_line(const QStringList &arguments)
     }
     if (positional.size() > 1)
         usage_error(QStringLiteral("Unexpected argument '%1'.").arg(positional.at(1)));
-    for (const QCommandLineOption *required : {&name, &binary, &icon}) {
-        if (!parser.isSet(*required))
-            usage_error(QStringLiteral("Missing option --%1.").arg(required->names().first()));
-    }
+    if (!parser.isSet(binary))
+        usage_error(QStringLiteral("Missing option --binary."));
     for (const QCommandLineOption *single :
          {&name, &binary, &icon, &generic_name, &comment, &parent, &categories, &keywords}) {
         if (parser.values(*single).size() > 1)
@@ -189,6 +207,8 @@ Invocation parse_command_line(const QStringList &arguments)
         .overwrite = parser.isSet(overwrite),
         .support_folders = parser.values(support),
     };
+    invocation.name_given = parser.isSet(name);
+    invocation.icon_given = parser.isSet(icon);
     invocation.dry_run = parser.isSet(dry_run);
     invocation.mode = RunOutput::Mode{.json = parser.isSet(json), .quiet = parser.isSet(quiet)};
     return invocation;
@@ -314,8 +334,28 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("launchwright-cli"));
     QCoreApplication::setApplicationVersion(APP_VERSION);
 
-    const Invocation invocation = parse_command_line(QCoreApplication::arguments());
+    Invocation invocation = parse_command_line(QCoreApplication::arguments());
     RunOutput output(invocation.mode);
+    // An AppImage fills what the options leave empty; given options win.
+    try {
+        fill_form_from_appimage(invocation.form);
+    } catch (const DeployError &error) {
+        // Without --name or --icon the damaged AppImage was to supply them,
+        // so its text is the answer; with both, it is deployed as any program.
+        if (!invocation.name_given || !invocation.icon_given) {
+            output.failure(error.message());
+            output.finish(result_object(QStringLiteral("failure"), error.message()));
+            return exit_failure;
+        }
+    }
+    if (!invocation.name_given && trim_text(invocation.form.app_name).isEmpty())
+        usage_error(QStringLiteral("Missing option --name."));
+    if (!invocation.icon_given && trim_text(invocation.form.icon).isEmpty()) {
+        const QString problem = appimage_icon_problem(invocation.form);
+        usage_error(problem.isEmpty()
+                        ? QStringLiteral("Missing option --icon.")
+                        : QStringLiteral("Missing option --icon (the AppImage gives none: %1).").arg(problem));
+    }
     std::optional<GeneratorConfig> config;
     try {
         config = config_from_form(invocation.form);

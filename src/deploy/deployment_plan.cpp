@@ -310,6 +310,8 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
 {
     reporter.progress(progress::checked);
     reporter.log(QStringLiteral("Validating project configuration..."));
+    if (config.filled_from_appimage)
+        reporter.log(QStringLiteral("Profile filled from AppImage: %1").arg(config.binary_source.text()));
 
     if (trim_text(config.app_name).isEmpty())
         throw DeployError(QStringLiteral("Application name is required."));

@@ -24,6 +24,8 @@ struct GeneratorConfig final {
     bool launch_after = false;
     bool overwrite = false;
     std::vector<Path> support_folders;
+    // The profile was filled from the AppImage that is the binary.
+    bool filled_from_appimage = false;
 };
 
 } // namespace launchwright

@@ -36,6 +36,7 @@ GeneratorConfig config_from_form(const FormValues &form)
         .launch_after = form.launch_after,
         .overwrite = form.overwrite,
         .support_folders = std::move(support_folders),
+        .filled_from_appimage = form.filled_from_appimage,
     };
 }
 

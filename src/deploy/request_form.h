@@ -28,6 +28,9 @@ struct FormValues final {
     bool overwrite = false;
     // Support folders as listed, already resolved by the list, in copy order.
     QStringList support_folders;
+    // Whether fields were filled from the Binary's own profile (an
+    // AppImage's desktop entry); the run then says so in its log.
+    bool filled_from_appimage = false;
 };
 
 // Builds the request from the form: texts trimmed, an empty generic name and

@@ -1,11 +1,13 @@
 #include "ui/main_window.h"
 
+#include "deploy/appimage_form.h"
 #include "deploy/deploy_error.h"
 #include "deploy/request_form.h"
 #include "deploy/system/path.h"
 #include "deploy/system/text.h"
 #include "ui/support_list_item.h"
 
+#include <QComboBox>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,7 +27,36 @@ void MainWindow::_pick_binary()
 void MainWindow::_set_binary(const QString &chosen)
 {
     binary_input->setText(chosen);
-    // A name the user already typed always wins over the file's stem.
+    // An AppImage names and describes itself; the engine fills only the
+    // fields still empty, so nothing the user typed is replaced.
+    FormValues form{
+        .app_name = name_input->text(),
+        .generic_name = generic_input->text(),
+        .comment = comment_input->text(),
+        .binary = chosen,
+        .icon = icon_input->text(),
+        .parent_directory = QString(),
+        .categories = categories_input->text(),
+        .keywords = keywords_input->text(),
+        .terminal_index = terminal_combo->currentIndex(),
+        .support_folders = {},
+    };
+    try {
+        if (fill_form_from_appimage(form)) {
+            name_input->setText(form.app_name);
+            generic_input->setText(form.generic_name);
+            comment_input->setText(form.comment);
+            icon_input->setText(form.icon);
+            categories_input->setText(form.categories);
+            keywords_input->setText(form.keywords);
+            terminal_combo->setCurrentIndex(form.terminal_index);
+            profile_appimage = chosen;
+        }
+    } catch (const DeployError &error) {
+        QMessageBox::warning(this, QStringLiteral("AppImage Not Read"), error.message());
+    }
+    // A name the user already typed, or the AppImage's own, always wins over
+    // the file's stem.
     if (trim_text(name_input->text()).isEmpty())
         name_input->setText(Path(chosen).stem());
 }

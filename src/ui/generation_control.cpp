@@ -33,6 +33,7 @@ void MainWindow::_start_generation()
         .launch_after = launch_check->isChecked(),
         .overwrite = overwrite_check->isChecked(),
         .support_folders = support_folder_paths(support_folders_list),
+        .filled_from_appimage = !profile_appimage.isEmpty() && profile_appimage == binary_input->text(),
     };
 
     std::optional<GeneratorConfig> request;

@@ -92,6 +92,9 @@ class MainWindow final : public QMainWindow {
     // The current or last run, which owns its GeneratorWorker; empty until
     // the first run starts.
     std::unique_ptr<DeploymentRun> worker;
+    // The AppImage whose own profile last filled the form; the run says so
+    // in its log while it is still the Binary.
+    QString profile_appimage;
 };
 
 } // namespace launchwright

@@ -1,0 +1,236 @@
+#include "deploy/appimage/appimage_profile.h"
+
+#include "deploy/appimage/desktop_entry_values.h"
+#include "deploy/appimage/elf_extent.h"
+#include "deploy/deploy_error.h"
+#include "deploy/system/file_system.h"
+#include "deploy/system/posix.h"
+
+#if LAUNCHWRIGHT_APPIMAGE
+#include "deploy/appimage/squashfs_image.h"
+#endif
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QStringList>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace launchwright {
+
+namespace {
+
+// The desktop entry and the icon are small files; a larger one is not read,
+// so a crafted image cannot make the program hold much in memory.
+constexpr std::uint64_t ENTRY_LIMIT = 1u << 20;
+
+struct OpenFile final {
+    UniqueFd fd;
+    std::uint64_t size = 0;
+};
+
+// The file open for reading when it is a regular file. O_NONBLOCK keeps a
+// named pipe picked by mistake from blocking the open.
+std::optional<OpenFile> open_regular(const Path &file)
+{
+    UniqueFd fd = open_at(AT_FDCWD, file.native().constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    struct stat status {};
+    if (!fd.valid() || status_of_fd(fd.get(), status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return OpenFile{std::move(fd), static_cast<std::uint64_t>(status.st_size)};
+}
+
+#if LAUNCHWRIGHT_APPIMAGE
+
+QString text_of(const std::string &name)
+{
+    return QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+}
+
+// The icon's kind from its first bytes, for .DirIcon, whose name says none.
+QString sniffed_suffix(const QByteArray &bytes)
+{
+    if (bytes.startsWith("\x89PNG\r\n\x1a\n"))
+        return QStringLiteral("png");
+    if (bytes.startsWith("/* XPM */"))
+        return QStringLiteral("xpm");
+    if (bytes.left(4096).contains("<svg"))
+        return QStringLiteral("svg");
+    return QString();
+}
+
+void read_icon(SquashfsImage &image, const QString &icon_name, AppImageProfile &profile)
+{
+    static const QStringList suffixes{QStringLiteral("png"), QStringLiteral("svg"), QStringLiteral("xpm")};
+    std::vector<std::pair<QString, QString>> candidates; // name in the image, suffix (empty: sniff)
+    // The entry names its icon without a folder; a name with a slash would
+    // reach past the top folder, so only .DirIcon is tried then.
+    if (!icon_name.isEmpty() && !icon_name.contains(u'/')) {
+        for (const QString &suffix : suffixes) {
+            if (icon_name.endsWith(u'.' + suffix, Qt::CaseInsensitive))
+                candidates.emplace_back(icon_name, suffix);
+        }
+        for (const QString &suffix : suffixes)
+            candidates.emplace_back(icon_name + u'.' + suffix, suffix);
+    }
+    candidates.emplace_back(QStringLiteral(".DirIcon"), QString());
+
+    QStringList problems;
+    for (const auto &[name, suffix] : candidates) {
+        const SquashfsImage::FileRead read = image.read_file(name.toStdString(), ENTRY_LIMIT);
+        switch (read.outcome) {
+        case SquashfsImage::Outcome::Found: {
+            const QString kind = suffix.isEmpty() ? sniffed_suffix(read.bytes) : suffix;
+            if (kind.isEmpty()) {
+                problems << QStringLiteral("%1 is no PNG, SVG or XPM image").arg(name);
+                continue;
+            }
+            profile.icon = read.bytes;
+            profile.icon_suffix = kind;
+            return;
+        }
+        case SquashfsImage::Outcome::TooLarge:
+            problems << QStringLiteral("%1 is larger than 1 MiB").arg(name);
+            break;
+        case SquashfsImage::Outcome::LeavesImage:
+            problems << QStringLiteral("%1 is a link that leads out of the image").arg(name);
+            break;
+        case SquashfsImage::Outcome::Missing:
+            break;
+        }
+    }
+    if (problems.isEmpty())
+        problems << (icon_name.isEmpty() ? QStringLiteral("the desktop entry names no icon")
+                                         : QStringLiteral("the icon %1 is not in the image").arg(icon_name));
+    profile.icon_problem = problems.join(QStringLiteral("; "));
+}
+
+AppImageProfile read_profile(const OpenFile &file)
+{
+    SquashfsImage image(file.fd.get(), elf_extent(file.fd.get(), file.size), file.size);
+    std::vector<std::string> entries;
+    for (std::string &name : image.top_names()) {
+        if (name.size() > 8 && name.ends_with(".desktop"))
+            entries.push_back(std::move(name));
+    }
+    if (entries.empty())
+        throw DeployError(QStringLiteral("its top folder holds no desktop entry"));
+    if (entries.size() > 1) {
+        QStringList names;
+        for (const std::string &name : entries)
+            names << text_of(name);
+        throw DeployError(QStringLiteral("its top folder holds %1 desktop entries, not one: %2")
+                              .arg(names.size())
+                              .arg(names.join(QStringLiteral(", "))));
+    }
+    const QString entry_name = text_of(entries.front());
+    const SquashfsImage::FileRead entry = image.read_file(entries.front(), ENTRY_LIMIT);
+    switch (entry.outcome) {
+    case SquashfsImage::Outcome::Found:
+        break;
+    case SquashfsImage::Outcome::TooLarge:
+        throw DeployError(QStringLiteral("its desktop entry %1 is larger than 1 MiB").arg(entry_name));
+    case SquashfsImage::Outcome::LeavesImage:
+        throw DeployError(QStringLiteral("its desktop entry %1 is a link that leads out of the image").arg(entry_name));
+    case SquashfsImage::Outcome::Missing:
+        throw DeployError(QStringLiteral("its desktop entry %1 is not a file").arg(entry_name));
+    }
+    const QHash<QString, QString> values = desktop_entry_values(entry.bytes);
+    if (values.isEmpty())
+        throw DeployError(QStringLiteral("%1 has no [Desktop Entry] group").arg(entry_name));
+
+    AppImageProfile profile;
+    profile.name = values.value(QStringLiteral("Name"));
+    profile.generic_name = values.value(QStringLiteral("GenericName"));
+    profile.comment = values.value(QStringLiteral("Comment"));
+    profile.categories = values.value(QStringLiteral("Categories"));
+    profile.keywords = values.value(QStringLiteral("Keywords"));
+    profile.terminal = values.value(QStringLiteral("Terminal")) == u"true";
+    read_icon(image, values.value(QStringLiteral("Icon")), profile);
+    return profile;
+}
+
+#endif
+
+Path cache_folder()
+{
+    const QByteArray cache_home = qgetenv("XDG_CACHE_HOME");
+    // A relative XDG_CACHE_HOME is to be ignored, as the base-directory rules say.
+    if (cache_home.startsWith('/'))
+        return Path(QFile::decodeName(cache_home)).joined(QStringLiteral("launchwright"));
+    return home_directory().joined(QStringLiteral(".cache")).joined(QStringLiteral("launchwright"));
+}
+
+} // namespace
+
+bool appimage_reading_available()
+{
+    return LAUNCHWRIGHT_APPIMAGE != 0;
+}
+
+std::optional<AppImageProfile> read_appimage_profile(const Path &file)
+{
+    const std::optional<OpenFile> open = open_regular(file);
+    unsigned char ident[ELF_IDENT_SIZE] = {};
+    if (!open || open->size < ELF_IDENT_SIZE ||
+        read_some_at(open->fd.get(), ident, sizeof ident, 0) != ELF_IDENT_SIZE || !has_appimage_type2_mark(ident) ||
+        !appimage_reading_available())
+        return std::nullopt;
+#if LAUNCHWRIGHT_APPIMAGE
+    try {
+        return read_profile(*open);
+    } catch (const DeployError &error) {
+        throw DeployError(QStringLiteral("Cannot read the AppImage %1: %2.").arg(file.text(), error.message()));
+    }
+#else
+    return std::nullopt;
+#endif
+}
+
+Path cache_appimage_icon(const Path &file, const AppImageProfile &profile)
+{
+    const std::optional<OpenFile> open = open_regular(file);
+    if (!open)
+        throw DeployError(QStringLiteral("Cannot read the AppImage %1.").arg(file.text()));
+    // Streamed in chunks: an AppImage is often hundreds of megabytes.
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    std::vector<char> chunk(1u << 20);
+    for (off_t offset = 0;;) {
+        const ssize_t got = read_some_at(open->fd.get(), chunk.data(), chunk.size(), offset);
+        if (got < 0)
+            throw_system_error(errno, file.text());
+        if (got == 0)
+            break;
+        hash.addData(QByteArrayView(chunk.data(), got));
+        offset += got;
+    }
+
+    const Path folder = cache_folder();
+    make_directories(folder);
+    const Path icon = folder.joined(QString::fromLatin1(hash.result().toHex()) + u'.' + profile.icon_suffix);
+    // A file written beside the final name and renamed over it: a reader
+    // never sees half an icon, and a link standing at that name is replaced,
+    // not written through (QSaveFile would write to the link's target).
+    const Path temporary = folder.joined(QStringLiteral(".%1.%2.part").arg(::getpid()).arg(icon.final_name()));
+    const QByteArray temporary_native = temporary.native();
+    UniqueFd out = open_at(AT_FDCWD, temporary_native.constData(),
+                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0644);
+    if (!out.valid())
+        throw_system_error(errno, temporary.text());
+    int error = write_all(out.get(), profile.icon);
+    if (error == 0)
+        error = out.close();
+    if (error == 0 && ::rename(temporary_native.constData(), icon.native().constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary_native.constData());
+        throw_system_error(error, icon.text());
+    }
+    return icon;
+}
+
+} // namespace launchwright

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "deploy/system/path.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+namespace launchwright {
+
+// What an AppImage says about itself in the one desktop entry at the top of
+// its image, with the icon that entry names.
+struct AppImageProfile final {
+    QString name;
+    QString generic_name;
+    QString comment;
+    QString categories;
+    QString keywords;
+    bool terminal = false;
+    // The icon's bytes, empty when the entry names none that could be read.
+    QByteArray icon;
+    // Its kind as a file suffix: "png", "svg" or "xpm".
+    QString icon_suffix;
+    // Why there is no icon, when the entry names one: a text for the user.
+    QString icon_problem;
+};
+
+// Whether this build reads AppImages (it needs libsquashfs); without it an
+// AppImage is deployed like any other program.
+bool appimage_reading_available();
+
+// Reads the profile of `file` when it is an AppImage of type 2, without
+// running, mounting or extracting it: only the top folder's one *.desktop
+// file and the icon it names (NAME.png, NAME.svg, NAME.xpm, else .DirIcon),
+// each at most 1 MiB, following links only inside the image. Nothing when
+// the file is not such an AppImage, cannot be opened, or this build does not
+// read AppImages. A damaged or hostile image throws DeployError
+// "Cannot read the AppImage {file}: {reason}.".
+std::optional<AppImageProfile> read_appimage_profile(const Path &file);
+
+// Writes the profile's icon into the private cache folder
+// ($XDG_CACHE_HOME/launchwright, or ~/.cache/launchwright), named after the
+// SHA-256 of the AppImage's content and the icon's suffix, by writing a new
+// file and renaming it into place; returns its path. Throws DeployError with
+// the system's text when the file cannot be read or the cache written.
+Path cache_appimage_icon(const Path &file, const AppImageProfile &profile);
+
+} // namespace launchwright

@@ -1,0 +1,73 @@
+#include "deploy/appimage/desktop_entry_values.h"
+
+#include <QList>
+
+namespace launchwright {
+
+namespace {
+
+QString unescaped(const QString &value)
+{
+    QString text;
+    text.reserve(value.size());
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != u'\\' || i + 1 == value.size()) {
+            text += c;
+            continue;
+        }
+        const QChar next = value.at(++i);
+        switch (next.unicode()) {
+        case u's':
+            text += u' ';
+            break;
+        case u'n':
+            text += u'\n';
+            break;
+        case u't':
+            text += u'\t';
+            break;
+        case u'r':
+            text += u'\r';
+            break;
+        case u'\\':
+            text += u'\\';
+            break;
+        default:
+            text += c;
+            text += next;
+        }
+    }
+    return text;
+}
+
+} // namespace
+
+QHash<QString, QString> desktop_entry_values(const QByteArray &text)
+{
+    QHash<QString, QString> values;
+    bool inside = false;
+    bool seen = false;
+    for (const QByteArray &raw : text.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            // Only the first group of that name counts; a second one is a
+            // damaged file, and its values must not replace the first's.
+            inside = !seen && line == u"[Desktop Entry]";
+            seen = seen || inside;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!inside || equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        if (key.contains(u'[') || values.contains(key))
+            continue;
+        values.insert(key, unescaped(line.mid(equals + 1).trimmed()));
+    }
+    return values;
+}
+
+} // namespace launchwright
