@@ -1,5 +1,7 @@
 #include "cli/interrupt_notifier.h"
 
+#include "deploy/system/process.h"
+
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -13,7 +15,7 @@ namespace launchwright {
 
 namespace {
 
-constexpr int handled_signals[] = {SIGINT, SIGTERM};
+constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Shared with the handler, which may run on any thread: a lock-free atomic
 // and a plain descriptor set before the handler is installed.
@@ -24,8 +26,11 @@ struct sigaction previous[std::size(handled_signals)];
 
 extern "C" void on_signal(int signal_number)
 {
-    if (signals_seen.fetch_add(1) > 0)
+    if (signals_seen.fetch_add(1) > 0) {
+        // The tool may ignore SIGTERM, or not yet have had its grace.
+        kill_running_programs();
         ::_exit(128 + signal_number);
+    }
     const int saved_errno = errno;
     const char byte = static_cast<char>(signal_number);
     [[maybe_unused]] const ssize_t written = ::write(wake_fd, &byte, 1);

@@ -9,12 +9,14 @@
 #include "deploy/generator_worker.h"
 #include "deploy/request_form.h"
 #include "deploy/system/file_system.h"
+#include "deploy/writable_check.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -164,7 +166,7 @@ std::optional<DeploymentPlan> locations_of(GeneratorConfig config)
 {
     config.overwrite = true;
     try {
-        return check_and_plan(config, Reporter{[](const QString &) {}, [](int) {}});
+        return check_and_plan(config, Reporter{[](const QString &) {}, [](int) {}}, PlanUse::locate);
     } catch (const DeployError &) {
         return std::nullopt;
     }
@@ -176,7 +178,8 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
 {
     const Reporter reporter{[&output](const QString &line) { output.log(line); }, [](int) {}};
     try {
-        const DeploymentPlan plan = check_and_plan(config, reporter);
+        const DeploymentPlan plan = check_and_plan(config, reporter, PlanUse::dry_run);
+        check_writable(plan);
         // Every copy of the run as the plan's {source, destination} pairs:
         // the program and the icon first, then the support folders. A program
         // inside a support folder arrives with that folder, not on its own.
@@ -226,8 +229,9 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
 }
 
 // The whole deployment on the engine's worker thread, as the window runs it.
-// SIGINT or SIGTERM asks the worker to stop at its next safe point; the
-// program then exits with 128 + the signal's number once the worker is done.
+// SIGINT, SIGTERM or SIGHUP asks the worker to stop at its next safe point;
+// the program then exits with 128 + the signal's number once the worker is
+// done.
 int deploy(const GeneratorConfig &config, RunOutput &output)
 {
     std::optional<DeploymentPlan> locations;
@@ -272,6 +276,10 @@ int deploy(const GeneratorConfig &config, RunOutput &output)
 
 int main(int argc, char *argv[])
 {
+    // A reader that went away (`| head -1`) must not end the program halfway
+    // through a deployment: writes then fail with EPIPE, output stops, and the
+    // deployment finishes. The tools it starts get the default back.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("launchwright-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LAUNCHWRIGHT_VERSION));

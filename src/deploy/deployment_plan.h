@@ -2,7 +2,9 @@
 
 #include "deploy/generator_config.h"
 #include "deploy/reporter.h"
+#include "deploy/system/run_lock.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -37,11 +39,22 @@ struct DeploymentPlan final {
     // Set when the executable lies inside a support folder: binary_target is
     // then inside that folder's destination and no separate copy is made.
     std::optional<BinaryInSupport> binary_in_support;
+    // Keeps other runs for this application out until the last copy of the
+    // plan is gone; empty for a plan that was only looked at.
+    std::shared_ptr<const RunLock> run_lock;
 };
 
+// What the plan is worked out for. A run that goes on to deploy takes the
+// run's lock. A dry run creates nothing: it only fails when another run holds
+// the lock. Finding out where a request deploys to needs neither the lock nor
+// the launcher's validation.
+enum class PlanUse { deploy, dry_run, locate };
+
 // The first phase of a deployment: validates the request, works out the plan
-// and refuses conflicts, reporting 5% and 15% and three log lines. Only reads
-// the file system. Throws DeployError with the text that ends the run.
-DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &reporter);
+// and refuses conflicts, reporting 5% and 15% and three log lines, and has
+// the launcher's text validated. Only reads the file system, but for the
+// run's lock file (see RunLock). Throws DeployError with the text that ends
+// the run.
+DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &reporter, PlanUse use = PlanUse::deploy);
 
 } // namespace launchwright
