@@ -777,20 +777,27 @@ class TestLauncherFile : public QObject {
     void launcher_folder_follows_xdg_data_home_data()
     {
         // "@" stands for the temporary home; "-" for an unset variable.
+        // A launcher folder that cannot be made is refused in the checks.
         QTest::addColumn<QByteArray>("data_home");
         QTest::addColumn<QString>("launcher_dir");
+        QTest::addColumn<QString>("failure");
 
-        QTest::newRow("unset") << QByteArray("-") << u"@/.local/share/applications"_s;
-        QTest::newRow("empty") << QByteArray("") << u"@/.local/share/applications"_s;
-        QTest::newRow("relative is ignored") << QByteArray("data") << u"@/.local/share/applications"_s;
-        QTest::newRow("absolute") << QByteArray("@/data") << u"@/data/applications"_s;
-        QTest::newRow("absolute, not yet made") << QByteArray("@/new/data") << u"@/new/data/applications"_s;
+        QTest::newRow("unset") << QByteArray("-") << u"@/.local/share/applications"_s << QString();
+        QTest::newRow("empty") << QByteArray("") << u"@/.local/share/applications"_s << QString();
+        QTest::newRow("relative is ignored") << QByteArray("data") << u"@/.local/share/applications"_s << QString();
+        QTest::newRow("absolute") << QByteArray("@/data") << u"@/data/applications"_s << QString();
+        QTest::newRow("absolute, not yet made")
+            << QByteArray("@/new/data") << u"@/new/data/applications"_s << QString();
+        QTest::newRow("a file in the way")
+            << QByteArray("@/src/icon.png/data") << QString()
+            << u"Cannot make the launcher folder: @/src/icon.png is in the way and is not a folder."_s;
     }
 
     void launcher_folder_follows_xdg_data_home()
     {
         QFETCH(QByteArray, data_home);
         QFETCH(QString, launcher_dir);
+        QFETCH(QString, failure);
 
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
@@ -806,6 +813,12 @@ class TestLauncherFile : public QObject {
 
         RecordingReporter recorder;
         QString message;
+        if (!failure.isEmpty()) {
+            const QMap<QString, QByteArray> before = snapshot(home.path());
+            QCOMPARE(run_deployment(config), failure.replace(u'@', home.path()));
+            QCOMPARE(snapshot(home.path()), before);
+            return;
+        }
         try {
             message = execute_plan(config, check_and_plan(config, recorder.reporter()), recorder.reporter());
         } catch (const DeployError &error) {
