@@ -432,9 +432,8 @@ class TestCli : public QObject {
         const QString hang =
             ignores_term ? u"trap '' TERM\nsleep 600 &\nwhile :; do wait; done\n"_s : u"exec sleep 600\n"_s;
         QVERIFY(testing::write_file(fx.at(u"@/fakebin/desktop-file-validate"_s),
-                                    (u"#!/bin/sh\ncase \"$1\" in */applications/*) ;; *) exit 0 ;; esac\n"
-                                     u"echo $$ >'%1.tmp'\nmv '%1.tmp' '%1'\n"_s.arg(pid_file) +
-                                     hang)
+                                    (u"#!/bin/sh\n"_s + QString::fromLatin1(testing::written_launcher_only) +
+                                     u"echo $$ >'%1.tmp'\nmv '%1.tmp' '%1'\n"_s.arg(pid_file) + hang)
                                         .toUtf8(),
                                     0755));
 
@@ -479,6 +478,45 @@ class TestCli : public QObject {
                 QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
             QCOMPARE(lines.value(lines.size() - 1), u"Writing desktop launcher..."_s);
         }
+    }
+
+    void interrupted_dry_run_data()
+    {
+        QTest::addColumn<int>("signal_number");
+        QTest::newRow("Ctrl+C") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    // A dry run validates the launcher's text too; a signal while it does
+    // ends the validator with the program, and nothing is changed.
+    void interrupted_dry_run()
+    {
+        QFETCH(int, signal_number);
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        const QString pid_file = fx.at(u"@/validator.pid"_s);
+        QVERIFY(testing::write_file(
+            fx.at(u"@/fakebin/desktop-file-validate"_s),
+            u"#!/bin/sh\necho $$ >'%1.tmp'\nmv '%1.tmp' '%1'\nexec sleep 600\n"_s.arg(pid_file).toUtf8(), 0755));
+        QProcess process;
+        fx.start(process, fx.deploy_args({u"--dry-run"_s}));
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pid_file), 30000);
+        const int validator = testing::read_file(pid_file).trimmed().toInt();
+        QVERIFY(validator > 0);
+        const auto stop_validator = qScopeGuard([validator] {
+            if (!testing::group_members(validator).isEmpty())
+                ::kill(-validator, SIGKILL);
+        });
+        const QStringList before = snapshot(fx.base);
+
+        QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal_number), 0);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 128 + signal_number);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), stopped_text() + u'\n');
+        QTRY_COMPARE_WITH_TIMEOUT(testing::group_members(validator), QList<int>(), 2000);
+        QCOMPARE(snapshot(fx.base), before);
     }
 
     void closed_reader_data()
@@ -541,8 +579,8 @@ class TestCli : public QObject {
         const QString go = fx.at(u"@/go"_s);
         QVERIFY(testing::write_file(
             fx.at(u"@/fakebin/desktop-file-validate"_s),
-            u"#!/bin/sh\ncase \"$1\" in */applications/*) ;; *) exit 0 ;; esac\n"
-            u"n=0\nwhile [ ! -e '%1' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n"_s.arg(go)
+            (u"#!/bin/sh\n"_s + QString::fromLatin1(testing::written_launcher_only) +
+             u"n=0\nwhile [ ! -e '%1' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n"_s.arg(go))
                 .toUtf8(),
             0755));
         const QStringList args = fx.deploy_args({u"--support"_s, u"@/build/assets"_s});

@@ -15,11 +15,14 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -172,14 +175,55 @@ std::optional<DeploymentPlan> locations_of(GeneratorConfig config)
     }
 }
 
+// The dry run's checks, on a thread of their own as a run's are, so that a
+// signal asks them to stop and the validator they may be running is ended
+// rather than left behind. The log lines reach `output` on this thread.
+// Returns the plan, or nullopt with the text the checks ended with.
+std::optional<DeploymentPlan> dry_run_checks(const GeneratorConfig &config, RunOutput &output, QString &failure,
+                                             int &signal_number)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    std::stop_source stop;
+    InterruptNotifier interrupts;
+    QObject::connect(&interrupts, &InterruptNotifier::interrupted, app, [&stop](int) { stop.request_stop(); });
+    std::optional<DeploymentPlan> plan;
+    const Reporter reporter{
+        [app, &output](const QString &line) {
+            QMetaObject::invokeMethod(
+                app, [&output, line] { output.log(line); }, Qt::QueuedConnection);
+        },
+        [](int) {},
+        stop.get_token(),
+    };
+    const std::unique_ptr<QThread> thread(QThread::create([&] {
+        try {
+            plan = check_and_plan(config, reporter, PlanUse::dry_run);
+            check_writable(*plan);
+        } catch (const DeployError &error) {
+            plan.reset();
+            failure = error.message();
+        }
+    }));
+    // Queued after the log lines, so every one is written when the loop ends.
+    QObject::connect(thread.get(), &QThread::finished, app, &QCoreApplication::quit, Qt::QueuedConnection);
+    thread->start();
+    QCoreApplication::exec();
+    thread->wait();
+    signal_number = interrupts.received();
+    return plan;
+}
+
 // The first phase only: the checks and the plan, printed. Reads the file
 // system and changes nothing.
 int dry_run(const GeneratorConfig &config, RunOutput &output)
 {
-    const Reporter reporter{[&output](const QString &line) { output.log(line); }, [](int) {}};
+    QString failure;
+    int signal_number = 0;
+    const std::optional<DeploymentPlan> checked = dry_run_checks(config, output, failure, signal_number);
     try {
-        const DeploymentPlan plan = check_and_plan(config, reporter, PlanUse::dry_run);
-        check_writable(plan);
+        if (!checked)
+            throw DeployError(failure);
+        const DeploymentPlan &plan = *checked;
         // Every copy of the run as the plan's {source, destination} pairs:
         // the program and the icon first, then the support folders. A program
         // inside a support folder arrives with that folder, not on its own.
@@ -217,14 +261,15 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
         result.insert(QStringLiteral("copies"), copy_list);
         result.insert(QStringLiteral("replaces"), replace_list);
         output.finish(result);
-        return exit_success;
+        return signal_number != 0 ? 128 + signal_number : exit_success;
     } catch (const DeployError &error) {
         output.failure(error.message());
-        QJsonObject result = result_object(QStringLiteral("failure"), error.message());
+        QJsonObject result =
+            result_object(signal_number != 0 ? QStringLiteral("stopped") : QStringLiteral("failure"), error.message());
         if (const auto plan = locations_of(config))
             add_locations(result, *plan);
         output.finish(result);
-        return exit_failure;
+        return signal_number != 0 ? 128 + signal_number : exit_failure;
     }
 }
 

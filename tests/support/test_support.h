@@ -64,6 +64,11 @@ struct stat lstat_of(const QString &path);
 bool set_times(const QString &path, qint64 atime_ns, qint64 mtime_ns);
 qint64 nanoseconds(const timespec &time);
 
+// The first lines of a fake desktop-file-validate (after "#!/bin/sh") that
+// passes the check of the launcher's text before anything is made at once,
+// so that what follows acts on the written launcher only.
+inline constexpr char written_launcher_only[] = "case \"$1\" in */applications/*) ;; *) exit 0 ;; esac\n";
+
 // A request to deploy "My Tool" from the given paths, with the categories
 // "Utility;" and every flag off; tests change what they look at.
 GeneratorConfig my_tool_request(const QString &binary, const QString &icon, const QString &parent);
