@@ -20,7 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <memory>
+#include <functional>
 #include <optional>
 #include <stop_token>
 #include <utility>
@@ -175,6 +175,20 @@ std::optional<DeploymentPlan> locations_of(GeneratorConfig config)
     }
 }
 
+// A thread that runs one function. QThread::create would do, but it goes
+// through std::future, whose thread-local state makes the program need the
+// dynamic loader as a library of its own.
+class FunctionThread final : public QThread {
+  public:
+    explicit FunctionThread(std::function<void()> body) : body_(std::move(body)) {}
+
+  protected:
+    void run() override { body_(); }
+
+  private:
+    std::function<void()> body_;
+};
+
 // The dry run's checks, on a thread of their own as a run's are, so that a
 // signal asks them to stop and the validator they may be running is ended
 // rather than left behind. The log lines reach `output` on this thread.
@@ -195,7 +209,7 @@ std::optional<DeploymentPlan> dry_run_checks(const GeneratorConfig &config, RunO
         [](int) {},
         stop.get_token(),
     };
-    const std::unique_ptr<QThread> thread(QThread::create([&] {
+    FunctionThread thread([&] {
         try {
             plan = check_and_plan(config, reporter, PlanUse::dry_run);
             check_writable(*plan);
@@ -203,12 +217,12 @@ std::optional<DeploymentPlan> dry_run_checks(const GeneratorConfig &config, RunO
             plan.reset();
             failure = error.message();
         }
-    }));
+    });
     // Queued after the log lines, so every one is written when the loop ends.
-    QObject::connect(thread.get(), &QThread::finished, app, &QCoreApplication::quit, Qt::QueuedConnection);
-    thread->start();
+    QObject::connect(&thread, &QThread::finished, app, &QCoreApplication::quit, Qt::QueuedConnection);
+    thread.start();
     QCoreApplication::exec();
-    thread->wait();
+    thread.wait();
     signal_number = interrupts.received();
     return plan;
 }
