@@ -22,7 +22,6 @@ constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
 std::atomic<int> signals_seen{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 int wake_fd = -1;
-struct sigaction previous[std::size(handled_signals)];
 
 extern "C" void on_signal(int signal_number)
 {
@@ -57,15 +56,19 @@ InterruptNotifier::InterruptNotifier(QObject *parent) : QObject(parent)
     // the signal; the stop token is how the run learns of it.
     action.sa_flags = SA_RESTART;
     for (std::size_t k = 0; k < std::size(handled_signals); ++k)
-        ::sigaction(handled_signals[k], &action, &previous[k]);
+        ::sigaction(handled_signals[k], &action, nullptr);
 }
 
 InterruptNotifier::~InterruptNotifier()
 {
     if (read_fd_ < 0)
         return;
-    for (std::size_t k = 0; k < std::size(handled_signals); ++k)
-        ::sigaction(handled_signals[k], &previous[k], nullptr);
+    // The handlers stay: the run is over and the program only exits, so a
+    // signal from now on ends it at once with 128 + its number, as a second
+    // one would, instead of killing it with the signal halfway through
+    // writing its result.
+    int none = 0;
+    signals_seen.compare_exchange_strong(none, 1);
     ::close(wake_fd);
     wake_fd = -1;
     ::close(read_fd_);

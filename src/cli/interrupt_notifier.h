@@ -12,8 +12,9 @@ namespace launchwright {
 // notifier reads it in the event loop. A second signal while the first is
 // being handled ends the process at once with 128 + its number, as an
 // impatient user expects, after ending the process group of the tool that is
-// running, so that nothing outlives the program. One object at a time; the
-// previous handlers come back when it is destroyed.
+// running, so that nothing outlives the program. One object at a time; once
+// it is destroyed, any of these signals ends the process at once with
+// 128 + its number.
 class InterruptNotifier final : public QObject {
     Q_OBJECT
 
