@@ -7,6 +7,7 @@
 #include "deploy/reporter.h"
 #include "deploy/system/process.h"
 #include "test_support.h"
+#include "tmpfs_mount.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -21,7 +22,9 @@
 
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
@@ -78,6 +81,7 @@ class Fixture {
         env.insert(u"HOME"_s, base);
         env.insert(u"PATH"_s, base + u"/fakebin:/usr/local/bin:/usr/bin:/bin"_s);
         env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        env.insert(u"XDG_RUNTIME_DIR"_s, home.runtime_path());
         return env;
     }
 
@@ -144,11 +148,6 @@ QStringList snapshot(const QString &root)
     }
     entries.sort();
     return entries;
-}
-
-bool process_exists(qint64 pid)
-{
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }
 
 } // namespace
@@ -551,26 +550,36 @@ class TestCli : public QObject {
 
     void interrupt_data()
     {
-        QTest::addColumn<int>("interrupts");
-        QTest::addColumn<int>("validator_seconds");
-        QTest::newRow("one Ctrl+C ends the running tool") << 1 << 60;
-        QTest::newRow("a second Ctrl+C ends it at once") << 2 << 60;
+        QTest::addColumn<int>("signal_number");
+        QTest::addColumn<int>("signals_sent");
+        QTest::addColumn<bool>("ignores_term");
+        QTest::newRow("one Ctrl+C ends the running tool") << SIGINT << 1 << false;
+        QTest::newRow("a second Ctrl+C ends it at once") << SIGINT << 2 << false;
+        QTest::newRow("one Ctrl+C, the tool and its child ignoring SIGTERM") << SIGINT << 1 << true;
+        QTest::newRow("a second Ctrl+C, the tool and its child ignoring SIGTERM") << SIGINT << 2 << true;
+        QTest::newRow("SIGHUP, the terminal closed, as SIGTERM") << SIGHUP << 1 << true;
+        QTest::newRow("SIGTERM") << SIGTERM << 1 << false;
     }
 
-    // Ctrl+C while the launcher is being validated: the stop reaches the
-    // engine, which ends the validator and stops there, and the program
-    // exits 130.
-    // The validator is a slow fake that writes its process id first.
+    // A signal while the written launcher is being validated: the stop
+    // reaches the engine, which ends the validator and stops there, and the
+    // program exits with 128 + the signal's number. A second signal ends the
+    // program at once, and the validator's process group with it.
+    // The validator is a slow fake that writes its process id first; the
+    // check of the launcher's text before anything is made passes at once.
     void interrupt()
     {
-        QFETCH(int, interrupts);
-        QFETCH(int, validator_seconds);
+        QFETCH(int, signal_number);
+        QFETCH(int, signals_sent);
+        QFETCH(bool, ignores_term);
         Fixture fx;
         QVERIFY2(fx.ok, "fixture");
         const QString pid_file = fx.at(u"@/validator.pid"_s);
+        const QString hang =
+            ignores_term ? u"trap '' TERM\nsleep 600 &\nwhile :; do wait; done\n"_s : u"exec sleep 600\n"_s;
         QVERIFY(testing::write_file(fx.at(u"@/fakebin/desktop-file-validate"_s),
-                                    u"#!/bin/sh\necho $$ >'%1.tmp'\nmv '%1.tmp' '%1'\nexec sleep %2\n"_s.arg(pid_file)
-                                        .arg(validator_seconds)
+                                    (u"#!/bin/sh\n"_s + QString::fromLatin1(testing::written_launcher_only) +
+                                     u"echo $$ >'%1.tmp'\nmv '%1.tmp' '%1'\n"_s.arg(pid_file) + hang)
                                         .toUtf8(),
                                     0755));
 
@@ -578,17 +587,17 @@ class TestCli : public QObject {
         fx.start(process, fx.deploy_args({u"--launch"_s}));
         QVERIFY(process.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pid_file), 30000);
-        const qint64 validator = testing::read_file(pid_file).trimmed().toLongLong();
+        const int validator = testing::read_file(pid_file).trimmed().toInt();
         QVERIFY(validator > 0);
         // A failing check must not leave the slow validator behind either.
         const auto stop_validator = qScopeGuard([validator] {
-            if (testing::read_file(u"/proc/%1/cmdline"_s.arg(validator)).startsWith("sleep"))
-                ::kill(static_cast<pid_t>(validator), SIGKILL);
+            if (!testing::group_members(validator).isEmpty())
+                ::kill(-validator, SIGKILL);
         });
 
         const auto pid = static_cast<pid_t>(process.processId());
-        QCOMPARE(::kill(pid, SIGINT), 0);
-        if (interrupts == 2) {
+        QCOMPARE(::kill(pid, signal_number), 0);
+        if (signals_sent == 2) {
             // Signals of one kind do not queue: a second one sent while the
             // first is pending merges with it. Pressing again until the
             // program ends is what an impatient user does; it must end long
@@ -596,24 +605,213 @@ class TestCli : public QObject {
             QElapsedTimer clock;
             clock.start();
             while (!process.waitForFinished(100) && clock.elapsed() < 20000)
-                ::kill(pid, SIGINT);
+                ::kill(pid, signal_number);
         }
         QVERIFY(process.state() == QProcess::NotRunning || process.waitForFinished(30000));
         const QString err = QString::fromUtf8(process.readAllStandardError());
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
-        QCOMPARE(process.exitCode(), 130);
+        QCOMPARE(process.exitCode(), 128 + signal_number);
         // What was done stays done.
         QCOMPARE(testing::mode_of(fx.at(u"@/Apps/My-Tool/mytool"_s)), 0755);
+        // Nothing of the validator's group outlives the program.
+        QTRY_COMPARE_WITH_TIMEOUT(testing::group_members(validator), QList<int>(), 2000);
 
-        if (interrupts == 1) {
+        if (signals_sent == 1) {
             // The running validator is ended and the run stops there, before
             // the menu refresh and the launch.
             QCOMPARE(err, stopped_text() + u'\n');
             const QStringList lines =
                 QString::fromUtf8(process.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
             QCOMPARE(lines.value(lines.size() - 1), u"Writing desktop launcher..."_s);
-            QVERIFY2(!process_exists(validator), "the validator outlived the program");
         }
+    }
+
+    void interrupted_dry_run_data()
+    {
+        QTest::addColumn<int>("signal_number");
+        QTest::newRow("Ctrl+C") << SIGINT;
+        QTest::newRow("SIGHUP") << SIGHUP;
+    }
+
+    // A dry run validates the launcher's text too; a signal while it does
+    // ends the validator with the program, and nothing is changed.
+    void interrupted_dry_run()
+    {
+        QFETCH(int, signal_number);
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        const QString pid_file = fx.at(u"@/validator.pid"_s);
+        QVERIFY(testing::write_file(
+            fx.at(u"@/fakebin/desktop-file-validate"_s),
+            u"#!/bin/sh\necho $$ >'%1.tmp'\nmv '%1.tmp' '%1'\nexec sleep 600\n"_s.arg(pid_file).toUtf8(), 0755));
+        QProcess process;
+        fx.start(process, fx.deploy_args({u"--dry-run"_s}));
+        QVERIFY(process.waitForStarted());
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(pid_file), 30000);
+        const int validator = testing::read_file(pid_file).trimmed().toInt();
+        QVERIFY(validator > 0);
+        const auto stop_validator = qScopeGuard([validator] {
+            if (!testing::group_members(validator).isEmpty())
+                ::kill(-validator, SIGKILL);
+        });
+        const QStringList before = snapshot(fx.base);
+
+        QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal_number), 0);
+        QVERIFY(process.waitForFinished(30000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 128 + signal_number);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), stopped_text() + u'\n');
+        QTRY_COMPARE_WITH_TIMEOUT(testing::group_members(validator), QList<int>(), 2000);
+        QCOMPARE(snapshot(fx.base), before);
+    }
+
+    void closed_reader_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<QString>("err");
+
+        QTest::newRow("log lines") << QStringList{u"--support"_s, u"@/build/assets"_s} << 0 << QString();
+        QTest::newRow("JSON") << QStringList{u"--json"_s} << 0 << QString();
+        QTest::newRow("a failing run")
+            << QStringList{u"--categories"_s, u"Games;"_s} << 1
+            << u"Desktop launcher validation failed:\n@/.local/share/applications/My-Tool.desktop: error: "_s;
+    }
+
+    // Standard output is a pipe whose reader is gone (`| head -1` after its
+    // line): the program finishes the deployment all the same and its exit
+    // status says how it went.
+    void closed_reader()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(int, exit_code);
+        QFETCH(QString, err);
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        if (!has_desktop_file_utils())
+            QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
+
+        int fds[2];
+        QCOMPARE(::pipe2(fds, O_CLOEXEC), 0);
+        ::close(fds[0]);
+        const int write_end = fds[1];
+        const auto close_write_end = qScopeGuard([write_end] { ::close(write_end); });
+        QProcess process;
+        process.setChildProcessModifier([write_end] { ::dup2(write_end, STDOUT_FILENO); });
+        fx.start(process, fx.deploy_args(extra));
+        QVERIFY(process.waitForFinished(60000));
+        const QString error_text = QString::fromUtf8(process.readAllStandardError());
+
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), exit_code);
+        const QString launcher = fx.at(u"@/.local/share/applications/My-Tool.desktop"_s);
+        if (exit_code == 0) {
+            QCOMPARE(error_text, QString());
+            QVERIFY(testing::read_file(launcher).startsWith("[Desktop Entry]\n"));
+            QCOMPARE(testing::mode_of(fx.at(u"@/Apps/My-Tool/mytool"_s)), 0755);
+        } else {
+            QVERIFY2(error_text.startsWith(fx.at(err)), qPrintable(error_text));
+            QVERIFY(!QFileInfo::exists(launcher));
+        }
+    }
+
+    // Two runs for one application started together: one deploys, the
+    // other fails at once, and the deployment is whole. The validator holds
+    // the first run in its launcher stage until the second has ended.
+    void two_runs_at_once()
+    {
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        const QString go = fx.at(u"@/go"_s);
+        QVERIFY(testing::write_file(
+            fx.at(u"@/fakebin/desktop-file-validate"_s),
+            (u"#!/bin/sh\n"_s + QString::fromLatin1(testing::written_launcher_only) +
+             u"n=0\nwhile [ ! -e '%1' ] && [ $n -lt 600 ]; do sleep 0.05; n=$((n+1)); done\n"_s.arg(go))
+                .toUtf8(),
+            0755));
+        const QStringList args = fx.deploy_args({u"--support"_s, u"@/build/assets"_s});
+
+        QProcess first;
+        QProcess second;
+        fx.start(first, args);
+        fx.start(second, args);
+        QVERIFY(first.waitForStarted() && second.waitForStarted());
+        QElapsedTimer clock;
+        clock.start();
+        while (first.state() != QProcess::NotRunning && second.state() != QProcess::NotRunning &&
+               clock.elapsed() < 30000) {
+            first.waitForFinished(20);
+            second.waitForFinished(20);
+        }
+        QProcess &loser = first.state() == QProcess::NotRunning ? first : second;
+        QProcess &winner = &loser == &first ? second : first;
+        QCOMPARE(loser.state(), QProcess::NotRunning);
+        QCOMPARE(QString::fromUtf8(loser.readAllStandardError()), u"Another deployment of My-Tool is running.\n"_s);
+        QCOMPARE(loser.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(loser.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+                 typical_lines(fx, false).mid(0, 3));
+
+        QVERIFY(testing::write_file(go, ""));
+        QVERIFY(winner.waitForFinished(30000));
+        QCOMPARE(QString::fromUtf8(winner.readAllStandardError()), QString());
+        QCOMPARE(winner.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(winner.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts).mid(0, 7),
+                 typical_lines(fx, false).mid(0, 7));
+        const QString target = fx.at(u"@/Apps/My-Tool"_s);
+        QCOMPARE(QDir(target).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList({u"assets"_s, u"mytool"_s, u"mytool.png"_s}));
+        QCOMPARE(testing::read_file(target + u"/assets/sprites/a.png"_s), QByteArray("sprite"));
+        QVERIFY(testing::read_file(fx.at(u"@/.local/share/applications/My-Tool.desktop"_s))
+                    .startsWith("[Desktop Entry]\n"));
+
+        // The lock went with the run: the next one deploys.
+        QCOMPARE(fx.run(args + QStringList{u"--overwrite"_s}).exit_code, 0);
+    }
+
+    void dry_run_finds_what_cannot_be_written_data()
+    {
+        // A read-only tmpfs is mounted at "mount"; "made" lists folders made
+        // before it, "inside" the folders made in it before it turns
+        // read-only. "@" stands for the temporary home.
+        QTest::addColumn<QString>("mount");
+        QTest::addColumn<QStringList>("made");
+        QTest::addColumn<QString>("message");
+
+        QTest::newRow("parent folder") << u"Apps"_s << QStringList{} << u"Read-only file system: @/Apps/My-Tool"_s;
+        QTest::newRow("deployment folder") << u"Apps/My-Tool"_s << QStringList{u"d:Apps/My-Tool"_s}
+                                           << u"Read-only file system: @/Apps/My-Tool/mytool"_s;
+        QTest::newRow("above the launcher folder") << u".local/share"_s << QStringList{u"d:.local/share"_s}
+                                                   << u"Read-only file system: @/.local/share/applications"_s;
+        QTest::newRow("launcher folder") << u".local/share/applications"_s
+                                         << QStringList{u"d:.local/share/applications"_s}
+                                         << u"Read-only file system: @/.local/share/applications/My-Tool.desktop"_s;
+    }
+
+    // A dry run fails where the run would fail first, with the same text,
+    // and changes nothing. Root writes anywhere but on a read-only mount.
+    void dry_run_finds_what_cannot_be_written()
+    {
+        QFETCH(QString, mount);
+        QFETCH(QStringList, made);
+        QFETCH(QString, message);
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        QVERIFY(testing::make_entries(fx.base, made));
+        QVERIFY(QDir().mkpath(fx.at(u"@/"_s + mount)));
+        const testing::TmpfsMount tmpfs(fx.at(u"@/"_s + mount), "size=1m,mode=0755");
+        if (!tmpfs.mounted())
+            QSKIP(qPrintable(u"a read-only folder needs a tmpfs mount, refused here: "_s + tmpfs.error()));
+        QVERIFY(tmpfs.make_read_only());
+
+        const QStringList before = snapshot(fx.base);
+        const Run dry = fx.run(fx.deploy_args({u"--dry-run"_s}));
+        QCOMPARE(dry.err, fx.at(message) + u'\n');
+        QCOMPARE(dry.exit_code, 1);
+        QCOMPARE(snapshot(fx.base), before);
+
+        const Run real = fx.run(fx.deploy_args());
+        QCOMPARE(real.err, fx.at(message) + u'\n');
+        QCOMPARE(real.exit_code, 1);
     }
 };
 

@@ -30,11 +30,12 @@ namespace {
 
 // A deployable program that, when started, writes down how it was started:
 // its arguments, working directory, whether it leads its own session, where
-// its output goes and whether the descriptor named by LW_PROBE_FD reached it.
+// its input and output go and whether the descriptor named by LW_PROBE_FD
+// reached it.
 const QByteArray probe_program = R"(#!/usr/bin/env python3
 import os, sys
 lines = [repr(sys.argv), os.getcwd(), str(os.getsid(0) == os.getpid()),
-         os.readlink('/proc/self/fd/1'), os.readlink('/proc/self/fd/2')]
+         os.readlink('/proc/self/fd/1'), os.readlink('/proc/self/fd/2'), os.readlink('/proc/self/fd/0')]
 try:
     os.fstat(int(os.environ['LW_PROBE_FD']))
     lines.append('leaked')
@@ -168,7 +169,20 @@ class TestDeployment : public QObject {
         ScopedEnv marker_env("LW_MARKER", QFile::encodeName(marker));
         ScopedEnv fd_env("LW_PROBE_FD", QByteArray::number(probe_fd));
 
+        // Our standard input is a pipe for the run, as from a script; the
+        // program must read nothing of it.
+        int input[2];
+        QCOMPARE(::pipe2(input, O_CLOEXEC), 0);
+        const int saved_input = ::fcntl(STDIN_FILENO, F_DUPFD_CLOEXEC, 3);
+        QVERIFY(::dup2(input[0], STDIN_FILENO) == STDIN_FILENO);
+        ::close(input[0]);
         const Outcome outcome = deploy(config);
+        if (saved_input >= 0) {
+            ::dup2(saved_input, STDIN_FILENO);
+            ::close(saved_input);
+        } else {
+            ::close(STDIN_FILENO);
+        }
         const QString target = fx.base + u"/Apps/My-Tool"_s;
         const QString launcher = fx.base + u"/.local/share/applications/My-Tool.desktop"_s;
         QVERIFY2(outcome.success, qPrintable(outcome.message));
@@ -191,7 +205,9 @@ class TestDeployment : public QObject {
         QCOMPARE(seen.value(2), u"True"_s);
         QCOMPARE(seen.value(3), u"/dev/null"_s);
         QCOMPARE(seen.value(4), u"/dev/null"_s);
-        QCOMPARE(seen.value(5), u"closed"_s);
+        QCOMPARE(seen.value(5), u"/dev/null"_s);
+        QCOMPARE(seen.value(6), u"closed"_s);
+        ::close(input[1]);
         QCOMPARE(zombie_children(), 0);
     }
 

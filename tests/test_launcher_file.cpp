@@ -27,6 +27,7 @@
 using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::RecordingReporter;
+using launchwright::testing::ScopedCurrentDir;
 using launchwright::testing::ScopedEnv;
 using launchwright::testing::TempHome;
 
@@ -717,6 +718,156 @@ class TestLauncherFile : public QObject {
                      u"Cannot write the desktop launcher: "_s + QString(failure).replace(u"{launcher}"_s, launcher));
             QCOMPARE(after, before);
         }
+    }
+
+    // A launcher text the validator refuses fails the run in its checks,
+    // before anything is created, with the message the written launcher
+    // gives, naming the launcher's path.
+    void invalid_launcher_fails_before_anything_is_made_data()
+    {
+        // A field changed from the plain request; "program" and "parent" are
+        // the final names of the program and of the parent folder.
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+
+        QTest::newRow("unregistered category") << u"categories"_s << u"Games;"_s;
+        QTest::newRow("DEL in the program's name") << u"program"_s << u"my\u007Ftool"_s;
+        QTest::newRow("escape character in the parent folder") << u"parent"_s << u"Apps\u001B[1m"_s;
+        QTest::newRow("trailing backslash in the categories") << u"categories"_s << u"Utility\\"_s;
+    }
+
+    void invalid_launcher_fails_before_anything_is_made()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+
+        if (!find_program(u"desktop-file-validate"_s) || !find_program(u"update-desktop-database"_s))
+            QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString program = field == u"program"_s ? value : u"tool"_s;
+        const QString parent = field == u"parent"_s ? value : u"Apps"_s;
+        QVERIFY(testing::make_entries(home.path(), {u"x:src/"_s + program, u"f:src/icon.png"_s, u"d:"_s + parent,
+                                                    u"d:.local/share/applications"_s}));
+        GeneratorConfig config = testing::my_tool_request(home.filePath(u"src/"_s + program),
+                                                          home.filePath(u"src/icon.png"_s), home.filePath(parent));
+        if (field == u"categories"_s)
+            config.categories = value;
+        const QMap<QString, QByteArray> before = snapshot(home.path());
+
+        const QString message = run_deployment(config);
+        QCOMPARE(snapshot(home.path()), before);
+        // Nothing is left of the check itself either.
+        QCOMPARE(QDir(home.runtime_path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList{u"launchwright"_s});
+
+        // The same launcher, written and then validated by the stage.
+        RecordingReporter recorder;
+        const DeploymentPlan plan = check_and_plan(config, recorder.reporter(), PlanUse::locate);
+        const StageRun written = run_stage(config, plan);
+        const QString launcher = home.filePath(u".local/share/applications/My-Tool.desktop"_s);
+        QVERIFY2(written.failure.startsWith(u"Desktop launcher validation failed:\n%1: error: "_s.arg(launcher)),
+                 qPrintable(written.failure));
+        QCOMPARE(message, written.failure);
+    }
+
+    // A validator that hangs in the checks ends there at its time limit,
+    // with nothing made and no process left.
+    void hung_validator_in_the_checks()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString tools = empty_tools_folder(home);
+        const QString pid_file = home.filePath(u"validator.pid"_s);
+        QVERIFY(testing::write_file(tools + u"/desktop-file-validate"_s,
+                                    "#!/bin/sh\necho $$ > '" + QFile::encodeName(pid_file) + "'\nexec sleep 600\n",
+                                    0755));
+        ScopedEnv path("PATH", QFile::encodeName(tools) + ":/usr/bin:/bin");
+        QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s}));
+        const GeneratorConfig config = testing::my_tool_request(
+            home.filePath(u"src/tool"_s), home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s));
+        RecordingReporter recorder;
+        const DeploymentPlan plan = check_and_plan(config, recorder.reporter(), PlanUse::locate);
+        const QMap<QString, QByteArray> before = snapshot(home.path());
+
+        QString message;
+        try {
+            check_launcher_text(config, plan, recorder.reporter(), RunLimits{std::chrono::milliseconds(300)});
+        } catch (const DeployError &error) {
+            message = error.message();
+        }
+        QCOMPARE(message, time_limit_text(Path(tools + u"/desktop-file-validate"_s), std::chrono::milliseconds(300)));
+        const int group = testing::read_file(pid_file).trimmed().toInt();
+        QVERIFY(group > 0);
+        QTRY_COMPARE_WITH_TIMEOUT(testing::group_members(group), QList<int>(), 2000);
+        QFile::remove(pid_file);
+        QCOMPARE(snapshot(home.path()), before);
+        // The temporary launcher is gone with its folder.
+        QCOMPARE(QDir(home.runtime_path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+                 QStringList());
+    }
+
+    // The launcher folder is where the menu reads the user's launchers:
+    // XDG_DATA_HOME's when that holds an absolute path.
+    void launcher_folder_follows_xdg_data_home_data()
+    {
+        // "@" stands for the temporary home; "-" for an unset variable.
+        // A launcher folder that cannot be made is refused in the checks.
+        QTest::addColumn<QByteArray>("data_home");
+        QTest::addColumn<QString>("launcher_dir");
+        QTest::addColumn<QString>("failure");
+
+        QTest::newRow("unset") << QByteArray("-") << u"@/.local/share/applications"_s << QString();
+        QTest::newRow("empty") << QByteArray("") << u"@/.local/share/applications"_s << QString();
+        QTest::newRow("relative is ignored") << QByteArray("data") << u"@/.local/share/applications"_s << QString();
+        QTest::newRow("absolute") << QByteArray("@/data") << u"@/data/applications"_s << QString();
+        QTest::newRow("absolute, not yet made")
+            << QByteArray("@/new/data") << u"@/new/data/applications"_s << QString();
+        QTest::newRow("a file in the way")
+            << QByteArray("@/src/icon.png/data") << QString()
+            << u"Cannot make the launcher folder: @/src/icon.png is in the way and is not a folder."_s;
+    }
+
+    void launcher_folder_follows_xdg_data_home()
+    {
+        QFETCH(QByteArray, data_home);
+        QFETCH(QString, launcher_dir);
+        QFETCH(QString, failure);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
+        QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s, u"d:data"_s}));
+        const QByteArray base = QFile::encodeName(home.path());
+        ScopedEnv xdg("XDG_DATA_HOME", QByteArray(data_home).replace('@', base), data_home == "-");
+        ScopedCurrentDir cwd(home.path());
+        const GeneratorConfig config = testing::my_tool_request(
+            home.filePath(u"src/tool"_s), home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s));
+        const QString folder = QString(launcher_dir).replace(u'@', home.path());
+        const QString launcher = folder + u"/My-Tool.desktop"_s;
+
+        RecordingReporter recorder;
+        QString message;
+        if (!failure.isEmpty()) {
+            const QMap<QString, QByteArray> before = snapshot(home.path());
+            QCOMPARE(run_deployment(config), failure.replace(u'@', home.path()));
+            QCOMPARE(snapshot(home.path()), before);
+            return;
+        }
+        try {
+            message = execute_plan(config, check_and_plan(config, recorder.reporter()), recorder.reporter());
+        } catch (const DeployError &error) {
+            QFAIL(qPrintable(error.message()));
+        }
+        QVERIFY(recorder.lines.contains(u"Desktop launcher: "_s + launcher));
+        QVERIFY(message.endsWith(u"\nLauncher: "_s + launcher));
+        QVERIFY(testing::read_file(launcher).startsWith("[Desktop Entry]\n"));
+        // No launcher anywhere else in the home.
+        QDirIterator it(home.path(), {u"*.desktop"_s}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QStringList found;
+        while (it.hasNext())
+            found << it.next();
+        QCOMPARE(found, QStringList{launcher});
     }
 
     // The launcher's file name must fit in one directory entry (255 bytes);

@@ -271,6 +271,86 @@ class TestProcess : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!testing::process_running(pids.at(1).toInt()), 500);
     }
 
+    void time_limits_data()
+    {
+        // Each tool writes its process id, which is also its group's, into
+        // "pid" before it hangs, or leaves, in its own way. A null "out"
+        // means the run ends at its time limit.
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<QString>("out");
+
+        QTest::newRow("hangs") << QByteArray("echo $$ > pid\nexec sleep 600\n") << QString();
+        QTest::newRow("ignores SIGTERM, and so does its child")
+            << QByteArray("trap '' TERM\necho $$ > pid\nsleep 600 &\nwhile :; do wait; done\n") << QString();
+        QTest::newRow("closes its output and hangs")
+            << QByteArray("exec >/dev/null 2>&1\necho $$ > pid\nexec sleep 600\n") << QString();
+        QTest::newRow("exits, leaving a child that holds the pipes")
+            << QByteArray("echo $$ > pid\necho done\nsleep 600 &\nexit 0\n") << u"done\n"_s;
+        QTest::newRow("exits, leaving a child that ignores SIGTERM")
+            << QByteArray("trap '' TERM\necho $$ > pid\necho done\nsleep 600 &\nexit 0\n") << u"done\n"_s;
+    }
+
+    // A tool gets a time limit, and once it has exited its output is read
+    // for a short grace only: each run ends within its bound and leaves no
+    // process of the tool's group behind.
+    void time_limits()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(QString, out);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString program = home.filePath(u"tool"_s);
+        QVERIFY(
+            testing::write_file(program, "#!/bin/sh\ncd '" + QFile::encodeName(home.path()) + "'\n" + script, 0755));
+        const RunLimits limits{std::chrono::milliseconds(out.isNull() ? 400 : 20000), std::chrono::milliseconds(200)};
+
+        QElapsedTimer timer;
+        timer.start();
+        ProcessResult result;
+        QString failure;
+        try {
+            result = launchwright::run_captured(Path(program), {}, {}, limits);
+        } catch (const DeployError &error) {
+            failure = error.message();
+        }
+        const qint64 elapsed = timer.elapsed();
+        const int group = testing::read_file(home.filePath(u"pid"_s)).trimmed().toInt();
+        QVERIFY(group > 0);
+        // SIGKILL takes effect a moment after it was sent.
+        QTRY_COMPARE_WITH_TIMEOUT(testing::group_members(group), QList<int>(), 2000);
+
+        if (out.isNull()) {
+            QCOMPARE(failure, u"%1 did not finish within 0.4 seconds and was stopped."_s.arg(program));
+            // The limit, then at most the SIGTERM grace before SIGKILL.
+            QVERIFY2(elapsed >= 400 && elapsed < 2500, qPrintable(u"ended after %1 ms"_s.arg(elapsed)));
+        } else {
+            QCOMPARE(failure, QString());
+            QCOMPARE(result.exit_status, 0);
+            QCOMPARE(result.standard_output, out);
+            QVERIFY2(elapsed < 2500, qPrintable(u"ended after %1 ms"_s.arg(elapsed)));
+        }
+    }
+
+    void time_limit_text_data()
+    {
+        QTest::addColumn<int>("milliseconds");
+        QTest::addColumn<QString>("amount");
+        QTest::newRow("default") << 30000 << u"30 seconds"_s;
+        QTest::newRow("one second") << 1000 << u"1 second"_s;
+        QTest::newRow("fraction") << 1500 << u"1.5 seconds"_s;
+    }
+
+    void time_limit_text()
+    {
+        QFETCH(int, milliseconds);
+        QFETCH(QString, amount);
+        QCOMPARE(launchwright::time_limit_text(Path(u"/usr/bin/desktop-file-validate"_s),
+                                               std::chrono::milliseconds(milliseconds)),
+                 u"/usr/bin/desktop-file-validate did not finish within %1 and was stopped."_s.arg(amount));
+        QCOMPARE(RunLimits().time_limit, std::chrono::milliseconds(30000));
+    }
+
     void stop_before_start_starts_nothing()
     {
         TempHome home;

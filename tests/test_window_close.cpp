@@ -80,9 +80,10 @@ class TestWindowClose : public QObject {
         // both process ids once it runs.
         const QString tools = home.filePath(u"tools"_s);
         const QString pid_file = home.filePath(u"pids"_s);
-        QVERIFY(testing::write_file(
-            tools + u"/desktop-file-validate"_s,
-            "#!/bin/sh\nsleep 600 &\necho $$ $! > '" + QFile::encodeName(pid_file) + "'\nwait\n", 0755));
+        QVERIFY(testing::write_file(tools + u"/desktop-file-validate"_s,
+                                    QByteArray("#!/bin/sh\n") + testing::written_launcher_only +
+                                        "sleep 600 &\necho $$ $! > '" + QFile::encodeName(pid_file) + "'\nwait\n",
+                                    0755));
         ScopedEnv path("PATH", QFile::encodeName(tools) + ':' + qgetenv("PATH"));
         ModalCatcher catcher;
 

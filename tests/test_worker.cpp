@@ -108,6 +108,35 @@ class TestWorker : public QObject {
         QVERIFY(!QFile::exists(home.filePath(u"Apps"_s)));
         QVERIFY(!QFile::exists(home.filePath(u".local"_s)));
     }
+
+    // A finished worker is kept (the window holds the last one, and its plan
+    // is read afterwards), but its run is over: a second run for the same
+    // application, and one that fails, must not find it still under way.
+    void finished_worker_holds_no_run()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(testing::write_file(home.filePath(u"tool"_s), "#!/bin/sh\n", 0755));
+        QVERIFY(testing::write_file(home.filePath(u"icon.png"_s), "png"));
+        GeneratorConfig config =
+            testing::my_tool_request(home.filePath(u"tool"_s), home.filePath(u"icon.png"_s), home.filePath(u"Apps"_s));
+        config.launch_after = false;
+        config.overwrite = true;
+        for (const bool fails : {false, true}) {
+            GeneratorConfig first = config;
+            // Refused after the plan, as the deployment folder of the first
+            // pass is not empty.
+            if (fails)
+                first.overwrite = false;
+            GeneratorWorker kept(first);
+            kept.start();
+            QVERIFY(kept.wait(QDeadlineTimer(60000)));
+            QVERIFY(kept.plan().has_value());
+            const QStringList events = run_worker(config);
+            QVERIFY2(!events.isEmpty() && events.last().startsWith(u"completed:true:"_s),
+                     qPrintable(events.join(u'\n')));
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(TestWorker)

@@ -1,5 +1,7 @@
 #include "cli/interrupt_notifier.h"
 
+#include "deploy/system/process.h"
+
 #include <QSocketNotifier>
 
 #include <atomic>
@@ -13,19 +15,21 @@ namespace launchwright {
 
 namespace {
 
-constexpr int handled_signals[] = {SIGINT, SIGTERM};
+constexpr int handled_signals[] = {SIGINT, SIGTERM, SIGHUP};
 
 // Shared with the handler, which may run on any thread: a lock-free atomic
 // and a plain descriptor set before the handler is installed.
 std::atomic<int> signals_seen{0};
 static_assert(std::atomic<int>::is_always_lock_free);
 int wake_fd = -1;
-struct sigaction previous[std::size(handled_signals)];
 
 extern "C" void on_signal(int signal_number)
 {
-    if (signals_seen.fetch_add(1) > 0)
+    if (signals_seen.fetch_add(1) > 0) {
+        // The tool may ignore SIGTERM, or not yet have had its grace.
+        kill_running_programs();
         ::_exit(128 + signal_number);
+    }
     const int saved_errno = errno;
     const char byte = static_cast<char>(signal_number);
     [[maybe_unused]] const ssize_t written = ::write(wake_fd, &byte, 1);
@@ -52,24 +56,21 @@ InterruptNotifier::InterruptNotifier(QObject *parent) : QObject(parent)
     // the signal; the stop token is how the run learns of it.
     action.sa_flags = SA_RESTART;
     for (std::size_t k = 0; k < std::size(handled_signals); ++k)
-        ::sigaction(handled_signals[k], &action, &previous[k]);
+        ::sigaction(handled_signals[k], &action, nullptr);
 }
 
 InterruptNotifier::~InterruptNotifier()
 {
     if (read_fd_ < 0)
         return;
-    // After a signal the program is on its way out with 128 + its number.
-    // The handler stays for that last stretch (whose exit may be slow, under
-    // a leak checker say): a further Ctrl+C then ends it with that status at
-    // once, where the default action would report a death by the signal. It
-    // never writes to the pipe again.
-    if (signals_seen.load() == 0) {
-        for (std::size_t k = 0; k < std::size(handled_signals); ++k)
-            ::sigaction(handled_signals[k], &previous[k], nullptr);
-        ::close(wake_fd);
-        wake_fd = -1;
-    }
+    // The handlers stay: the run is over and the program only exits, so a
+    // signal from now on ends it at once with 128 + its number, as a second
+    // one would, instead of killing it with the signal halfway through
+    // writing its result.
+    int none = 0;
+    signals_seen.compare_exchange_strong(none, 1);
+    ::close(wake_fd);
+    wake_fd = -1;
     ::close(read_fd_);
 }
 

@@ -6,13 +6,15 @@ class QSocketNotifier;
 
 namespace launchwright {
 
-// Turns SIGINT and SIGTERM into a Qt signal on the thread that made the
-// object. The handler itself only writes one byte to a pipe, the one thing a
-// signal handler may safely do here; the notifier reads it in the event loop.
-// A second signal while the first is being handled ends the process at once
-// with 128 + its number, as an impatient user expects. One object at a time;
-// the previous handlers come back when it is destroyed, unless a signal has
-// come: a further one still ends the exiting program with 128 + its number.
+// Turns SIGINT, SIGTERM and SIGHUP (the terminal was closed) into a Qt
+// signal on the thread that made the object. The handler itself only writes
+// one byte to a pipe, the one thing a signal handler may safely do here; the
+// notifier reads it in the event loop. A second signal while the first is
+// being handled ends the process at once with 128 + its number, as an
+// impatient user expects, after ending the process group of the tool that is
+// running, so that nothing outlives the program. One object at a time; once
+// it is destroyed, any of these signals ends the process at once with
+// 128 + its number.
 class InterruptNotifier final : public QObject {
     Q_OBJECT
 

@@ -14,16 +14,21 @@
 #include "deploy/request_form.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/text.h"
+#include "deploy/writable_check.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QThread>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
+#include <stop_token>
 #include <utility>
 #include <vector>
 
@@ -228,23 +233,79 @@ void add_locations(QJsonObject &result, const DeploymentPlan &plan)
     result.insert(QStringLiteral("launcher"), plan.launcher_path.text());
 }
 
+// A thread that runs one function. QThread::create would do, but it goes
+// through std::future, whose thread-local state makes the program need the
+// dynamic loader as a library of its own.
+class FunctionThread final : public QThread {
+  public:
+    explicit FunctionThread(std::function<void()> body) : body_(std::move(body)) {}
+
+  protected:
+    void run() override { body_(); }
+
+  private:
+    std::function<void()> body_;
+};
+
+// The dry run's checks, on a thread of their own as a run's are, so that a
+// signal asks them to stop and the validator they may be running is ended
+// rather than left behind. The log lines reach `output` on this thread.
+// Returns the plan as far as it was worked out; `failure` receives the text
+// the checks ended with, and stays null when they passed.
+std::optional<DeploymentPlan> dry_run_checks(const GeneratorConfig &config, RunOutput &output, QString &failure,
+                                             int &signal_number)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    std::stop_source stop;
+    InterruptNotifier interrupts;
+    QObject::connect(&interrupts, &InterruptNotifier::interrupted, app, [&stop](int) { stop.request_stop(); });
+    std::optional<DeploymentPlan> plan;
+    const Reporter reporter{
+        [app, &output](const QString &line) {
+            QMetaObject::invokeMethod(
+                app, [&output, line] { output.log(line); }, Qt::QueuedConnection);
+        },
+        [](int) {},
+        stop.get_token(),
+    };
+    FunctionThread thread([&] {
+        // Planned apart from the checks, so that a refused plan still gives
+        // its locations.
+        try {
+            plan = plan_deployment(config, reporter);
+            take_run_lock(*plan, PlanUse::dry_run);
+            refuse_conflicts(config, *plan);
+            check_launcher_before_run(config, *plan, reporter, PlanUse::dry_run);
+            check_writable(*plan);
+        } catch (const DeployError &error) {
+            failure = error.message();
+        }
+    });
+    // Queued after the log lines, so every one is written when the loop ends.
+    QObject::connect(&thread, &QThread::finished, app, &QCoreApplication::quit, Qt::QueuedConnection);
+    thread.start();
+    QCoreApplication::exec();
+    thread.wait();
+    signal_number = interrupts.received();
+    return plan;
+}
+
 // The first phase only: the checks and the plan, printed. Reads the file
 // system and changes nothing.
 int dry_run(const GeneratorConfig &config, RunOutput &output)
 {
-    const Reporter reporter{[&output](const QString &line) { output.log(line); }, [](int) {}};
-    std::optional<DeploymentPlan> plan;
-    try {
-        plan = plan_deployment(config, reporter);
-        refuse_conflicts(config, *plan);
-    } catch (const DeployError &error) {
-        output.failure(error.message());
-        QJsonObject result = result_object(QStringLiteral("failure"), error.message());
+    QString failure;
+    int signal_number = 0;
+    const std::optional<DeploymentPlan> plan = dry_run_checks(config, output, failure, signal_number);
+    if (!failure.isNull()) {
+        output.failure(failure);
+        QJsonObject result =
+            result_object(signal_number != 0 ? QStringLiteral("stopped") : QStringLiteral("failure"), failure);
         // A plan refused for a conflict still says where the run would go.
         if (plan)
             add_locations(result, *plan);
         output.finish(result);
-        return exit_failure;
+        return signal_number != 0 ? 128 + signal_number : exit_failure;
     }
 
     QJsonArray copy_list;
@@ -279,12 +340,13 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
     result.insert(QStringLiteral("copies"), copy_list);
     result.insert(QStringLiteral("replaces"), replace_list);
     output.finish(result);
-    return exit_success;
+    return signal_number != 0 ? 128 + signal_number : exit_success;
 }
 
 // The whole deployment on the engine's worker thread, as the window runs it.
-// SIGINT or SIGTERM asks the worker to stop at its next safe point; the
-// program then exits with 128 + the signal's number once the worker is done.
+// SIGINT, SIGTERM or SIGHUP asks the worker to stop at its next safe point;
+// the program then exits with 128 + the signal's number once the worker is
+// done.
 int deploy(const GeneratorConfig &config, RunOutput &output)
 {
     QCoreApplication *app = QCoreApplication::instance();
@@ -330,6 +392,10 @@ int deploy(const GeneratorConfig &config, RunOutput &output)
 
 int main(int argc, char *argv[])
 {
+    // A reader that went away (`| head -1`) must not end the program halfway
+    // through a deployment: writes then fail with EPIPE, output stops, and the
+    // deployment finishes. The tools it starts get the default back.
+    std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("launchwright-cli"));
     QCoreApplication::setApplicationVersion(APP_VERSION);

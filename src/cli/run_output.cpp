@@ -22,8 +22,13 @@ QString for_command_line(QString message)
     return message;
 }
 
+// Once a stream has failed (its reader went away: EPIPE, as SIGPIPE is
+// ignored; or its terminal was closed: EIO), nothing more is written to it;
+// the deployment goes on and the exit status still tells how it went.
 void write_to(std::FILE *stream, const QByteArray &bytes)
 {
+    if (std::ferror(stream))
+        return;
     std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
     std::fflush(stream);
 }

@@ -1,6 +1,7 @@
 #include "deploy/deployment_plan.h"
 
 #include "deploy/deploy_error.h"
+#include "deploy/launcher/launcher_file.h"
 #include "deploy/naming.h"
 #include "deploy/progress.h"
 #include "deploy/system/file_kinds.h"
@@ -8,6 +9,7 @@
 #include "deploy/system/posix.h"
 #include "deploy/system/text.h"
 #include "deploy/system/trash.h"
+#include "deploy/system/xdg_folders.h"
 
 #include <QFile>
 #include <QSet>
@@ -132,12 +134,36 @@ void check_launcher_name(const QString &app_folder_name)
                               .arg(NAME_MAX));
 }
 
-// The launcher folder lies in the user's home folder. An empty HOME stands
-// for "/" where a path begins with "~", but a launcher folder made at
+// Each folder from `base` down to `folder` is made later when missing; one
+// that exists must be a folder (or a link to one), or making the launcher
+// folder would fail after the deployment was copied.
+void check_folders_on_the_way(const Path &base, const Path &folder)
+{
+    Path on_the_way = base;
+    for (const QString &name : folder.components().mid(base.components().size())) {
+        on_the_way = on_the_way.joined(name);
+        if (!status_of(on_the_way, false))
+            break;
+        const auto st = status_of(on_the_way);
+        if (!st || !S_ISDIR(st->st_mode))
+            throw DeployError(QStringLiteral("Cannot make the launcher folder: %1 is in the way and is not a folder.")
+                                  .arg(on_the_way.text()));
+    }
+}
+
+// The launcher folder is where the menu reads the user's launchers:
+// $XDG_DATA_HOME/applications when that variable holds an absolute path,
+// else the folder below the home folder. An empty HOME stands for "/" where a
+// path begins with "~", but a launcher folder made at
 // /.local/share/applications, or in a home folder that does not exist, would
 // be one that no desktop reads.
 Path launcher_folder()
 {
+    if (const auto data_home = xdg_data_home()) {
+        const Path folder = data_home->joined(QStringLiteral("applications"));
+        check_folders_on_the_way(Path(folder.root()), folder);
+        return folder;
+    }
     if (qEnvironmentVariableIsSet("HOME") && qEnvironmentVariableIsEmpty("HOME"))
         throw DeployError(QStringLiteral("HOME is empty, so there is no home folder for the desktop launcher."));
     const Path home = home_directory();
@@ -149,20 +175,9 @@ Path launcher_folder()
         throw DeployError(
             QStringLiteral("The home folder %1 does not exist, so there is no place for the desktop launcher.")
                 .arg(home.text()));
-    // Each folder on the way is made later when missing; one that exists
-    // must be a folder (or a link to one), or making the launcher folder
-    // would fail after the deployment was copied.
-    Path folder = home;
-    for (const QString &name : {QStringLiteral(".local"), QStringLiteral("share"), QStringLiteral("applications")}) {
-        folder = folder.joined(name);
-        if (!status_of(folder, false))
-            break;
-        const auto st = status_of(folder);
-        if (!st || !S_ISDIR(st->st_mode))
-            throw DeployError(QStringLiteral("Cannot make the launcher folder: %1 is in the way and is not a folder.")
-                                  .arg(folder.text()));
-    }
-    return home.joined(QStringLiteral(".local/share/applications"));
+    const Path folder = home.joined(QStringLiteral(".local/share/applications"));
+    check_folders_on_the_way(home, folder);
+    return folder;
 }
 
 // The launcher takes the place of a regular file or of a link (which goes to
@@ -412,11 +427,32 @@ void refuse_conflicts(const GeneratorConfig &config, const DeploymentPlan &plan)
     check_launcher_path(plan.launcher_path);
 }
 
-DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &reporter)
+DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &reporter, PlanUse use)
 {
     DeploymentPlan plan = plan_deployment(config, reporter);
+    take_run_lock(plan, use);
     refuse_conflicts(config, plan);
+    check_launcher_before_run(config, plan, reporter, use);
     return plan;
+}
+
+void take_run_lock(DeploymentPlan &plan, PlanUse use)
+{
+    // From here on the checks look at what another run for this application
+    // would change, so that run must not be under way.
+    if (use == PlanUse::deploy)
+        plan.run_lock = std::make_shared<const RunLock>(lock_run(plan.app_folder_name, plan.launcher_dir));
+    else if (use == PlanUse::dry_run)
+        check_run_unlocked(plan.app_folder_name, plan.launcher_dir);
+}
+
+void check_launcher_before_run(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
+                               PlanUse use)
+{
+    // A launcher the validator refuses fails here, before anything is made,
+    // rather than after everything was copied.
+    if (use != PlanUse::locate)
+        check_launcher_text(config, plan, reporter);
 }
 
 } // namespace launchwright

@@ -3,7 +3,9 @@
 #include "deploy/generator_config.h"
 #include "deploy/reporter.h"
 #include "deploy/system/path.h"
+#include "deploy/system/run_lock.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -50,25 +52,46 @@ struct DeploymentPlan final {
     // Set when the executable lies inside a support folder: binary_target is
     // then inside that folder's destination and no separate copy is made.
     std::optional<BinaryInSupport> binary_in_support;
+    // Keeps other runs for this application out until the last copy of the
+    // plan is gone; empty for a plan that was only looked at.
+    std::shared_ptr<const RunLock> run_lock;
 
     // The support folders' copies, in order.
     std::vector<CopyStep> support_copies() const;
 };
 
-// The first phase of a deployment, which only reads the file system. Throws
-// DeployError with the text that ends the run.
+// What the plan is worked out for. A run that goes on to deploy takes the
+// run's lock. A dry run creates nothing: it only fails when another run holds
+// the lock. Finding out where a request deploys to needs neither the lock nor
+// the launcher's validation.
+enum class PlanUse { deploy, dry_run, locate };
+
+// The first phase of a deployment, which only reads the file system (but for
+// the run's lock file, see RunLock). Throws DeployError with the text that
+// ends the run.
 //
 // Validates the request and works out the plan, reporting
 // progress::checked, progress::planned and three log lines.
 DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &reporter);
 
+// Takes the run's lock for a deployment, or, for a dry run, fails when another
+// run holds it.
+void take_run_lock(DeploymentPlan &plan, PlanUse use);
+
 // Refuses what the plan would run into: a non-empty deployment folder without
 // overwrite, something other than a file where the program or icon goes, a
-// support folder that overlaps the deployment folder, anything but a regular
-// file (or a link to one) where the launcher goes.
+// support folder that overlaps the deployment folder, a forbidden deployment
+// folder, name clashes, a program leading out of its folder, anything but a
+// regular file or a link where the launcher goes.
 void refuse_conflicts(const GeneratorConfig &config, const DeploymentPlan &plan);
 
-// plan_deployment, then refuse_conflicts.
-DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &reporter);
+// Has the launcher's text validated before anything is made (not when the
+// plan is only looked at).
+void check_launcher_before_run(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
+                               PlanUse use);
+
+// plan_deployment, take_run_lock, refuse_conflicts, then
+// check_launcher_before_run.
+DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &reporter, PlanUse use = PlanUse::deploy);
 
 } // namespace launchwright

@@ -20,12 +20,24 @@ void GeneratorWorker::run()
     try {
         _generate();
     } catch (const DeployError &error) {
+        release_run_lock();
         emit completed(false, error.message());
     } catch (const std::exception &error) {
+        release_run_lock();
         emit completed(false, QString::fromLocal8Bit(error.what()));
     } catch (...) {
+        release_run_lock();
         emit completed(false, QStringLiteral("Unexpected internal error."));
     }
+}
+
+// The plan outlives the run (its locations are read afterwards), but the
+// lock it holds must not: the next run for this application, from this
+// window or another program, may start as soon as this one has completed.
+void GeneratorWorker::release_run_lock()
+{
+    if (plan_)
+        plan_->run_lock.reset();
 }
 
 void GeneratorWorker::_generate()
@@ -35,9 +47,14 @@ void GeneratorWorker::_generate()
         [this](int percent) { emit progress(percent); },
         stop_.get_token(),
     };
+    // Kept apart from the checks, so that a refused run still tells where it
+    // would have gone.
     plan_ = plan_deployment(config, reporter);
+    take_run_lock(*plan_, PlanUse::deploy);
     refuse_conflicts(config, *plan_);
+    check_launcher_before_run(config, *plan_, reporter, PlanUse::deploy);
     const QString message = execute_plan(config, *plan_, reporter);
+    release_run_lock();
     emit completed(true, message);
 }
 

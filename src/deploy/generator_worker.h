@@ -41,6 +41,7 @@ class GeneratorWorker final : public QThread {
 
   private:
     void _generate();
+    void release_run_lock();
 
     std::stop_source stop_;
     std::optional<DeploymentPlan> plan_;

@@ -15,13 +15,15 @@ namespace launchwright::testing {
 TempHome::TempHome()
     : old_home_(qgetenv("HOME")), had_home_(qEnvironmentVariableIsSet("HOME")), old_config_(qgetenv("XDG_CONFIG_HOME")),
       had_config_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")), old_data_home_(qgetenv("XDG_DATA_HOME")),
-      had_data_home_(qEnvironmentVariableIsSet("XDG_DATA_HOME"))
+      had_data_home_(qEnvironmentVariableIsSet("XDG_DATA_HOME")), old_runtime_(qgetenv("XDG_RUNTIME_DIR")),
+      had_runtime_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
 {
     // The Trash follows XDG_DATA_HOME, which would lead it out of this home.
     qunsetenv("XDG_DATA_HOME");
-    if (!dir_.isValid())
+    if (!dir_.isValid() || !runtime_.isValid())
         return;
     qputenv("HOME", QFile::encodeName(dir_.path()));
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime_.path()));
     // Qt's own settings (the file dialogs remember their last folder there)
     // go to this home too. QSettings reads XDG_CONFIG_HOME only once per
     // process, so its path is set directly as well.
@@ -50,6 +52,10 @@ TempHome::~TempHome()
         qunsetenv("XDG_CONFIG_HOME");
     if (had_data_home_)
         qputenv("XDG_DATA_HOME", old_data_home_);
+    if (had_runtime_)
+        qputenv("XDG_RUNTIME_DIR", old_runtime_);
+    else
+        qunsetenv("XDG_RUNTIME_DIR");
 }
 
 bool write_file(const QString &path, const QByteArray &content, int mode)
@@ -87,6 +93,27 @@ bool process_running(int pid)
     const QByteArray stat = read_file(QStringLiteral("/proc/%1/stat").arg(pid));
     const qsizetype end = stat.lastIndexOf(')');
     return pid > 0 && end >= 0 && stat.size() > end + 2 && stat.at(end + 2) != 'Z' && stat.at(end + 2) != 'X';
+}
+
+QList<int> group_members(int group)
+{
+    QList<int> members;
+    const QStringList entries = QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString &entry : entries) {
+        bool number = false;
+        const int pid = entry.toInt(&number);
+        if (!number)
+            continue;
+        // After the name in parentheses: state, parent, group.
+        const QByteArray stat = read_file(QStringLiteral("/proc/%1/stat").arg(pid));
+        const qsizetype end = stat.lastIndexOf(')');
+        if (end < 0)
+            continue;
+        const QList<QByteArray> fields = stat.mid(end + 2).split(' ');
+        if (fields.size() > 2 && fields.at(2).toInt() == group && fields.at(0) != "Z" && fields.at(0) != "X")
+            members << pid;
+    }
+    return members;
 }
 
 QByteArray native(const QString &path)

@@ -16,7 +16,9 @@ namespace launchwright::testing {
 // A temporary folder that HOME (and Qt's user settings) point at for the
 // lifetime of the object, so a test never reaches the real home, launcher
 // folder or Trash and leaves no settings file behind. XDG_DATA_HOME is unset
-// meanwhile, as it would otherwise lead the Trash out of the home.
+// meanwhile, as it would otherwise lead the Trash and the launcher out of the
+// home, and XDG_RUNTIME_DIR points at a second temporary folder, outside the
+// home, so that the run's lock files and checks leave the home as it was.
 class TempHome final {
   public:
     TempHome();
@@ -24,18 +26,22 @@ class TempHome final {
     TempHome(const TempHome &) = delete;
     TempHome &operator=(const TempHome &) = delete;
 
-    bool isValid() const { return dir_.isValid(); }
+    bool isValid() const { return dir_.isValid() && runtime_.isValid(); }
     QString path() const { return dir_.path(); }
     QString filePath(const QString &name) const { return dir_.filePath(name); }
+    QString runtime_path() const { return runtime_.path(); }
 
   private:
     QTemporaryDir dir_;
+    QTemporaryDir runtime_;
     QByteArray old_home_;
     bool had_home_;
     QByteArray old_config_;
     bool had_config_;
     QByteArray old_data_home_;
     bool had_data_home_;
+    QByteArray old_runtime_;
+    bool had_runtime_;
 };
 
 // Writes `content` to `path`, creating parent folders, and sets `mode`.
@@ -47,6 +53,8 @@ int mode_of(const QString &path);
 // Whether process `pid` exists and has not ended: a zombie, ended but not
 // yet reaped by its parent, counts as ended.
 bool process_running(int pid);
+// The processes of process group `group` that have not ended.
+QList<int> group_members(int group);
 
 // The file-system encoding of a path, for system calls.
 QByteArray native(const QString &path);
@@ -55,6 +63,11 @@ struct stat lstat_of(const QString &path);
 // Sets access and modification times in nanoseconds, without following a link.
 bool set_times(const QString &path, qint64 atime_ns, qint64 mtime_ns);
 qint64 nanoseconds(const timespec &time);
+
+// The first lines of a fake desktop-file-validate (after "#!/bin/sh") that
+// passes the check of the launcher's text before anything is made at once,
+// so that what follows acts on the written launcher only.
+inline constexpr char written_launcher_only[] = "case \"$1\" in */applications/*) ;; *) exit 0 ;; esac\n";
 
 // A request to deploy "My Tool" from the given paths, with the categories
 // "Utility;" and every flag off; tests change what they look at.

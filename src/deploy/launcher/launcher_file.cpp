@@ -11,6 +11,10 @@
 #include "deploy/system/replacement_file.h"
 #include "deploy/system/text.h"
 #include "deploy/system/trash.h"
+#include "deploy/system/xdg_folders.h"
+
+#include <QDir>
+#include <QTemporaryDir>
 
 #include <cerrno>
 #include <fcntl.h>
@@ -68,9 +72,50 @@ void write_launcher(const Path &path, const QString &text, const Reporter &repor
     file.commit();
 }
 
+[[noreturn]] void validation_failed(const QString &details)
+{
+    throw DeployError(QStringLiteral("Desktop launcher validation failed:\n") + trim_text(details));
+}
+
 } // namespace
 
-void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter)
+void check_launcher_text(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
+                         const RunLimits &limits)
+{
+    stop_point(reporter.stop);
+    const auto validator = find_program(QStringLiteral("desktop-file-validate"));
+    if (!validator)
+        return;
+    // Private (0700) and gone after the check; the runtime folder when there
+    // is one, as it never outlives the session.
+    const auto runtime = runtime_folder();
+    const QString base = runtime ? runtime->text() : QDir::tempPath();
+    QTemporaryDir folder(base + QStringLiteral("/launchwright-check-XXXXXX"));
+    if (!folder.isValid())
+        throw DeployError(QStringLiteral("Cannot make a temporary folder in %1 to check the desktop launcher: %2")
+                              .arg(base, folder.errorString()));
+    // The launcher's own file name: the validator judges the name too.
+    const Path file = Path(folder.path()).joined(plan.launcher_path.final_name());
+    {
+        UniqueFd fd =
+            open_at(AT_FDCWD, file.native().constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (!fd.valid())
+            throw_system_error(errno, file.text());
+        if (const int error = write_all(fd.get(), launcher_text(config, plan.binary_target, plan.icon_target).toUtf8()))
+            throw_system_error(error, file.text());
+        if (const int error = fd.close())
+            throw_system_error(error, file.text());
+    }
+    const ProcessResult result = run_captured(*validator, {file.text()}, reporter.stop, limits);
+    // The validator names the file it was given; the user knows it as the
+    // launcher.
+    if (result.exit_status != 0)
+        validation_failed(
+            QString(result.standard_output + result.standard_error).replace(file.text(), plan.launcher_path.text()));
+}
+
+void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
+                        const RunLimits &limits)
 {
     const QString text = launcher_text(config, plan.binary_target, plan.icon_target);
     reporter.log(QStringLiteral("Writing desktop launcher..."));
@@ -80,10 +125,9 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
     // Each tool is a safe point: a stop asked for while one runs ends it.
     stop_point(reporter.stop);
     if (const auto validator = find_program(QStringLiteral("desktop-file-validate"))) {
-        const ProcessResult result = run_captured(*validator, {plan.launcher_path.text()}, reporter.stop);
+        const ProcessResult result = run_captured(*validator, {plan.launcher_path.text()}, reporter.stop, limits);
         if (result.exit_status != 0)
-            throw DeployError(QStringLiteral("Desktop launcher validation failed:\n") +
-                              trim_text(result.standard_output + result.standard_error));
+            validation_failed(result.standard_output + result.standard_error);
         reporter.log(QStringLiteral("Desktop launcher validation passed."));
     } else {
         reporter.log(QStringLiteral("desktop-file-validate not found; validation skipped."));
@@ -91,7 +135,7 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
 
     stop_point(reporter.stop);
     if (const auto refresher = find_program(QStringLiteral("update-desktop-database"))) {
-        if (run_captured(*refresher, {plan.launcher_dir.text()}, reporter.stop).exit_status == 0)
+        if (run_captured(*refresher, {plan.launcher_dir.text()}, reporter.stop, limits).exit_status == 0)
             reporter.log(QStringLiteral("Application menu database refreshed."));
         else
             reporter.log(QStringLiteral("Menu refresh returned a warning; launcher was still created."));

@@ -1,12 +1,23 @@
 #pragma once
 
 #include "deploy/deployment_plan.h"
+#include "deploy/system/process.h"
 
 namespace launchwright {
 
 // Writes the launcher, makes it executable, reports
-// progress::launcher_written, validates it and refreshes the menu database
-// when those tools are installed.
-void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter);
+// progress::launcher_written, validates it and
+// refreshes the menu database when those tools are installed.
+// `limits` bound each desktop-file tool.
+void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
+                        const RunLimits &limits = {});
+
+// Validates the launcher's text before anything is made, when
+// desktop-file-validate is installed: the text goes to a file of the
+// launcher's name in a private temporary folder, and a text the validator
+// refuses fails with the same message as the written launcher would, naming
+// the launcher's path. Logs nothing.
+void check_launcher_text(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
+                         const RunLimits &limits = {});
 
 } // namespace launchwright

@@ -46,8 +46,11 @@ struct ChildFailure {
     ::sigaction(SIGPIPE, &default_action, nullptr);
     if (::chdir(directory) != 0)
         fail(Stage::chdir);
-    const int null_fd = open_at(AT_FDCWD, "/dev/null", O_WRONLY).release();
-    if (null_fd < 0 || ::dup2(null_fd, STDOUT_FILENO) < 0 || ::dup2(null_fd, STDERR_FILENO) < 0)
+    // Standard input too: the caller's terminal or pipe carries what is
+    // meant for the caller, not for the program.
+    const int null_fd = open_at(AT_FDCWD, "/dev/null", O_RDWR).release();
+    if (null_fd < 0 || ::dup2(null_fd, STDIN_FILENO) < 0 || ::dup2(null_fd, STDOUT_FILENO) < 0 ||
+        ::dup2(null_fd, STDERR_FILENO) < 0)
         fail(Stage::null_device);
     // Only the standard three descriptors go on; the report pipe closes itself
     // on a successful exec.

@@ -9,7 +9,7 @@
 namespace launchwright {
 
 // Starts `program` with only its own path as argument, in `working_directory`,
-// as the leader of a new session, with output and errors sent to the null
+// as the leader of a new session, with input, output and errors on the null
 // device and no open descriptor but the standard three passed on. Does not
 // wait for it and leaves no unreaped child behind. Returns the system's
 // description of the failure when it could not be started.

@@ -8,7 +8,9 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/eventfd.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 
 namespace launchwright {
@@ -84,6 +86,27 @@ UniqueFd make_event()
 void raise_event(int fd) noexcept
 {
     ::eventfd_write(fd, 1);
+}
+
+UniqueFd open_process(pid_t pid)
+{
+    // Through syscall(2): Debian 12's <sys/pidfd.h> declares pidfd_open
+    // without C linkage, so C++ cannot link against it.
+    return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+}
+
+int lock_file(int fd, int operation)
+{
+    int result;
+    do {
+        result = ::flock(fd, operation | LOCK_NB);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
+int access_at(int folder, const char *name, int mode)
+{
+    return ::faccessat(folder, name, mode, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 int status_at(int folder, const char *name, struct stat &status, bool follow)

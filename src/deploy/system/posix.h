@@ -93,6 +93,20 @@ UniqueFd make_event();
 // Makes the eventfd `fd` readable; safe from any thread.
 void raise_event(int fd) noexcept;
 
+// A pidfd(2) for child `pid`, closed on exec, that poll reports readable once
+// the child has ended; an invalid descriptor with errno set when it failed
+// (a kernel older than 5.3).
+UniqueFd open_process(pid_t pid);
+
+// flock(2) without waiting: 0 when the lock of `operation` (LOCK_EX or
+// LOCK_SH) was taken, or the errno value (EWOULDBLOCK while another open file
+// holds a lock that conflicts).
+int lock_file(int fd, int operation);
+
+// faccessat(2) with the effective ids: 0 when `mode` is granted on `name`, or
+// the errno value. A read-only mount refuses W_OK with EROFS, for root too.
+int access_at(int folder, const char *name, int mode);
+
 // fstatat(2): 0, or the errno value of the failure. `follow` false looks at
 // a link itself.
 int status_at(int folder, const char *name, struct stat &status, bool follow);

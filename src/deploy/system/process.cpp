@@ -8,9 +8,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <limits>
 #include <optional>
 #include <poll.h>
 #include <spawn.h>
@@ -121,37 +124,11 @@ class StopWake final {
     std::optional<std::stop_callback<Raise>> callback_;
 };
 
-// Reads both pipes to their end at once, so that a tool filling one of them
-// never blocks while we wait on the other. False when a stop was asked for
-// first.
-bool drain(Capture &out, Capture &err, int wake, const Path &program)
-{
-    std::array<char, 65536> buffer{};
-    while (out.fd.valid() || err.fd.valid()) {
-        std::array<pollfd, 3> fds{pollfd{out.fd.get(), POLLIN, 0}, pollfd{err.fd.get(), POLLIN, 0},
-                                  pollfd{wake, POLLIN, 0}};
-        if (::poll(fds.data(), fds.size(), -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            throw_system_error(errno, program.text());
-        }
-        if (fds[2].revents != 0)
-            return false;
-        for (std::size_t k = 0; k < 2; ++k) {
-            if (fds[k].fd < 0 || fds[k].revents == 0)
-                continue;
-            Capture &capture = k == 0 ? out : err;
-            const ssize_t n = read_some(capture.fd.get(), buffer.data(), buffer.size());
-            if (n > 0)
-                keep(capture, buffer.data(), n);
-            else if (n == 0)
-                capture.fd.reset();
-            else if (errno != EAGAIN)
-                throw_system_error(errno, program.text());
-        }
-    }
-    return true;
-}
+// The process group of the program run_captured is running, for
+// kill_running_programs(); 0 when none. Cleared before the program is reaped,
+// so it never names a group whose id may already be someone else's.
+std::atomic<pid_t> running_group{0};
+static_assert(std::atomic<pid_t>::is_always_lock_free);
 
 // Whether the child has ended, without reaping it: its zombie keeps its
 // process and group ids from being used again until we do.
@@ -161,32 +138,12 @@ bool has_ended(pid_t pid)
     return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
+// Forgets the child's group, then reaps the child.
 void reap(pid_t pid, int &status)
 {
+    pid_t expected = pid;
+    running_group.compare_exchange_strong(expected, 0);
     while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-}
-
-// Waits for the child to end once its pipes are closed (a tool may close
-// them before it exits). False when a stop was asked for first.
-bool wait_for_end(pid_t pid, int wake, int &status, const Path &program)
-{
-    if (wake < 0) {
-        while (::waitpid(pid, &status, 0) < 0) {
-            if (errno != EINTR)
-                throw_system_error(errno, program.text());
-        }
-        return true;
-    }
-    for (;;) {
-        const pid_t ended = ::waitpid(pid, &status, WNOHANG);
-        if (ended == pid)
-            return true;
-        if (ended < 0 && errno != EINTR)
-            throw_system_error(errno, program.text());
-        pollfd fd{wake, POLLIN, 0};
-        if (::poll(&fd, 1, 10) > 0)
-            return false;
     }
 }
 
@@ -204,6 +161,67 @@ void terminate(pid_t pid)
     ::kill(-pid, SIGKILL);
     int status = 0;
     reap(pid, status);
+}
+
+enum class Outcome { finished, stopped, timed_out };
+
+// `left` in whole milliseconds for poll, rounded up so that a wait never ends
+// just before its time and spins.
+int poll_timeout(std::chrono::steady_clock::duration left)
+{
+    const auto ms = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+    return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, std::numeric_limits<int>::max()));
+}
+
+// Reads both pipes at once, so that a tool filling one of them never blocks
+// while we wait on the other, until the tool has exited and its output has
+// ended. Once it has exited, a child it left behind may hold the pipes open
+// for as long as it lives, so what is left is read for `output_grace` at
+// most. The tool's end is seen through a pidfd; without one (an old kernel)
+// it is looked for every few milliseconds.
+Outcome watch(Capture &out, Capture &err, pid_t pid, int wake, const RunLimits &limits, const Path &program)
+{
+    using Clock = std::chrono::steady_clock;
+    const UniqueFd process = open_process(pid);
+    const Clock::time_point deadline = Clock::now() + limits.time_limit;
+    std::optional<Clock::time_point> grace_end;
+    std::array<char, 65536> buffer{};
+    for (;;) {
+        const bool exited = grace_end.has_value();
+        if (exited && !out.fd.valid() && !err.fd.valid())
+            return Outcome::finished;
+        const Clock::time_point now = Clock::now();
+        if (!exited && now >= deadline)
+            return Outcome::timed_out;
+        if (exited && now >= *grace_end)
+            return Outcome::finished;
+        int timeout = poll_timeout((exited ? *grace_end : deadline) - now);
+        if (!exited && !process.valid())
+            timeout = std::min(timeout, 10);
+        std::array<pollfd, 4> fds{pollfd{out.fd.get(), POLLIN, 0}, pollfd{err.fd.get(), POLLIN, 0},
+                                  pollfd{wake, POLLIN, 0}, pollfd{exited ? -1 : process.get(), POLLIN, 0}};
+        if (::poll(fds.data(), fds.size(), timeout) < 0) {
+            if (errno == EINTR)
+                continue;
+            throw_system_error(errno, program.text());
+        }
+        if (fds[2].revents != 0)
+            return Outcome::stopped;
+        if (!exited && (fds[3].revents != 0 || (!process.valid() && has_ended(pid))))
+            grace_end = Clock::now() + limits.output_grace;
+        for (std::size_t k = 0; k < 2; ++k) {
+            if (fds[k].fd < 0 || fds[k].revents == 0)
+                continue;
+            Capture &capture = k == 0 ? out : err;
+            const ssize_t n = read_some(capture.fd.get(), buffer.data(), buffer.size());
+            if (n > 0)
+                keep(capture, buffer.data(), n);
+            else if (n == 0)
+                capture.fd.reset();
+            else if (errno != EAGAIN)
+                throw_system_error(errno, program.text());
+        }
+    }
 }
 
 QString decode_output(const Capture &capture)
@@ -249,7 +267,22 @@ QString output_cut_text()
     return QStringLiteral("[Output cut: only its first 64 KiB are kept.]");
 }
 
-ProcessResult run_captured(const Path &program, const QStringList &arguments, const std::stop_token &stop)
+QString time_limit_text(const Path &program, std::chrono::milliseconds limit)
+{
+    const qint64 ms = limit.count();
+    const QString amount = ms == 1000 ? QStringLiteral("1 second")
+                                      : QStringLiteral("%1 seconds").arg(QString::number(double(ms) / 1000.0));
+    return QStringLiteral("%1 did not finish within %2 and was stopped.").arg(program.text(), amount);
+}
+
+void kill_running_programs() noexcept
+{
+    if (const pid_t group = running_group.load(); group > 0)
+        ::kill(-group, SIGKILL);
+}
+
+ProcessResult run_captured(const Path &program, const QStringList &arguments, const std::stop_token &stop,
+                           const RunLimits &limits)
 {
     stop_point(stop);
     const QByteArray program_native = program.native();
@@ -305,24 +338,29 @@ ProcessResult run_captured(const Path &program, const QStringList &arguments, co
     out_write.reset();
     err_write.reset();
 
-    int status = 0;
-    bool ended = false;
+    running_group.store(pid);
+    Outcome outcome = Outcome::finished;
     try {
-        ended = drain(out, err, wake.fd(), program) && wait_for_end(pid, wake.fd(), status, program);
+        outcome = watch(out, err, pid, wake.fd(), limits, program);
     } catch (...) {
-        // Closing our ends lets a tool still writing end on SIGPIPE instead
-        // of blocking the wait.
-        out.fd.reset();
-        err.fd.reset();
-        reap(pid, status);
-        throw;
-    }
-    if (!ended) {
+        // Closing our ends lets a tool still writing end on SIGPIPE.
         out.fd.reset();
         err.fd.reset();
         terminate(pid);
-        throw DeployError(stopped_text());
+        throw;
     }
+    out.fd.reset();
+    err.fd.reset();
+    if (outcome != Outcome::finished) {
+        terminate(pid);
+        throw DeployError(outcome == Outcome::stopped ? stopped_text() : time_limit_text(program, limits.time_limit));
+    }
+    // A desktop-file tool that has exited has nothing left to do: whatever
+    // it left running in its group (the child that held the pipes) ends with
+    // it. The tool's zombie still holds the group's id.
+    ::kill(-pid, SIGKILL);
+    int status = 0;
+    reap(pid, status);
 
     ProcessResult result;
     // A tool killed by a signal did not succeed: report it as a shell would.

@@ -1,0 +1,84 @@
+#include "deploy/system/run_lock.h"
+
+#include "deploy/deploy_error.h"
+#include "deploy/system/file_system.h"
+#include "deploy/system/xdg_folders.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+
+namespace launchwright {
+
+namespace {
+
+// Opening neither follows a link nor blocks on a pipe put in the file's
+// place.
+constexpr int open_flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+
+// The runtime folder is the user's own; its sub-folder is made for the user
+// alone.
+void make_lock_folder(const Path &folder, const Path &launcher_dir)
+{
+    if (folder == launcher_dir) {
+        make_directories(folder);
+        return;
+    }
+    if (::mkdir(folder.native().constData(), 0700) == 0)
+        return;
+    const int error = errno;
+    const auto st = status_of(folder);
+    if (error != EEXIST || !st || !S_ISDIR(st->st_mode))
+        throw_system_error(error == EEXIST ? ENOTDIR : error, folder.text());
+}
+
+} // namespace
+
+QString run_lock_text(const QString &name)
+{
+    return QStringLiteral("Another deployment of %1 is running.").arg(name);
+}
+
+Path run_lock_path(const QString &name, const Path &launcher_dir)
+{
+    if (const auto runtime = runtime_folder())
+        return runtime->joined(QStringLiteral("launchwright")).joined(name + QStringLiteral(".lock"));
+    return launcher_dir.joined(u'.' + name + QStringLiteral(".lock"));
+}
+
+RunLock lock_run(const QString &name, const Path &launcher_dir)
+{
+    const Path path = run_lock_path(name, launcher_dir);
+    make_lock_folder(path.parent(), launcher_dir);
+    UniqueFd fd = open_at(AT_FDCWD, path.native().constData(), O_RDWR | O_CREAT | open_flags, 0600);
+    if (!fd.valid())
+        throw_system_error(errno, path.text());
+    if (const int error = lock_file(fd.get(), LOCK_EX)) {
+        if (error == EWOULDBLOCK)
+            throw DeployError(run_lock_text(name));
+        throw_system_error(error, path.text());
+    }
+    return RunLock(std::move(fd));
+}
+
+void check_run_unlocked(const QString &name, const Path &launcher_dir)
+{
+    const Path path = run_lock_path(name, launcher_dir);
+    UniqueFd fd = open_at(AT_FDCWD, path.native().constData(), O_RDONLY | open_flags);
+    if (!fd.valid()) {
+        // No file: no run has taken the lock since the folder was made.
+        if (errno == ENOENT || errno == ENOTDIR)
+            return;
+        throw_system_error(errno, path.text());
+    }
+    // A shared lock is refused only while a run holds its exclusive one, and
+    // is let go at once.
+    if (const int error = lock_file(fd.get(), LOCK_SH)) {
+        if (error == EWOULDBLOCK)
+            throw DeployError(run_lock_text(name));
+        throw_system_error(error, path.text());
+    }
+}
+
+} // namespace launchwright

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "deploy/system/path.h"
+
+#include <optional>
+
+namespace launchwright {
+
+// The user's folders that the XDG Base Directory variables name. A variable
+// that is unset, empty or holds a relative path counts as not set, as that
+// specification asks.
+
+// XDG_DATA_HOME, where the menu reads the user's launchers.
+std::optional<Path> xdg_data_home();
+
+// XDG_RUNTIME_DIR, the user's private folder for files that last as long as
+// the session, when it names an existing folder.
+std::optional<Path> runtime_folder();
+
+} // namespace launchwright

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "deploy/deployment_plan.h"
+
+namespace launchwright {
+
+// For a run that only looks: fails as the run's first writing step would
+// when the deployment folder or the launcher folder cannot be made (their
+// nearest existing folder is not writable) or, when it exists, cannot be
+// written into. Throws DeployError with the system's text and the path the
+// run would name; changes nothing.
+void check_writable(const DeploymentPlan &plan);
+
+} // namespace launchwright
