@@ -119,6 +119,8 @@ void check_launcher_name(const QString &app_folder_name)
                               .arg(NAME_MAX));
 }
 
+} // namespace
+
 // The launcher folder lies in the user's home folder. An empty HOME stands
 // for "/" where a path begins with "~", but a launcher folder made at
 // /.local/share/applications, or in a home folder that does not exist, would
@@ -151,6 +153,8 @@ Path launcher_folder()
     }
     return home.joined(QStringLiteral(".local/share/applications"));
 }
+
+namespace {
 
 // Only a regular file is ever written as the launcher. Absent is fine, and so
 // is a link that ends at a regular file (it is written through, in place);

@@ -39,6 +39,11 @@ struct DeploymentPlan final {
     std::optional<BinaryInSupport> binary_in_support;
 };
 
+// The folder the launchers go to, checked as a deployment needs it: HOME
+// set to an existing absolute folder other than "/", and nothing but folders
+// on the way. Throws DeployError with the text that ends the run.
+Path launcher_folder();
+
 // The first phase of a deployment: validates the request, works out the plan
 // and refuses conflicts, reporting 5% and 15% and three log lines. Only reads
 // the file system. Throws DeployError with the text that ends the run.
