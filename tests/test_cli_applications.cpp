@@ -245,6 +245,45 @@ class TestCliApplications : public QObject {
                  qPrintable(run.out));
     }
 
+    // The completion offers the commands, and after remove the names list
+    // knows, as bash-completion would call it.
+    void bash_completion_offers_the_deployed_names_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("the commands") << QStringList{QString()} << QStringList{u"deploy"_s, u"list"_s, u"remove"_s};
+        QTest::newRow("a command begun") << QStringList{u"re"_s} << QStringList{u"remove"_s};
+        QTest::newRow("the names to remove")
+            << QStringList{u"remove"_s, QString()} << QStringList{u"Game-Box"_s, u"My-Tool"_s};
+        QTest::newRow("a name begun") << QStringList{u"remove"_s, u"--dry-run"_s, u"M"_s} << QStringList{u"My-Tool"_s};
+        QTest::newRow("options of remove") << QStringList{u"remove"_s, u"--d"_s} << QStringList{u"--dry-run"_s};
+        QTest::newRow("options of list") << QStringList{u"list"_s, u"--"_s} << QStringList{u"--json"_s, u"--help"_s};
+    }
+    void bash_completion_offers_the_deployed_names()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, offered);
+        Fixture fx;
+        QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
+        QStringList quoted{u"'"_s + QStringLiteral(LAUNCHWRIGHT_CLI) + u"'"_s};
+        for (const QString &word : words)
+            quoted << u"'"_s + word + u"'"_s;
+        const QString script =
+            u"source '%1'\nCOMP_WORDS=(%2)\nCOMP_CWORD=%3\n_launchwright_cli\n"
+            "printf '%s\\n' \"${COMPREPLY[@]}\"\n"_s.arg(QStringLiteral(LAUNCHWRIGHT_COMPLETION), quoted.join(u' '))
+                .arg(words.size());
+        QProcessEnvironment env;
+        env.insert(u"HOME"_s, fx.world.home);
+        env.insert(u"PATH"_s, u"/usr/bin:/bin"_s);
+        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        QProcess bash;
+        bash.setProcessEnvironment(env);
+        bash.start(u"bash"_s, {u"--norc"_s, u"-c"_s, script});
+        QVERIFY(bash.waitForFinished(30000));
+        QCOMPARE(bash.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts), offered);
+    }
+
     void from_launcher_refusals_data()
     {
         QTest::addColumn<QString>("launcher");

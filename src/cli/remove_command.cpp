@@ -135,7 +135,7 @@ int remove_command(const QStringList &arguments)
                             : signal_number != 0 ? QStringLiteral("stopped")
                                                  : QStringLiteral("failure");
     output.finish(result_object(outcome, message, removal));
-    if (signal_number != 0 && !success)
+    if (signal_number != 0)
         return 128 + signal_number;
     return success ? exit_success : exit_failure;
 }

@@ -1,6 +1,7 @@
 #include "deploy/launcher/launcher_record.h"
 
 #include "deploy/deploy_error.h"
+#include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_text.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "deploy/launcher/desktop_entry.h"
 #include "deploy/system/path.h"
 
 #include <QByteArray>
