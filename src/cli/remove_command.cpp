@@ -9,10 +9,9 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
-#include <QThread>
 
-#include <memory>
 #include <optional>
+#include <thread>
 
 namespace launchwright {
 
@@ -112,19 +111,19 @@ int remove_command(const QStringList &arguments)
                                     app, [&output, percent] { output.progress(percent); }, Qt::QueuedConnection);
                             },
                             stop.get_token()};
-    std::unique_ptr<QThread> thread(QThread::create([&] {
+    std::thread thread([&] {
         try {
             message = execute_removal(*removal, reporter);
             success = true;
         } catch (const DeployError &error) {
             message = error.message();
         }
-    }));
-    // Queued after every report, so all of them are shown when the loop ends.
-    QObject::connect(thread.get(), &QThread::finished, app, &QCoreApplication::quit, Qt::QueuedConnection);
-    thread->start();
+        // Queued after every report, so all of them are shown when the loop
+        // ends.
+        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
     QCoreApplication::exec();
-    thread->wait();
+    thread.join();
 
     const int signal_number = interrupts.received();
     if (success)
