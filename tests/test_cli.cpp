@@ -259,7 +259,7 @@ class TestCli : public QObject {
         QTest::addColumn<QString>("message");
         const QStringList my_tool{u"--name"_s,         u"My Tool"_s, u"--binary"_s,
                                   u"@/build/mytool"_s, u"--icon"_s,  u"@/art/mytool.png"_s};
-        QTest::newRow("no command") << QStringList{} << u"Missing command: deploy."_s;
+        QTest::newRow("no command") << QStringList{} << u"Missing command: deploy, list or remove."_s;
         QTest::newRow("unknown command") << QStringList{u"install"_s, u"--name"_s, u"x"_s}
                                          << u"Unknown command 'install'."_s;
         QTest::newRow("mistyped command")

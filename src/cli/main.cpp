@@ -3,6 +3,7 @@
 // programs check, log and deploy alike.
 
 #include "app_info.h"
+#include "cli/commands.h"
 #include "cli/interrupt_notifier.h"
 #include "cli/run_output.h"
 #include "cli/suggestion.h"
@@ -11,6 +12,7 @@
 #include "deploy/deploy_error.h"
 #include "deploy/deployment_plan.h"
 #include "deploy/deployment_run.h"
+#include "deploy/launcher/launcher_profile.h"
 #include "deploy/request_form.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/text.h"
@@ -48,6 +50,10 @@ struct Invocation final {
     // command line is complete only once its profile is read.
     bool name_given = false;
     bool icon_given = false;
+    // --from-launcher: the launcher the profile came from, or why it could
+    // not be read.
+    std::optional<Path> from_launcher;
+    QString launcher_failure;
 };
 
 // Usage errors are sentences, capitalised and ending in a full stop, like
@@ -105,7 +111,8 @@ Invocation parse_command_line(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(
         QStringLiteral("Deploys a program into a folder named after it and adds it to the application menu."));
-    parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The one command: deploy."),
+    parser.addPositionalArgument(QStringLiteral("command"),
+                                 QStringLiteral("deploy; or list, or remove NAME (see their own --help)."),
                                  QStringLiteral("deploy"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
@@ -165,9 +172,14 @@ Invocation parse_command_line(const QStringList &arguments)
     const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
                                    QStringLiteral("Print neither log lines nor a progress bar; failures still go "
                                                   "to standard error."));
-    const QList<QCommandLineOption> options{name,      binary,     icon,     generic_name, comment,
-                                            parent,    categories, keywords, terminal,     support,
-                                            overwrite, launch,     dry_run,  json,         quiet};
+    const QCommandLineOption from_launcher(
+        {QStringLiteral("from-launcher")},
+        QStringLiteral("Take the profile from a desktop launcher, such as one this program wrote, to deploy the "
+                       "application again; the options given beside it win."),
+        QStringLiteral("FILE"));
+    const QList<QCommandLineOption> options{name,       binary,   icon,     generic_name, comment,   parent,
+                                            categories, keywords, terminal, support,      overwrite, launch,
+                                            dry_run,    json,     quiet,    from_launcher};
     parser.addOptions(options);
 
     if (!parser.parse(arguments))
@@ -181,39 +193,61 @@ Invocation parse_command_line(const QStringList &arguments)
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        usage_error(QStringLiteral("Missing command: deploy."));
+        usage_error(QStringLiteral("Missing command: deploy, list or remove."));
     if (positional.first() != u"deploy") {
-        const QString nearest = nearest_name(positional.first(), {QStringLiteral("deploy")});
+        const QString nearest = nearest_name(
+            positional.first(), {QStringLiteral("deploy"), QStringLiteral("list"), QStringLiteral("remove")});
         usage_error(QStringLiteral("Unknown command '%1'.").arg(positional.first()),
                     nearest.isEmpty() ? QString() : QStringLiteral("Did you mean %1?").arg(nearest));
     }
     if (positional.size() > 1)
         usage_error(QStringLiteral("Unexpected argument '%1'.").arg(positional.at(1)));
-    if (!parser.isSet(binary))
-        usage_error(QStringLiteral("Missing option --binary."));
     for (const QCommandLineOption *single :
-         {&name, &binary, &icon, &generic_name, &comment, &parent, &categories, &keywords}) {
+         {&name, &binary, &icon, &generic_name, &comment, &parent, &categories, &keywords, &from_launcher}) {
         if (parser.values(*single).size() > 1)
             usage_error(QStringLiteral("Option --%1 given twice.").arg(single->names().first()));
     }
-
     Invocation invocation;
+    std::optional<LauncherProfile> profile;
+    if (parser.isSet(from_launcher)) {
+        try {
+            invocation.from_launcher = expand_home(Path(parser.value(from_launcher)));
+            profile = profile_from_launcher(*invocation.from_launcher);
+        } catch (const DeployError &error) {
+            invocation.launcher_failure = error.message();
+        }
+    }
+    // What an option gives, else what the launcher gives.
+    const auto value_of = [&parser](const QCommandLineOption &option, const std::optional<QString> &filled) {
+        return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : filled;
+    };
+    const std::optional<QString> app_name = value_of(name, profile ? std::optional(profile->app_name) : std::nullopt);
+    const std::optional<QString> binary_file = value_of(binary, profile ? profile->binary : std::nullopt);
+    const std::optional<QString> icon_file = value_of(icon, profile ? profile->icon : std::nullopt);
+    // An unreadable launcher is reported as the run's failure instead. The
+    // name and the icon may still come from an AppImage, which is read later.
+    if (invocation.launcher_failure.isEmpty() && !binary_file)
+        usage_error(QStringLiteral("Missing option --binary."));
+
     invocation.form = FormValues{
-        .app_name = parser.value(name),
-        .generic_name = parser.value(generic_name),
-        .comment = parser.value(comment),
-        .binary = parser.value(binary),
-        .icon = parser.value(icon),
-        .parent_directory = parser.isSet(parent) ? parser.value(parent) : home_text_or_empty(),
-        .categories = parser.isSet(categories) ? parser.value(categories) : QString::fromUtf16(DEFAULT_CATEGORIES),
-        .keywords = parser.value(keywords),
-        .terminal_index = parser.isSet(terminal) ? 1 : 0,
+        .app_name = app_name.value_or(QString()),
+        .generic_name =
+            value_of(generic_name, profile ? std::optional(profile->generic_name) : std::nullopt).value_or(QString()),
+        .comment = value_of(comment, profile ? std::optional(profile->comment) : std::nullopt).value_or(QString()),
+        .binary = binary_file.value_or(QString()),
+        .icon = icon_file.value_or(QString()),
+        .parent_directory =
+            value_of(parent, profile ? profile->parent_directory : std::nullopt).value_or(home_text_or_empty()),
+        .categories = value_of(categories, profile ? std::optional(profile->categories) : std::nullopt)
+                          .value_or(QString::fromUtf16(DEFAULT_CATEGORIES)),
+        .keywords = value_of(keywords, profile ? std::optional(profile->keywords) : std::nullopt).value_or(QString()),
+        .terminal_index = parser.isSet(terminal) || (profile && profile->terminal) ? 1 : 0,
         .launch_after = parser.isSet(launch),
         .overwrite = parser.isSet(overwrite),
         .support_folders = parser.values(support),
     };
-    invocation.name_given = parser.isSet(name);
-    invocation.icon_given = parser.isSet(icon);
+    invocation.name_given = app_name.has_value();
+    invocation.icon_given = icon_file.has_value();
     invocation.dry_run = parser.isSet(dry_run);
     invocation.mode = RunOutput::Mode{.json = parser.isSet(json), .quiet = parser.isSet(quiet)};
     return invocation;
@@ -388,6 +422,20 @@ int deploy(const GeneratorConfig &config, RunOutput &output)
     return success ? exit_success : exit_failure;
 }
 
+// The command word: the first argument that is not an option. Only deploy
+// has options that take a value, so before "list" or "remove" there can be
+// none.
+QString command_word(const QStringList &arguments)
+{
+    for (qsizetype k = 1; k < arguments.size(); ++k) {
+        if (!arguments.at(k).startsWith(u'-'))
+            return arguments.at(k);
+        if (arguments.at(k) == u"--")
+            return arguments.value(k + 1);
+    }
+    return QString();
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -400,8 +448,18 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("launchwright-cli"));
     QCoreApplication::setApplicationVersion(APP_VERSION);
 
-    Invocation invocation = parse_command_line(QCoreApplication::arguments());
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const QString command = command_word(arguments); command == u"list")
+        return list_command(arguments);
+    else if (command == u"remove")
+        return remove_command(arguments);
+    Invocation invocation = parse_command_line(arguments);
     RunOutput output(invocation.mode);
+    if (!invocation.launcher_failure.isEmpty()) {
+        output.failure(invocation.launcher_failure);
+        output.finish(result_object(QStringLiteral("failure"), invocation.launcher_failure));
+        return exit_failure;
+    }
     // An AppImage fills what the options leave empty; given options win.
     try {
         fill_form_from_appimage(invocation.form);
@@ -422,6 +480,8 @@ int main(int argc, char *argv[])
                         ? QStringLiteral("Missing option --icon.")
                         : QStringLiteral("Missing option --icon (the AppImage gives none: %1).").arg(problem));
     }
+    if (invocation.from_launcher)
+        output.log(profile_filled_text(*invocation.from_launcher));
     std::optional<GeneratorConfig> config;
     try {
         config = config_from_form(invocation.form);

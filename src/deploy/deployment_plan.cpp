@@ -151,6 +151,8 @@ void check_folders_on_the_way(const Path &base, const Path &folder)
     }
 }
 
+} // namespace
+
 // The launcher folder is where the menu reads the user's launchers:
 // $XDG_DATA_HOME/applications when that variable holds an absolute path,
 // else the folder below the home folder. An empty HOME stands for "/" where a
@@ -179,6 +181,8 @@ Path launcher_folder()
     check_folders_on_the_way(home, folder);
     return folder;
 }
+
+namespace {
 
 // The launcher takes the place of a regular file or of a link (which goes to
 // the Trash as a link, whatever it points to); a folder, pipe, socket or

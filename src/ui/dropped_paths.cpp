@@ -26,4 +26,12 @@ QStringList dropped_paths(const QMimeData *mime, DropTarget target)
     return paths;
 }
 
+QString dropped_launcher(const QMimeData *mime)
+{
+    const QStringList paths = dropped_paths(mime, DropTarget::File);
+    if (paths.size() != 1 || !paths.first().endsWith(QStringLiteral(".desktop")))
+        return QString();
+    return paths.first();
+}
+
 } // namespace launchwright

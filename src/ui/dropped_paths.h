@@ -22,4 +22,9 @@ enum class DropTarget {
 // a path that no longer exists).
 QStringList dropped_paths(const QMimeData *mime, DropTarget target);
 
+// The local path of a desktop launcher that a drag carries: exactly one
+// local file, not a folder, whose name ends in ".desktop"; empty for any
+// other drag. Whether it reads as a launcher is found out on the drop.
+QString dropped_launcher(const QMimeData *mime);
+
 } // namespace launchwright

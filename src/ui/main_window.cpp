@@ -102,6 +102,13 @@ void MainWindow::_build_ui()
          {static_cast<QObject *>(binary_input), static_cast<QObject *>(icon_input),
           static_cast<QObject *>(parent_input), static_cast<QObject *>(support_folders_list->viewport())})
         drop_target->installEventFilter(this);
+    // A launcher dropped anywhere on the profile fills it: the rows take
+    // what lands between the fields, and the text fields see their own.
+    profile_scroll->widget()->setAcceptDrops(true);
+    for (QObject *drop_target : {static_cast<QObject *>(profile_scroll->widget()), static_cast<QObject *>(name_input),
+                                 static_cast<QObject *>(generic_input), static_cast<QObject *>(comment_input),
+                                 static_cast<QObject *>(categories_input), static_cast<QObject *>(keywords_input)})
+        drop_target->installEventFilter(this);
     // Tab within the rows scrolls by itself, but focus also arrives from
     // outside them: Tab from the log round to the first field, Shift+Tab
     // from the options, a click, a label's shortcut.
@@ -133,6 +140,22 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 
     // Drag-enter and drag-move events are drop events too.
     auto *drop = static_cast<QDropEvent *>(event);
+    if (const QString launcher = dropped_launcher(drop->mimeData()); !launcher.isEmpty() && _in_profile(watched)) {
+        if (_run_in_progress()) {
+            drop->ignore();
+            return true;
+        }
+        drop->acceptProposedAction();
+        // Filled once the drop is over: a message box for a file that is not
+        // a launcher must not hold the file manager's drag open.
+        if (type == QEvent::Drop)
+            QTimer::singleShot(0, this, [this, launcher] { _fill_from_launcher(launcher); });
+        return true;
+    }
+    // The other text fields keep their own handling of every other drop.
+    if (watched != binary_input && watched != icon_input && watched != parent_input &&
+        watched != support_folders_list->viewport())
+        return QMainWindow::eventFilter(watched, event);
     const DropTarget target = watched == binary_input || watched == icon_input ? DropTarget::File
                               : watched == parent_input                        ? DropTarget::Folder
                                                                                : DropTarget::Folders;

@@ -64,6 +64,11 @@ class MainWindow final : public QMainWindow {
     void _set_binary(const QString &chosen);
     // What "Add Folder" and a dropped folder do with the chosen path.
     void _include_support_folder(const QString &chosen);
+    // Fills the profile from a desktop launcher dropped on it, to deploy
+    // its application again.
+    void _fill_from_launcher(const QString &launcher);
+    // Whether `watched` is the profile's rows or a widget among them.
+    bool _in_profile(const QObject *watched) const;
     // Keeps the focused field in view when the profile rows scroll.
     void _scroll_to_focus(QWidget *focused);
     // A run goes on from the Generate button's press until its outcome is

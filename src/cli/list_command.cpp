@@ -1,0 +1,77 @@
+#include "cli/command_line.h"
+#include "cli/commands.h"
+#include "deploy/deploy_error.h"
+#include "deploy/deployment_plan.h"
+#include "deploy/launcher/launcher_record.h"
+
+#include <QCommandLineParser>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cstdio>
+
+namespace launchwright {
+
+namespace {
+
+void write_out(const QByteArray &bytes)
+{
+    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
+    std::fflush(stdout);
+}
+
+} // namespace
+
+int list_command(const QStringList &arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Lists the applications deployed with Launchwright, one a line: name, deployment folder and "
+                       "launcher, separated by tabs, then what is missing, if anything. The launchers are the "
+                       "record: nothing else is stored."));
+    parser.addPositionalArgument(QStringLiteral("list"), QStringLiteral("The command."), QStringLiteral("list"));
+    const QCommandLineOption help = parser.addHelpOption();
+    const QCommandLineOption json({QStringLiteral("json")},
+                                  QStringLiteral("Print one JSON array with an object for each application."));
+    parser.addOption(json);
+    if (!parser.parse(arguments))
+        command_usage_error(QStringLiteral("list"), parser.errorText());
+    if (parser.isSet(help))
+        parser.showHelp(exit_success);
+    if (const QStringList positional = parser.positionalArguments(); positional.size() > 1)
+        command_usage_error(QStringLiteral("list"), QStringLiteral("Unexpected argument '%1'.").arg(positional.at(1)));
+
+    std::vector<DeployedApplication> applications;
+    try {
+        applications = list_deployed_applications(launcher_folder());
+    } catch (const DeployError &error) {
+        std::fputs(qPrintable(error.message() + u'\n'), stderr);
+        return exit_failure;
+    }
+
+    QJsonArray array;
+    QByteArray lines;
+    for (const DeployedApplication &application : applications) {
+        const bool folder_missing = !path_exists(application.deployment_folder);
+        const bool program_missing = !path_exists(application.program);
+        array.append(QJsonObject{{QStringLiteral("name"), application.name},
+                                 {QStringLiteral("deployment_folder"), application.deployment_folder.text()},
+                                 {QStringLiteral("launcher"), application.launcher.text()},
+                                 {QStringLiteral("program"), application.program.text()},
+                                 {QStringLiteral("deployment_folder_missing"), folder_missing},
+                                 {QStringLiteral("program_missing"), program_missing}});
+        // The name may hold blanks; tabs keep the columns apart for cut and
+        // awk. A missing folder takes its program with it, so it is said once.
+        QStringList fields{application.name, application.deployment_folder.text(), application.launcher.text()};
+        if (folder_missing)
+            fields << QStringLiteral("deployment folder missing");
+        else if (program_missing)
+            fields << QStringLiteral("program missing");
+        lines += fields.join(u'\t').toUtf8() + '\n';
+    }
+    write_out(parser.isSet(json) ? QJsonDocument(array).toJson(QJsonDocument::Indented) : lines);
+    return exit_success;
+}
+
+} // namespace launchwright

@@ -1,0 +1,188 @@
+#include "deploy/launcher/desktop_entry.h"
+
+#include "deploy/deploy_error.h"
+
+#include <QSet>
+#include <QStringDecoder>
+
+namespace launchwright {
+
+namespace {
+
+bool is_key_character(QChar c)
+{
+    return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'-';
+}
+
+// "Key" or "Key[locale]"; the locale's own syntax is not checked further
+// than being non-empty and free of brackets.
+bool is_key(const QString &key)
+{
+    qsizetype end = 0;
+    while (end < key.size() && is_key_character(key.at(end)))
+        ++end;
+    if (end == 0)
+        return false;
+    if (end == key.size())
+        return true;
+    const QString locale = key.mid(end);
+    return locale.size() > 2 && locale.startsWith(u'[') && locale.endsWith(u']') &&
+           !locale.mid(1, locale.size() - 2).contains(u'[') && !locale.mid(1, locale.size() - 2).contains(u']');
+}
+
+QString unescape(const QString &value)
+{
+    QString text;
+    text.reserve(value.size());
+    for (qsizetype k = 0; k < value.size(); ++k) {
+        const QChar c = value.at(k);
+        if (c != u'\\' || k + 1 == value.size()) {
+            text += c;
+            continue;
+        }
+        const QChar next = value.at(k + 1);
+        switch (next.unicode()) {
+        case u's':
+            text += u' ';
+            break;
+        case u'n':
+            text += u'\n';
+            break;
+        case u't':
+            text += u'\t';
+            break;
+        case u'r':
+            text += u'\r';
+            break;
+        case u'\\':
+            text += u'\\';
+            break;
+        default:
+            // A list's "\;" and anything else belong to the value's own type.
+            text += c;
+            text += next;
+        }
+        ++k;
+    }
+    return text;
+}
+
+} // namespace
+
+std::optional<QString> DesktopEntry::value(const QString &key) const
+{
+    const auto found = keys.constFind(key);
+    if (found == keys.constEnd())
+        return std::nullopt;
+    return *found;
+}
+
+DesktopEntry parse_desktop_entry(const QByteArray &bytes, const QString &origin)
+{
+    const auto refuse = [&origin](const QString &reason) {
+        throw DeployError(QStringLiteral("Not a desktop entry: %1\n%2").arg(origin, reason));
+    };
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = decoder.decode(bytes);
+    if (decoder.hasError() || bytes.startsWith("\xEF\xBB\xBF"))
+        refuse(QStringLiteral("It is not plain UTF-8 text."));
+
+    DesktopEntry entry;
+    QSet<QString> groups;
+    QSet<QString> group_keys;
+    QString group;
+    const QStringList lines = text.split(u'\n');
+    for (qsizetype number = 0; number < lines.size(); ++number) {
+        const QString &line = lines.at(number);
+        const QString where = QStringLiteral("Line %1: ").arg(number + 1);
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            if (!line.endsWith(u']') || line.size() < 3)
+                refuse(where + QStringLiteral("a group header must be \"[Name]\"."));
+            group = line.mid(1, line.size() - 2);
+            if (group.contains(u'[') || group.contains(u']'))
+                refuse(where + QStringLiteral("a group name may not hold brackets."));
+            if (groups.isEmpty() && group != u"Desktop Entry")
+                refuse(where + QStringLiteral("the first group must be [Desktop Entry]."));
+            if (groups.contains(group))
+                refuse(where + QStringLiteral("the group [%1] appears twice.").arg(group));
+            groups.insert(group);
+            group_keys.clear();
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (equals < 0)
+            refuse(where + QStringLiteral("it is neither a key, a group header nor a comment."));
+        if (group.isEmpty())
+            refuse(where + QStringLiteral("a key comes before the [Desktop Entry] group."));
+        // Blanks around "=" are allowed and not part of the key or value.
+        QString key = line.left(equals);
+        while (key.endsWith(u' ') || key.endsWith(u'\t'))
+            key.chop(1);
+        qsizetype start = equals + 1;
+        while (start < line.size() && (line.at(start) == u' ' || line.at(start) == u'\t'))
+            ++start;
+        if (!is_key(key))
+            refuse(where + QStringLiteral("\"%1\" is not a valid key.").arg(key));
+        if (group_keys.contains(key))
+            refuse(where + QStringLiteral("the key %1 appears twice in [%2].").arg(key, group));
+        group_keys.insert(key);
+        if (group == u"Desktop Entry")
+            entry.keys.insert(key, unescape(line.mid(start)));
+    }
+    if (groups.isEmpty())
+        refuse(QStringLiteral("It has no [Desktop Entry] group."));
+    return entry;
+}
+
+QStringList exec_arguments(const QString &exec)
+{
+    static const QString reserved = QStringLiteral("\t\n\"'\\><~|&;$*?#()`");
+    QStringList arguments;
+    QString current;
+    bool in_argument = false;
+    for (qsizetype k = 0; k < exec.size(); ++k) {
+        const QChar c = exec.at(k);
+        if (c == u' ') {
+            if (in_argument)
+                arguments << current;
+            current.clear();
+            in_argument = false;
+        } else if (c == u'"') {
+            in_argument = true;
+            for (++k;; ++k) {
+                if (k == exec.size())
+                    return {};
+                const QChar inner = exec.at(k);
+                if (inner == u'"')
+                    break;
+                if (inner == u'\\') {
+                    if (k + 1 == exec.size())
+                        return {};
+                    const QChar next = exec.at(k + 1);
+                    if (next != u'"' && next != u'`' && next != u'$' && next != u'\\')
+                        return {};
+                    current += next;
+                    ++k;
+                } else if (inner == u'`' || inner == u'$') {
+                    return {};
+                } else {
+                    current += inner;
+                }
+            }
+        } else if (reserved.contains(c)) {
+            return {};
+        } else {
+            in_argument = true;
+            current += c;
+        }
+    }
+    if (in_argument)
+        arguments << current;
+    for (QString &argument : arguments)
+        argument.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return arguments;
+}
+
+} // namespace launchwright

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace launchwright {
+
+// The main group of a desktop entry, read strictly: the file is UTF-8, its
+// first group is [Desktop Entry], every other line is blank, a comment, a
+// group header or "Key=Value" with a key of letters, digits and "-" (and an
+// optional [locale]); a key appears once in its group. Values are kept with
+// the string escapes \s \n \t \r \\ decoded; any other backslash pair (the
+// "\;" of a list) is kept as written. Other groups are checked and skipped.
+struct DesktopEntry final {
+    QHash<QString, QString> keys;
+
+    std::optional<QString> value(const QString &key) const;
+};
+
+// Reads the entry from the bytes of a file; `origin` names it in the text
+// of the DeployError thrown for anything that is not a desktop entry.
+DesktopEntry parse_desktop_entry(const QByteArray &bytes, const QString &origin);
+
+// Splits an Exec value (its string escapes already decoded) into arguments
+// as a desktop does: blanks separate them, double quotes group them and
+// inside quotes a backslash takes the next of " ` $ \ literally; "%%" is a
+// literal "%". Field codes stay as written. Empty when the value breaks the
+// quoting rules (an unclosed quote, a reserved character outside quotes).
+QStringList exec_arguments(const QString &exec);
+
+} // namespace launchwright

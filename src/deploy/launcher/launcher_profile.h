@@ -1,0 +1,42 @@
+#pragma once
+
+#include "deploy/system/path.h"
+
+#include <QString>
+
+#include <optional>
+
+namespace launchwright {
+
+// The profile a launcher gives for a new deployment of its program: the
+// start of a redeploy, without typing the profile again.
+struct LauncherProfile final {
+    QString app_name;
+    QString generic_name;
+    QString comment;
+    QString categories;
+    QString keywords;
+    bool terminal = false;
+    // The program, from Exec, for a launcher that Launchwright did not
+    // write, when Exec starts a file given by its absolute path. A deployed
+    // copy cannot be its own source, so Launchwright's own launchers give
+    // none.
+    std::optional<QString> binary;
+    // Icon, when it is the absolute path of a file outside the deployment
+    // folder (an icon name from the theme is not a file to copy).
+    std::optional<QString> icon;
+    // For Launchwright's own launchers: the folder the deployment folder was
+    // made in.
+    std::optional<QString> parent_directory;
+    bool launchwright_own = false;
+};
+
+// Reads the desktop entry at `file` and takes its profile. Throws
+// DeployError for a file that cannot be read or is not an application's
+// desktop entry.
+LauncherProfile profile_from_launcher(const Path &file);
+
+// The log line that says a profile came from the launcher at `file`.
+QString profile_filled_text(const Path &file);
+
+} // namespace launchwright

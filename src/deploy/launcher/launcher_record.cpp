@@ -1,0 +1,137 @@
+#include "deploy/launcher/launcher_record.h"
+
+#include "deploy/deploy_error.h"
+#include "deploy/launcher/desktop_entry.h"
+#include "deploy/launcher/launcher_text.h"
+#include "deploy/system/file_system.h"
+#include "deploy/system/posix.h"
+#include "deploy/system/small_file.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+
+namespace launchwright {
+
+namespace {
+
+const QString launcher_suffix = QStringLiteral(".desktop");
+
+// An absolute path written in the normalised form the launcher's writer
+// uses, so that reading it back names the same file.
+std::optional<Path> written_path(const std::optional<QString> &value)
+{
+    if (!value || !value->startsWith(u'/'))
+        return std::nullopt;
+    Path path(*value);
+    if (path.text() != *value)
+        return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+std::optional<DeployedApplication> recognise_launcher(const Path &launcher, const QByteArray &text)
+{
+    const QString file_name = launcher.final_name();
+    if (!file_name.endsWith(launcher_suffix) || file_name.size() == launcher_suffix.size())
+        return std::nullopt;
+    DesktopEntry entry;
+    try {
+        entry = parse_desktop_entry(text, launcher.text());
+    } catch (const DeployError &) {
+        return std::nullopt;
+    }
+    const auto terminal = entry.value(QStringLiteral("Terminal"));
+    const auto program = written_path(entry.value(QStringLiteral("TryExec")));
+    const auto icon = written_path(entry.value(QStringLiteral("Icon")));
+    if (!terminal || (*terminal != u"true" && *terminal != u"false") || !program || !icon)
+        return std::nullopt;
+
+    // The icon is copied straight into the deployment folder, so its folder
+    // is the deployment folder; the program lies somewhere inside it. Going
+    // by the icon, not by the nearest folder of the right name above the
+    // program, finds the right one also when a support folder or a folder
+    // above the deployment folder has the same name.
+    const Path folder = icon->parent();
+    if (folder.final_name() != file_name.chopped(launcher_suffix.size()) || *program == folder ||
+        !is_same_or_inside(*program, folder) || folder.components().isEmpty())
+        return std::nullopt;
+
+    DeployedApplication application{
+        .name = entry.value(QStringLiteral("Name")).value_or(QString()),
+        .generic_name = entry.value(QStringLiteral("GenericName")).value_or(QString()),
+        .comment = entry.value(QStringLiteral("Comment")).value_or(QString()),
+        .categories = entry.value(QStringLiteral("Categories")).value_or(QString()),
+        .keywords = entry.value(QStringLiteral("Keywords")).value_or(QString()),
+        .terminal = *terminal == u"true",
+        .deployment_folder = folder,
+        .launcher = launcher,
+        .program = *program,
+        .icon = *icon,
+    };
+    // Written again from what was read, the text must come out byte for
+    // byte: that holds the thirteen lines, their order, every fixed value,
+    // the escaping and the Exec line that starts exactly this program.
+    GeneratorConfig config;
+    config.app_name = application.name;
+    config.generic_name = application.generic_name;
+    config.comment = application.comment;
+    config.categories = application.categories;
+    config.keywords = application.keywords;
+    config.terminal = application.terminal;
+    if (launcher_text(config, application.program, application.icon).toUtf8() != text)
+        return std::nullopt;
+    return application;
+}
+
+std::optional<DeployedApplication> read_deployed_application(const Path &launcher)
+{
+    try {
+        return recognise_launcher(launcher, read_small_file(launcher, DESKTOP_ENTRY_LIMIT));
+    } catch (const DeployError &) {
+        return std::nullopt;
+    }
+}
+
+std::vector<DeployedApplication> list_deployed_applications(const Path &launcher_dir)
+{
+    UniqueFd fd = open_at(AT_FDCWD, launcher_dir.native().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!fd.valid()) {
+        if (errno == ENOENT)
+            return {};
+        throw_system_error(errno, launcher_dir.text());
+    }
+    OpenFolder listing;
+    if (const int error = list_folder(std::move(fd), listing))
+        throw_system_error(error, launcher_dir.text());
+
+    QStringList names;
+    for (const FolderEntry &entry : listing.entries) {
+        const QString name = QFile::decodeName(QByteArray::fromStdString(entry.name));
+        // Only a regular file is a launcher that Launchwright wrote; a link
+        // there is the user's.
+        if (entry.type == DT_REG && name.endsWith(launcher_suffix))
+            names << name;
+    }
+    names.sort();
+    std::vector<DeployedApplication> applications;
+    for (const QString &name : names) {
+        if (auto application = read_deployed_application(launcher_dir.joined(name)))
+            applications.push_back(std::move(*application));
+    }
+    return applications;
+}
+
+bool path_exists(const Path &path)
+{
+    try {
+        return status_of(path).has_value();
+    } catch (const DeployError &) {
+        return false;
+    }
+}
+
+} // namespace launchwright

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "deploy/system/path.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace launchwright {
+
+// A deployment as its launcher records it: Launchwright stores nothing else,
+// so the launcher it wrote is the record of what it deployed.
+struct DeployedApplication final {
+    QString name;
+    QString generic_name;
+    QString comment;
+    QString categories;
+    QString keywords;
+    bool terminal = false;
+    Path deployment_folder;
+    Path launcher;
+    Path program;
+    Path icon;
+};
+
+// The deployment that the launcher at `launcher`, holding `text`, records,
+// or nothing when Launchwright did not write it. Its own launchers are
+// exactly the thirteen lines it writes, in their order and spelling, with
+// the icon directly inside the deployment folder, a folder named like the
+// launcher file without ".desktop", and the program inside that folder (in
+// a support folder's copy, deeper down). Anything else, however similar, is
+// the user's and is never listed, changed or removed.
+std::optional<DeployedApplication> recognise_launcher(const Path &launcher, const QByteArray &text);
+
+// Reads the launcher at `launcher` and recognises it; nothing when it cannot
+// be read as a launcher or is not Launchwright's.
+std::optional<DeployedApplication> read_deployed_application(const Path &launcher);
+
+// Launchwright's own launchers among the regular "*.desktop" files of
+// `launcher_dir`, in the order of their file names; none when the folder
+// does not exist. Throws DeployError when it cannot be listed.
+std::vector<DeployedApplication> list_deployed_applications(const Path &launcher_dir);
+
+// Whether `path` exists (a dangling link does not); false also when the
+// system refuses to say.
+bool path_exists(const Path &path);
+
+// The largest file taken for a desktop entry; a launcher is a few hundred
+// bytes.
+inline constexpr qint64 DESKTOP_ENTRY_LIMIT = 1024 * 1024;
+
+} // namespace launchwright

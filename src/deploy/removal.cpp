@@ -1,0 +1,109 @@
+#include "deploy/removal.h"
+
+#include "deploy/deploy_error.h"
+#include "deploy/deployment_plan.h"
+#include "deploy/naming.h"
+#include "deploy/protected_folders.h"
+#include "deploy/system/file_system.h"
+#include "deploy/system/process.h"
+#include "deploy/system/text.h"
+#include "deploy/system/trash.h"
+
+namespace launchwright {
+
+namespace {
+
+// The launcher's slug is its file name; a name given as typed is matched
+// through its slug first, and then as the Name the launcher shows, which
+// can differ from the typed one where a control character was dropped.
+const DeployedApplication *find_application(const std::vector<DeployedApplication> &applications, const QString &name)
+{
+    const QString launcher_name = slugify(name) + QStringLiteral(".desktop");
+    for (const DeployedApplication &application : applications) {
+        if (application.launcher.final_name() == launcher_name)
+            return &application;
+    }
+    for (const DeployedApplication &application : applications) {
+        if (application.name == name)
+            return &application;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+Removal plan_removal(const QString &name, const Reporter &reporter)
+{
+    const QString wanted = trim_text(name);
+    if (wanted.isEmpty())
+        throw DeployError(QStringLiteral("Application name is required."));
+    const Path launcher_dir = launcher_folder();
+    const std::vector<DeployedApplication> applications = list_deployed_applications(launcher_dir);
+    const DeployedApplication *found = find_application(applications, wanted);
+    if (found == nullptr) {
+        const Path same_name = launcher_dir.joined(slugify(wanted) + QStringLiteral(".desktop"));
+        if (status_of(same_name, false))
+            throw DeployError(
+                QStringLiteral("%1 was not written by Launchwright, so it is left alone.").arg(same_name.text()));
+        throw DeployError(QStringLiteral("No application named %1 was deployed with Launchwright (looked in %2).")
+                              .arg(wanted, launcher_dir.text()));
+    }
+
+    Removal removal{*found, launcher_dir, true};
+    const DeployedApplication &application = removal.application;
+    reporter.log(QStringLiteral("Target application directory: %1").arg(application.deployment_folder.text()));
+    reporter.log(QStringLiteral("Desktop launcher: %1").arg(application.launcher.text()));
+
+    if (const auto reason = protected_folder_reason(application.deployment_folder, launcher_dir))
+        throw DeployError(QStringLiteral("Refusing to remove %1: its deployment folder %2 %3.")
+                              .arg(application.name, application.deployment_folder.text(), *reason));
+    // The folder goes as it stands: a link there would go to the Trash as a
+    // link and leave the files it leads to, which is not what was asked.
+    const auto st = status_of(application.deployment_folder, false);
+    if (!st)
+        removal.folder_present = false;
+    else if (S_ISLNK(st->st_mode))
+        throw DeployError(QStringLiteral("Refusing to remove %1: its deployment folder %2 is a symbolic link.")
+                              .arg(application.name, application.deployment_folder.text()));
+    else if (!S_ISDIR(st->st_mode))
+        throw DeployError(QStringLiteral("Refusing to remove %1: its deployment folder %2 is not a folder.")
+                              .arg(application.name, application.deployment_folder.text()));
+    return removal;
+}
+
+QString execute_removal(const Removal &removal, const Reporter &reporter)
+{
+    const DeployedApplication &application = removal.application;
+    stop_point(reporter.stop);
+    if (removal.folder_present) {
+        move_to_trash(application.deployment_folder);
+        reporter.log(
+            QStringLiteral("Moved deployment folder to the Trash: %1").arg(application.deployment_folder.text()));
+    } else {
+        reporter.log(QStringLiteral("Deployment folder not found: %1").arg(application.deployment_folder.text()));
+    }
+    reporter.progress(50);
+
+    stop_point(reporter.stop);
+    move_to_trash(application.launcher);
+    reporter.log(QStringLiteral("Moved desktop launcher to the Trash: %1").arg(application.launcher.text()));
+    reporter.progress(75);
+
+    // Past this point both are gone; a stop now would only leave the menu's
+    // cache behind, so the refresh runs to its end.
+    if (const auto refresher = find_program(QStringLiteral("update-desktop-database"))) {
+        if (run_captured(*refresher, {removal.launcher_dir.text()}).exit_status == 0)
+            reporter.log(QStringLiteral("Application menu database refreshed."));
+        else
+            reporter.log(QStringLiteral("Menu refresh returned a warning; the launcher was still removed."));
+    } else {
+        reporter.log(QStringLiteral("update-desktop-database not found; menu refresh skipped."));
+    }
+    reporter.progress(100);
+    return QStringLiteral("Application removed: %1\n\nMoved to the Trash:\n%2")
+        .arg(application.name, removal.folder_present
+                                   ? application.deployment_folder.text() + u'\n' + application.launcher.text()
+                                   : application.launcher.text());
+}
+
+} // namespace launchwright

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "deploy/launcher/launcher_record.h"
+#include "deploy/reporter.h"
+
+#include <QString>
+
+namespace launchwright {
+
+// What removing one deployed application moves to the Trash.
+struct Removal final {
+    DeployedApplication application;
+    Path launcher_dir;
+    // False when the deployment folder is already gone: only the launcher
+    // is left to move.
+    bool folder_present = true;
+};
+
+// Finds the application deployed under `name` (the name it was given or its
+// slug, the launcher's file name without ".desktop") among Launchwright's
+// own launchers, and checks that its deployment folder may go: a real
+// folder, or already gone, and never the home folder or a folder above it,
+// the Trash or the launcher folder. Logs where the two are. Only reads; a
+// refusal throws DeployError with its text, and nothing has moved.
+Removal plan_removal(const QString &name, const Reporter &reporter);
+
+// Moves the deployment folder (whole, in one rename) and then the launcher
+// to the Trash, where the desktop can restore them, and refreshes the menu
+// database as a deployment does. Returns the success message. A failure
+// throws DeployError; what has moved stays moved, and the folder goes
+// first, so a launcher is never left without being listed again.
+QString execute_removal(const Removal &removal, const Reporter &reporter);
+
+} // namespace launchwright

@@ -1,0 +1,48 @@
+#include "ui/main_window.h"
+
+#include "deploy/deploy_error.h"
+#include "deploy/launcher/launcher_profile.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QScrollArea>
+
+namespace launchwright {
+
+bool MainWindow::_in_profile(const QObject *watched) const
+{
+    const QWidget *rows = profile_scroll->widget();
+    return watched == rows || (watched->isWidgetType() && rows->isAncestorOf(static_cast<const QWidget *>(watched)));
+}
+
+void MainWindow::_fill_from_launcher(const QString &launcher)
+{
+    const Path file(launcher);
+    LauncherProfile profile;
+    try {
+        profile = profile_from_launcher(file);
+    } catch (const DeployError &error) {
+        QMessageBox::warning(this, QStringLiteral("Launcher Not Read"), error.message());
+        return;
+    }
+    name_input->setText(profile.app_name);
+    generic_input->setText(profile.generic_name);
+    comment_input->setText(profile.comment);
+    categories_input->setText(profile.categories);
+    keywords_input->setText(profile.keywords);
+    terminal_combo->setCurrentIndex(profile.terminal ? 1 : 0);
+    // The deployed copies cannot be their own sources: Binary and the
+    // support folders stay for the user to pick, and so does an icon that
+    // lies in the deployment folder.
+    if (profile.parent_directory)
+        parent_input->setText(*profile.parent_directory);
+    if (profile.icon)
+        icon_input->setText(*profile.icon);
+    if (profile.binary)
+        binary_input->setText(*profile.binary);
+    log_view->appendPlainText(profile_filled_text(file));
+}
+
+} // namespace launchwright

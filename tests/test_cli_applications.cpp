@@ -1,0 +1,319 @@
+// launchwright-cli's list and remove, and deploy --from-launcher, run as a
+// real process on a temporary home where the engine deployed two
+// applications beside a launcher written by hand and a look-alike.
+
+#include "deployed_world.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTest>
+
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+using launchwright::testing::DeployedWorld;
+using launchwright::testing::TempHome;
+
+namespace {
+
+struct Run {
+    int exit_code = -1;
+    QString out;
+    QString err;
+
+    QStringList out_lines() const { return out.split(u'\n', Qt::SkipEmptyParts); }
+};
+
+class Fixture {
+  public:
+    Fixture() : failure(home.isValid() ? testing::make_deployed_world(home.path(), world) : u"no home"_s) {}
+
+    // "@" stands for the home.
+    QString at(QString text) const { return text.replace(u'@', world.home); }
+
+    Run run(const QStringList &args) const
+    {
+        QProcessEnvironment env;
+        env.insert(u"HOME"_s, world.home);
+        env.insert(u"PATH"_s, u"/usr/local/bin:/usr/bin:/bin"_s);
+        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        QProcess process;
+        process.setProcessEnvironment(env);
+        process.setWorkingDirectory(world.home);
+        QStringList expanded;
+        for (const QString &arg : args)
+            expanded << at(arg);
+        process.start(QStringLiteral(LAUNCHWRIGHT_CLI), expanded);
+        Run result;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    QStringList snapshot() const { return testing::tree_snapshot(world.home); }
+
+    TempHome home;
+    DeployedWorld world;
+    QString failure;
+};
+
+QString refresh_line()
+{
+    return QStandardPaths::findExecutable(u"update-desktop-database"_s).isEmpty()
+               ? u"update-desktop-database not found; menu refresh skipped."_s
+               : u"Application menu database refreshed."_s;
+}
+
+} // namespace
+
+class TestCliApplications : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void list_shows_exactly_its_own()
+    {
+        Fixture fx;
+        QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
+        Run run = fx.run({u"list"_s});
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(run.err, QString());
+        const QString game_line = fx.at(u"Game Box\t@/Apps/Game-Box\t@/.local/share/applications/Game-Box.desktop"_s);
+        const QString tool_line = fx.at(u"My Tool\t@/Apps/My-Tool\t@/.local/share/applications/My-Tool.desktop"_s);
+        QCOMPARE(run.out_lines(), QStringList({game_line, tool_line}));
+
+        // What is gone is marked, once.
+        QVERIFY(QFile::remove(fx.world.game_program()));
+        QVERIFY(QDir(fx.world.tool_folder()).removeRecursively());
+        run = fx.run({u"list"_s});
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(run.out_lines(),
+                 QStringList({game_line + u"\tprogram missing"_s, tool_line + u"\tdeployment folder missing"_s}));
+
+        run = fx.run({u"list"_s, u"--json"_s});
+        QCOMPARE(run.exit_code, 0);
+        const QJsonArray array = QJsonDocument::fromJson(run.out.toUtf8()).array();
+        QCOMPARE(array.size(), 2);
+        const QJsonObject game = array.at(0).toObject();
+        QCOMPARE(game.value(u"name"_s).toString(), u"Game Box"_s);
+        QCOMPARE(game.value(u"deployment_folder"_s).toString(), fx.world.game_folder());
+        QCOMPARE(game.value(u"launcher"_s).toString(), fx.world.game_launcher());
+        QCOMPARE(game.value(u"program"_s).toString(), fx.world.game_program());
+        QCOMPARE(game.value(u"deployment_folder_missing"_s).toBool(true), false);
+        QCOMPARE(game.value(u"program_missing"_s).toBool(false), true);
+        QCOMPARE(array.at(1).toObject().value(u"deployment_folder_missing"_s).toBool(false), true);
+    }
+
+    void remove_dry_run_changes_nothing()
+    {
+        Fixture fx;
+        QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
+        const QStringList before = fx.snapshot();
+        Run run = fx.run({u"remove"_s, u"--dry-run"_s, u"My Tool"_s});
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(run.out_lines(),
+                 QStringList({fx.at(u"Target application directory: @/Apps/My-Tool"_s),
+                              fx.at(u"Desktop launcher: @/.local/share/applications/My-Tool.desktop"_s),
+                              fx.at(u"Would move to the Trash: @/Apps/My-Tool"_s),
+                              fx.at(u"Would move to the Trash: @/.local/share/applications/"
+                                    "My-Tool.desktop"_s),
+                              u"Dry run: nothing was changed."_s}));
+        run = fx.run({u"remove"_s, u"--dry-run"_s, u"--json"_s, u"Game-Box"_s});
+        QCOMPARE(run.exit_code, 0);
+        const QJsonObject result = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(result.value(u"outcome"_s).toString(), u"success"_s);
+        QCOMPARE(result.value(u"moves"_s).toArray(), QJsonArray({fx.world.game_folder(), fx.world.game_launcher()}));
+        QCOMPARE(fx.snapshot(), before);
+    }
+
+    void remove_moves_one_application()
+    {
+        Fixture fx;
+        QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
+        Run run = fx.run({u"remove"_s, u"--json"_s, u"Game Box"_s});
+        QCOMPARE(run.exit_code, 0);
+        const QJsonObject result = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(result.value(u"outcome"_s).toString(), u"success"_s);
+        QCOMPARE(result.value(u"message"_s).toString(), u"Application removed: Game Box\n\nMoved to the Trash:\n"_s +
+                                                            fx.world.game_folder() + u'\n' + fx.world.game_launcher());
+        QCOMPARE(result.value(u"target_directory"_s).toString(), fx.world.game_folder());
+        QCOMPARE(result.value(u"launcher"_s).toString(), fx.world.game_launcher());
+        QCOMPARE(result.value(u"log"_s).toArray().last().toString(), refresh_line());
+        QVERIFY(QFileInfo(fx.world.trash + u"/files/Game-Box/GameBox/bin/game"_s).isFile());
+        QVERIFY(QFileInfo(fx.world.trash + u"/info/Game-Box.desktop.trashinfo"_s).isFile());
+
+        run = fx.run({u"list"_s});
+        QCOMPARE(run.out_lines(), QStringList({fx.at(u"My Tool\t@/Apps/My-Tool\t@/.local/share/applications/"
+                                                     "My-Tool.desktop"_s)}));
+    }
+
+    void remove_refusals_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("an unknown name") << QStringList{u"remove"_s, u"Nothing"_s} << 1
+                                         << u"No application named Nothing was deployed with Launchwright (looked in "
+                                            "@/.local/share/applications).\n"_s;
+        QTest::newRow("a launcher written by hand")
+            << QStringList{u"remove"_s, u"--json"_s, u"Notes"_s} << 1
+            << u"@/.local/share/applications/Notes.desktop was not written by Launchwright, so it is left alone.\n"_s;
+        QTest::newRow("no name") << QStringList{u"remove"_s} << 2
+                                 << u"launchwright-cli: Missing application name.\n"
+                                    "Try 'launchwright-cli remove --help' for more information.\n"_s;
+        QTest::newRow("two names") << QStringList{u"remove"_s, u"My Tool"_s, u"Game Box"_s} << 2
+                                   << u"launchwright-cli: Unexpected argument 'Game Box'.\n"
+                                      "Try 'launchwright-cli remove --help' for more information.\n"_s;
+        QTest::newRow("an option of deploy") << QStringList{u"remove"_s, u"--overwrite"_s, u"My Tool"_s} << 2
+                                             << u"launchwright-cli: Unknown option 'overwrite'.\n"
+                                                "Try 'launchwright-cli remove --help' for more information.\n"_s;
+    }
+    void remove_refusals()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, exit_code);
+        QFETCH(QString, error);
+        Fixture fx;
+        QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
+        const QStringList before = fx.snapshot();
+        const Run run = fx.run(args);
+        QCOMPARE(run.exit_code, exit_code);
+        QCOMPARE(run.err, fx.at(error));
+        QCOMPARE(fx.snapshot(), before);
+    }
+
+    // A redeploy started from the launcher writes the same launcher again,
+    // except for what the options beside it change.
+    void redeploy_from_its_launcher_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<QStringList>("changes");
+        QTest::newRow("a new program") << QStringList{u"--binary"_s, u"@/src/newtool"_s}
+                                       << QStringList{u"=@/Apps/My-Tool/mytool\n"_s, u"=@/Apps/My-Tool/newtool\n"_s};
+        QTest::newRow("a new program and description")
+            << QStringList{u"--binary"_s, u"@/src/newtool"_s, u"--comment"_s, u"Builds things."_s}
+            << QStringList{u"=@/Apps/My-Tool/mytool\n"_s, u"=@/Apps/My-Tool/newtool\n"_s,
+                           u"Comment=Launch My Tool.\n"_s, u"Comment=Builds things.\n"_s};
+    }
+    void redeploy_from_its_launcher()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(QStringList, changes);
+        Fixture fx;
+        QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
+        QVERIFY(testing::write_file(fx.at(u"@/src/newtool"_s), "#!/bin/sh\nexit 0\n", 0755));
+        QString expected = QString::fromUtf8(testing::read_file(fx.world.tool_launcher()));
+        for (qsizetype k = 0; k < changes.size(); k += 2) {
+            QVERIFY(expected.contains(fx.at(changes.at(k))));
+            expected.replace(fx.at(changes.at(k)), fx.at(changes.at(k + 1)));
+        }
+
+        const Run run = fx.run(QStringList{u"deploy"_s, u"--from-launcher"_s, fx.world.tool_launcher(), u"--icon"_s,
+                                           u"@/src/mytool.png"_s, u"--overwrite"_s} +
+                               extra);
+        QCOMPARE(run.exit_code, 0);
+        QCOMPARE(run.out_lines().value(0), u"Profile filled from launcher: "_s + fx.world.tool_launcher());
+        QCOMPARE(QString::fromUtf8(testing::read_file(fx.world.tool_launcher())), expected);
+    }
+
+    // A launcher written by hand gives its program from Exec; its theme icon
+    // is no file, so the icon is asked for.
+    void deploy_from_a_hand_made_launcher()
+    {
+        Fixture fx;
+        QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
+        Run run = fx.run({u"deploy"_s, u"--from-launcher"_s, fx.world.notes_launcher(), u"--dry-run"_s});
+        QCOMPARE(run.exit_code, 2);
+        QCOMPARE(run.err.section(u'\n', 0, 0), u"launchwright-cli: Missing option --icon."_s);
+
+        run = fx.run({u"deploy"_s, u"--from-launcher"_s, fx.world.notes_launcher(), u"--icon"_s, u"@/src/mytool.png"_s,
+                      u"--parent"_s, u"@/NewApps"_s, u"--dry-run"_s});
+        QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+        const QStringList lines = run.out_lines();
+        QCOMPARE(lines.value(0), u"Profile filled from launcher: "_s + fx.world.notes_launcher());
+        QVERIFY2(lines.contains(fx.at(u"Would copy: @/My Notes/notes -> @/NewApps/Notes/notes"_s)),
+                 qPrintable(run.out));
+    }
+
+    // The completion offers the commands, and after remove the names list
+    // knows, as bash-completion would call it.
+    void bash_completion_offers_the_deployed_names_data()
+    {
+        QTest::addColumn<QStringList>("words");
+        QTest::addColumn<QStringList>("offered");
+        QTest::newRow("the commands") << QStringList{QString()} << QStringList{u"deploy"_s, u"list"_s, u"remove"_s};
+        QTest::newRow("a command begun") << QStringList{u"re"_s} << QStringList{u"remove"_s};
+        QTest::newRow("the names to remove")
+            << QStringList{u"remove"_s, QString()} << QStringList{u"Game-Box"_s, u"My-Tool"_s};
+        QTest::newRow("a name begun") << QStringList{u"remove"_s, u"--dry-run"_s, u"M"_s} << QStringList{u"My-Tool"_s};
+        QTest::newRow("options of remove") << QStringList{u"remove"_s, u"--d"_s} << QStringList{u"--dry-run"_s};
+        QTest::newRow("options of list") << QStringList{u"list"_s, u"--"_s} << QStringList{u"--json"_s, u"--help"_s};
+    }
+    void bash_completion_offers_the_deployed_names()
+    {
+        QFETCH(QStringList, words);
+        QFETCH(QStringList, offered);
+        Fixture fx;
+        QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
+        QStringList quoted{u"'"_s + QStringLiteral(LAUNCHWRIGHT_CLI) + u"'"_s};
+        for (const QString &word : words)
+            quoted << u"'"_s + word + u"'"_s;
+        const QString script =
+            u"source '%1'\nCOMP_WORDS=(%2)\nCOMP_CWORD=%3\n_launchwright_cli\n"
+            "printf '%s\\n' \"${COMPREPLY[@]}\"\n"_s.arg(QStringLiteral(LAUNCHWRIGHT_COMPLETION), quoted.join(u' '))
+                .arg(words.size());
+        QProcessEnvironment env;
+        env.insert(u"HOME"_s, fx.world.home);
+        env.insert(u"PATH"_s, u"/usr/bin:/bin"_s);
+        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        QProcess bash;
+        bash.setProcessEnvironment(env);
+        bash.start(u"bash"_s, {u"--norc"_s, u"-c"_s, script});
+        QVERIFY(bash.waitForFinished(30000));
+        QCOMPARE(bash.exitCode(), 0);
+        QCOMPARE(QString::fromUtf8(bash.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts), offered);
+    }
+
+    void from_launcher_refusals_data()
+    {
+        QTest::addColumn<QString>("launcher");
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<int>("exit_code");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("not a desktop entry")
+            << u"@/src/mytool.png"_s << QStringList() << 1
+            << u"Not a desktop entry: @/src/mytool.png\nLine 2: it is neither a key, a group header nor a comment.\n"_s;
+        QTest::newRow("a missing file") << u"@/gone.desktop"_s << QStringList() << 1
+                                        << u"No such file or directory: @/gone.desktop\n"_s;
+        QTest::newRow("its own launcher gives no program")
+            << u"@/.local/share/applications/My-Tool.desktop"_s << QStringList{u"--icon"_s, u"@/src/mytool.png"_s} << 2
+            << u"launchwright-cli: Missing option --binary.\nTry 'launchwright-cli --help' for more information.\n"_s;
+    }
+    void from_launcher_refusals()
+    {
+        QFETCH(QString, launcher);
+        QFETCH(QStringList, extra);
+        QFETCH(int, exit_code);
+        QFETCH(QString, error);
+        Fixture fx;
+        QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
+        const QStringList before = fx.snapshot();
+        const Run run = fx.run(QStringList{u"deploy"_s, u"--from-launcher"_s, launcher} + extra);
+        QCOMPARE(run.exit_code, exit_code);
+        QCOMPARE(run.err, fx.at(error));
+        QCOMPARE(fx.snapshot(), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliApplications)
+#include "test_cli_applications.moc"

@@ -1,0 +1,161 @@
+// Which launchers are Launchwright's own, and what they record: launchers
+// written by real deployments in a temporary home, beside one written by
+// hand and one that only looks like Launchwright's.
+
+#include "deploy/launcher/launcher_record.h"
+#include "deploy/launcher/launcher_text.h"
+#include "deployed_world.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTest>
+
+#include <sys/stat.h>
+
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+using launchwright::testing::DeployedWorld;
+using launchwright::testing::TempHome;
+
+class TestLauncherRecord : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void lists_its_own_launchers_only()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        DeployedWorld world;
+        const QString failure = testing::make_deployed_world(home.path(), world);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        // Neither a pipe nor a folder named like a launcher holds the
+        // listing up or counts.
+        QVERIFY(::mkfifo(testing::native(world.launcher_dir + u"/Pipe.desktop"_s).constData(), 0644) == 0);
+        QVERIFY(QDir().mkpath(world.launcher_dir + u"/Folder.desktop"_s));
+        // A link to one of its launchers is the user's.
+        QVERIFY(QFile::link(world.tool_launcher(), world.launcher_dir + u"/Linked.desktop"_s));
+
+        const std::vector<DeployedApplication> listed = list_deployed_applications(Path(world.launcher_dir));
+        QCOMPARE(listed.size(), std::size_t(2));
+        const DeployedApplication &game = listed.at(0);
+        QCOMPARE(game.name, u"Game Box"_s);
+        QCOMPARE(game.generic_name, u"Puzzle Game"_s);
+        QCOMPARE(game.comment, u"Boxes, and a path with a back\\slash"_s);
+        QCOMPARE(game.categories, u"Game;LogicGame;"_s);
+        QCOMPARE(game.keywords, QString());
+        QCOMPARE(game.terminal, true);
+        QCOMPARE(game.deployment_folder.text(), world.game_folder());
+        QCOMPARE(game.launcher.text(), world.game_launcher());
+        QCOMPARE(game.program.text(), world.game_program());
+        QCOMPARE(game.icon.text(), world.game_folder() + u"/game.svg"_s);
+        const DeployedApplication &tool = listed.at(1);
+        QCOMPARE(tool.name, u"My Tool"_s);
+        QCOMPARE(tool.generic_name, u"My Tool"_s);
+        QCOMPARE(tool.comment, u"Launch My Tool."_s);
+        QCOMPARE(tool.categories, u"Utility;"_s);
+        QCOMPARE(tool.keywords, u"tool;build;"_s);
+        QCOMPARE(tool.terminal, false);
+        QCOMPARE(tool.deployment_folder.text(), world.tool_folder());
+        QCOMPARE(tool.launcher.text(), world.tool_launcher());
+        QCOMPARE(tool.program.text(), world.tool_folder() + u"/mytool"_s);
+        QCOMPARE(tool.icon.text(), world.tool_folder() + u"/mytool.png"_s);
+    }
+
+    void no_launcher_folder_lists_nothing()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(list_deployed_applications(Path(home.filePath(u".local/share/applications"_s))).empty());
+    }
+
+    // The launcher of "My Tool" as a deployment wrote it, changed by one
+    // edit: only the unchanged one is Launchwright's. "@" stands for the home.
+    void recognises_exactly_its_own_text_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<QString>("to");
+        QTest::addColumn<QString>("file_name");
+        QTest::addColumn<bool>("recognised");
+        QTest::newRow("as written") << QString() << QString() << u"My-Tool.desktop"_s << true;
+        QTest::newRow("under another file name") << QString() << QString() << u"Tool.desktop"_s << false;
+        QTest::newRow("without .desktop") << QString() << QString() << u"My-Tool"_s << false;
+        QTest::newRow("a comment line") << u"[Desktop Entry]\n"_s << u"# mine\n[Desktop Entry]\n"_s
+                                        << u"My-Tool.desktop"_s << false;
+        QTest::newRow("a blank line at the end")
+            << u"StartupNotify=true\n"_s << u"StartupNotify=true\n\n"_s << u"My-Tool.desktop"_s << false;
+        QTest::newRow("no line feed at the end")
+            << u"StartupNotify=true\n"_s << u"StartupNotify=true"_s << u"My-Tool.desktop"_s << false;
+        QTest::newRow("a fourteenth line")
+            << u"StartupNotify=true\n"_s << u"StartupNotify=true\nNoDisplay=false\n"_s << u"My-Tool.desktop"_s << false;
+        QTest::newRow("two lines swapped") << u"Terminal=false\nType=Application\n"_s
+                                           << u"Type=Application\nTerminal=false\n"_s << u"My-Tool.desktop"_s << false;
+        QTest::newRow("another version") << u"Version=1.0"_s << u"Version=1.5"_s << u"My-Tool.desktop"_s << false;
+        QTest::newRow("carriage returns") << u"\n"_s << u"\r\n"_s << u"My-Tool.desktop"_s << false;
+        QTest::newRow("Exec starts another program")
+            << u"\nExec=@/Apps/My-Tool/mytool\n"_s << u"\nExec=/bin/true\n"_s << u"My-Tool.desktop"_s << false;
+        QTest::newRow("the program outside the folder")
+            << u"=@/Apps/My-Tool/mytool\n"_s << u"=@/src/mytool\n"_s << u"My-Tool.desktop"_s << false;
+        QTest::newRow("the program is the folder")
+            << u"=@/Apps/My-Tool/mytool\n"_s << u"=@/Apps/My-Tool\n"_s << u"My-Tool.desktop"_s << false;
+        QTest::newRow("the icon in another folder")
+            << u"Icon=@/Apps/My-Tool/mytool.png"_s << u"Icon=@/src/mytool.png"_s << u"My-Tool.desktop"_s << false;
+        QTest::newRow("a path spelt with a dot")
+            << u"=@/Apps/My-Tool/mytool\n"_s << u"=@/Apps/My-Tool/./mytool\n"_s << u"My-Tool.desktop"_s << false;
+        QTest::newRow("a name with an escaped blank")
+            << u"Name=My Tool"_s << u"Name=My\\sTool"_s << u"My-Tool.desktop"_s << false;
+        QTest::newRow("Terminal neither true nor false")
+            << u"Terminal=false"_s << u"Terminal=no"_s << u"My-Tool.desktop"_s << false;
+        QTest::newRow("another text, written the same way")
+            << u"Comment=Launch My Tool."_s << u"Comment=Builds things."_s << u"My-Tool.desktop"_s << true;
+    }
+    void recognises_exactly_its_own_text()
+    {
+        QFETCH(QString, from);
+        QFETCH(QString, to);
+        QFETCH(QString, file_name);
+        QFETCH(bool, recognised);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        DeployedWorld world;
+        const QString failure = testing::make_deployed_world(home.path(), world);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QString text = QString::fromUtf8(testing::read_file(world.tool_launcher()));
+        if (!from.isEmpty()) {
+            from.replace(u'@', world.home);
+            QVERIFY2(text.contains(from), qPrintable(from));
+            text.replace(from, to.replace(u'@', world.home));
+        }
+        const auto found = recognise_launcher(Path(world.launcher_dir).joined(file_name), text.toUtf8());
+        QCOMPARE(found.has_value(), recognised);
+    }
+
+    // The deployment folder is the icon's folder: a support folder, or a
+    // folder above, named like the launcher does not take its place.
+    void finds_the_folder_by_the_icon_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("a support folder of the same name")
+            << u"/h/Apps/Tool/Tool/bin/tool"_s << u"/h/Apps/Tool/tool.png"_s << u"/h/Apps/Tool"_s;
+        QTest::newRow("a folder above of the same name")
+            << u"/h/Tool/Apps/Tool/tool"_s << u"/h/Tool/Apps/Tool/tool.png"_s << u"/h/Tool/Apps/Tool"_s;
+    }
+    void finds_the_folder_by_the_icon()
+    {
+        QFETCH(QString, program);
+        QFETCH(QString, icon);
+        QFETCH(QString, folder);
+        GeneratorConfig config = testing::my_tool_request(QString(), QString(), QString());
+        config.app_name = u"Tool"_s;
+        const QString text = launcher_text(config, Path(program), Path(icon));
+        const auto found = recognise_launcher(Path(u"/h/.local/share/applications/Tool.desktop"_s), text.toUtf8());
+        QVERIFY(found);
+        QCOMPARE(found->deployment_folder.text(), folder);
+        QCOMPARE(found->program.text(), program);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLauncherRecord)
+#include "test_launcher_record.moc"
