@@ -6,7 +6,6 @@
 #include "test_support.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -119,27 +118,11 @@ bool has_desktop_file_utils()
            !QStandardPaths::findExecutable(u"update-desktop-database"_s).isEmpty();
 }
 
-// Every entry under `root` with what a change would alter: kind and mode,
-// size, modification time, inode and content of regular files.
-QStringList snapshot(const QString &root)
+// Every entry under `root`, identities too: a refused or dry run must not
+// even replace a file by an equal copy.
+QMap<QByteArray, QByteArray> snapshot(const QString &root)
 {
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const struct stat st = testing::lstat_of(path);
-        QString entry = u"%1 %2 %3 %4 %5"_s.arg(path)
-                            .arg(st.st_mode, 0, 8)
-                            .arg(st.st_size)
-                            .arg(testing::nanoseconds(st.st_mtim))
-                            .arg(st.st_ino);
-        if (S_ISREG(st.st_mode))
-            entry += u' ' + QString::fromLatin1(testing::read_file(path).toHex());
-        entries << entry;
-    }
-    entries.sort();
-    return entries;
+    return testing::snapshot(root, {}, testing::Look::Identity);
 }
 
 bool process_exists(qint64 pid)
@@ -237,7 +220,7 @@ class TestCli : public QObject {
             QStringList all = fx.deploy_args(args);
             if (dry)
                 all << u"--dry-run"_s;
-            const QStringList before = snapshot(fx.base);
+            const auto before = snapshot(fx.base);
             const Run run = fx.run(all);
             QCOMPARE(run.exit_status, QProcess::NormalExit);
             QCOMPARE(run.err, fx.at(message) + u'\n');
@@ -273,7 +256,7 @@ class TestCli : public QObject {
         QStringList all;
         for (const QString &arg : args)
             all << fx.at(arg);
-        const QStringList before = snapshot(fx.base);
+        const auto before = snapshot(fx.base);
         const Run run = fx.run(all);
         QCOMPARE(run.exit_status, QProcess::NormalExit);
         QCOMPARE(run.exit_code, 2);
@@ -309,7 +292,7 @@ class TestCli : public QObject {
             fx.at(u"Would copy: @/build/assets -> @/Apps/My-Tool/assets"_s),
         };
 
-        QStringList before = snapshot(fx.base);
+        auto before = snapshot(fx.base);
         Run run = fx.run(args);
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exit_code, 0);

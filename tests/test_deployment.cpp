@@ -1,18 +1,21 @@
 #include "deploy/deploy_error.h"
 #include "deploy/deployment.h"
-#include "deploy/generator_worker.h"
 #include "folder_programs.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTest>
 #include <QUrl>
 
 #include <algorithm>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +23,7 @@ using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::RecordingReporter;
 using launchwright::testing::ScopedEnv;
+using launchwright::testing::snapshot;
 using launchwright::testing::TempHome;
 
 using launchwright::testing::behind_a_link;
@@ -102,16 +106,9 @@ class Fixture {
     bool ok = false;
 };
 
-std::vector<int> progress_for(int folders)
-{
-    std::vector<int> expected = {5, 15, 25, 45, 45};
-    for (int k = 1; k <= folders; ++k)
-        expected.push_back(45 + (20 * k) / folders);
-    if (folders == 0)
-        expected.push_back(65);
-    expected.insert(expected.end(), {78, 92, 100});
-    return expected;
-}
+// The progress of a run with one support folder (or none): every stage's
+// point, the support stage ending at 65.
+const std::vector<int> one_folder_progress = {5, 15, 25, 45, 45, 65, 78, 92, 100};
 
 // Children of this process that are still waiting to be reaped.
 int zombie_children()
@@ -136,6 +133,136 @@ bool gio_launch(const QString &launcher)
     QProcess gio;
     gio.start(u"gio"_s, {u"launch"_s, launcher});
     return gio.waitForFinished(30000) && gio.exitStatus() == QProcess::NormalExit && gio.exitCode() == 0;
+}
+
+// Builds a layout under `base`: the entries of testing::make_entries, plus
+// "p:path" a named pipe, "r:path" a folder made read-only (0555), and
+// "u:name" a folder whose name is `name` followed by the byte 0xff, which
+// is not valid UTF-8, holding an executable "tool" and a folder "assets".
+bool make_layout(const QString &base, const QStringList &entries)
+{
+    for (const QString &entry : entries) {
+        const QByteArray path = QFile::encodeName(base + u'/' + entry.mid(2));
+        if (entry.startsWith(u"p:")) {
+            if (::mkfifo(path.constData(), 0644) != 0)
+                return false;
+        } else if (entry.startsWith(u"r:")) {
+            if (::chmod(path.constData(), 0555) != 0)
+                return false;
+        } else if (entry.startsWith(u"u:")) {
+            const QByteArray folder = path + '\xff';
+            const QByteArray script = "#!/bin/sh\nexit 0\n";
+            if (::mkdir(folder.constData(), 0755) != 0 || ::mkdir((folder + "/assets").constData(), 0755) != 0)
+                return false;
+            const int fd = ::open((folder + "/tool").constData(), O_WRONLY | O_CREAT | O_EXCL, 0755);
+            if (fd < 0)
+                return false;
+            const bool written = ::write(fd, script.constData(), script.size()) == script.size();
+            ::close(fd);
+            if (!written)
+                return false;
+        } else if (!testing::make_entries(base, {entry})) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Removes, by the bytes of its names, a tree that QTemporaryDir cannot: it
+// decodes names, and one that is not valid UTF-8 no longer names the file.
+void remove_native_tree(const QByteArray &path)
+{
+    struct stat st {};
+    if (::lstat(path.constData(), &st) != 0)
+        return;
+    if (S_ISDIR(st.st_mode)) {
+        ::chmod(path.constData(), 0700);
+        if (DIR *dir = ::opendir(path.constData())) {
+            QList<QByteArray> names;
+            while (const dirent *entry = ::readdir(dir)) {
+                const QByteArray name(entry->d_name);
+                if (name != "." && name != "..")
+                    names.append(name);
+            }
+            ::closedir(dir);
+            for (const QByteArray &name : names)
+                remove_native_tree(path + '/' + name);
+        }
+        ::rmdir(path.constData());
+    } else {
+        ::unlink(path.constData());
+    }
+}
+
+// Empties `folder` by the bytes of its names when the test ends.
+class NativeCleanup final {
+  public:
+    explicit NativeCleanup(QString folder) : folder_(QFile::encodeName(folder)) {}
+    ~NativeCleanup()
+    {
+        remove_native_tree(folder_);
+        ::mkdir(folder_.constData(), 0700);
+    }
+    NativeCleanup(const NativeCleanup &) = delete;
+    NativeCleanup &operator=(const NativeCleanup &) = delete;
+
+  private:
+    QByteArray folder_;
+};
+
+// The entries of `after` without the folders that lead to a changeable
+// place: creating the launcher folder may create ~/.local/share.
+QMap<QByteArray, QByteArray> without_ancestors(QMap<QByteArray, QByteArray> after,
+                                               const QMap<QByteArray, QByteArray> &before, const QString &base,
+                                               const QStringList &changeable)
+{
+    for (const QString &place : changeable) {
+        QString relative = QDir(base).relativeFilePath(place);
+        while (relative.contains(u'/')) {
+            relative = relative.section(u'/', 0, -2);
+            const QByteArray key = QFile::encodeName(relative);
+            if (!before.contains(key))
+                after.remove(key);
+        }
+    }
+    return after;
+}
+
+// Mounts `source` again at `target` for one test (root only); unmounted
+// when the test ends.
+class BindMount final {
+  public:
+    BindMount(const QString &source, const QString &target) : target_(QFile::encodeName(target))
+    {
+        mounted_ = ::mount(QFile::encodeName(source).constData(), target_.constData(), nullptr, MS_BIND, nullptr) == 0;
+    }
+    ~BindMount()
+    {
+        if (mounted_)
+            ::umount2(target_.constData(), MNT_DETACH);
+    }
+    BindMount(const BindMount &) = delete;
+    BindMount &operator=(const BindMount &) = delete;
+
+    bool mounted() const { return mounted_; }
+
+  private:
+    QByteArray target_;
+    bool mounted_ = false;
+};
+
+QString run_to_the_end(const GeneratorConfig &config, QStringList *lines)
+{
+    testing::RecordingReporter recorder;
+    QString failure;
+    try {
+        const DeploymentPlan plan = check_and_plan(config, recorder.reporter());
+        execute_plan(config, plan, recorder.reporter());
+    } catch (const DeployError &error) {
+        failure = error.message();
+    }
+    *lines = recorder.lines;
+    return failure;
 }
 
 } // namespace
@@ -174,7 +301,7 @@ class TestDeployment : public QObject {
         const QString launcher = fx.base + u"/.local/share/applications/My-Tool.desktop"_s;
         QVERIFY2(outcome.success, qPrintable(outcome.message));
         QCOMPARE(outcome.lines, testing::typical_log(target, launcher, true));
-        QCOMPARE(outcome.percents, progress_for(1));
+        QCOMPARE(outcome.percents, one_folder_progress);
         QCOMPARE(outcome.message,
                  u"Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2"_s.arg(target, launcher));
 
@@ -198,13 +325,28 @@ class TestDeployment : public QObject {
 
     void progress_with_support_folders_data()
     {
+        // Each folder copied moves the bar to its share of the stage from 45 to 65.
         QTest::addColumn<int>("folders");
-        for (int n : {0, 1, 2, 3, 4, 6})
-            QTest::addRow("%d folders", n) << n;
+        QTest::addColumn<std::vector<int>>("percents");
+        const std::vector<int> before = {5, 15, 25, 45, 45};
+        const std::vector<int> after = {78, 92, 100};
+        const auto percents_with = [&](std::vector<int> support) {
+            std::vector<int> all = before;
+            all.insert(all.end(), support.begin(), support.end());
+            all.insert(all.end(), after.begin(), after.end());
+            return all;
+        };
+        QTest::newRow("0 folders") << 0 << percents_with({65});
+        QTest::newRow("1 folders") << 1 << percents_with({65});
+        QTest::newRow("2 folders") << 2 << percents_with({55, 65});
+        QTest::newRow("3 folders") << 3 << percents_with({51, 58, 65});
+        QTest::newRow("4 folders") << 4 << percents_with({50, 55, 60, 65});
+        QTest::newRow("6 folders") << 6 << percents_with({48, 51, 55, 58, 61, 65});
     }
     void progress_with_support_folders()
     {
         QFETCH(int, folders);
+        QFETCH(std::vector<int>, percents);
         Fixture fx;
         QVERIFY2(fx.ok, "fixture");
         ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
@@ -212,7 +354,7 @@ class TestDeployment : public QObject {
         config.support_folders = fx.support_folders(folders);
         const Outcome outcome = deploy(config);
         QVERIFY2(outcome.success, qPrintable(outcome.message));
-        QCOMPARE(outcome.percents, progress_for(folders));
+        QCOMPARE(outcome.percents, percents);
         QCOMPARE(outcome.lines.contains(u"No support folders selected."_s), folders == 0);
         QCOMPARE(outcome.lines.contains(u"Copying %1 support folder(s)..."_s.arg(folders)), folders > 0);
         for (int i = 1; i <= folders; ++i)
@@ -395,7 +537,7 @@ class TestDeployment : public QObject {
         QCOMPARE(outcome.lines.value(3), log);
         QCOMPARE(outcome.lines.value(4), u"Copying icon: mytool.png"_s);
         QVERIFY(outcome.lines.contains(u"Executable permission added to deployed binary."_s));
-        QCOMPARE(outcome.percents, progress_for(1));
+        QCOMPARE(outcome.percents, one_folder_progress);
         // No lone copy beside the folder.
         QVERIFY(!QFileInfo::exists(target + u'/' + Path(binary).final_name()));
         QCOMPARE(testing::mode_of(dl + script), 0644);
@@ -462,22 +604,165 @@ class TestDeployment : public QObject {
         QCOMPARE(zombie_children(), 0);
     }
 
-    void worker_reports_a_whole_run()
+    // Layouts in which a careless deployment would delete, replace or write
+    // into files the user made. Each is either refused before anything is
+    // created, or deploys while everything outside the deployment folder, the
+    // launcher folder and the Trash stays exactly as it was, and whatever it
+    // replaces in the deployment folder is found whole in the Trash.
+    void hostile_layouts_data()
     {
-        Fixture fx;
-        QVERIFY2(fx.ok, "fixture");
-        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
-        GeneratorWorker worker(fx.config());
-        QStringList events;
-        QObject context;
-        connect(&worker, &GeneratorWorker::progress, &context, [&](int p) { events << QString::number(p); });
-        connect(&worker, &GeneratorWorker::completed, &context,
-                [&](bool success, const QString &) { events << (success ? u"ok"_s : u"failed"_s); });
-        worker.start();
-        QVERIFY(worker.wait(QDeadlineTimer(60000)));
-        QCoreApplication::processEvents();
-        QCOMPARE(events, QStringList({u"5"_s, u"15"_s, u"25"_s, u"45"_s, u"45"_s, u"65"_s, u"78"_s, u"92"_s, u"100"_s,
-                                      u"ok"_s}));
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("parent");
+        QTest::addColumn<QString>("binary");
+        QTest::addColumn<QStringList>("support");
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<QStringList>("layout"); // make_layout entries; a last "b:from>to" bind-mounts from at to
+        QTest::addColumn<QString>("failure");    // "" for success; "@" stands for the home
+        QTest::addColumn<QStringList>("trashed");
+
+        const QString tool = u"@/src/tool"_s;
+        const QStringList none;
+        const QString bad = u"@/par\uFFFD"_s;
+        QTest::newRow("deployment folder is a link to the support folder's parent")
+            << "My Tool"
+            << "@/Apps" << tool << QStringList{u"@/userdata/assets"_s} << true
+            << QStringList{u"f:userdata/assets/a.txt"_s, u"f:userdata/notes.txt"_s, u"l:../userdata>Apps/My-Tool"_s}
+            << "Support folders must be outside the deployment directory: @/userdata/assets" << none;
+        QTest::newRow("deployment folder is a link to the home")
+            << "My Tool"
+            << "@/Apps" << tool << QStringList{u"@/Documents"_s} << true
+            << QStringList{u"f:Documents/letter.txt"_s, u"l:..>Apps/My-Tool"_s}
+            << "Support folders must be outside the deployment directory: @/Documents" << none;
+        QTest::newRow("deployment folder is a link into the support folder")
+            << "My Tool"
+            << "@/Apps" << tool << QStringList{u"@/data"_s} << false
+            << QStringList{u"d:data/sub"_s, u"f:data/file.txt"_s, u"l:../data/sub>Apps/My-Tool"_s}
+            << "Support folders must be outside the deployment directory: @/data" << none;
+        // Neither the texts nor the resolved paths show this one; device and
+        // inode do.
+        QTest::newRow("deployment folder is a bind mount of the support folder's parent")
+            << "My Tool"
+            << "@/Apps" << tool << QStringList{u"@/userdata/assets"_s} << true
+            << QStringList{u"f:userdata/assets/a.txt"_s, u"d:Apps/My-Tool"_s, u"b:userdata>Apps/My-Tool"_s}
+            << "Support folders must be outside the deployment directory: @/userdata/assets" << none;
+        QTest::newRow("deployment folder is a user folder of the same name")
+            << "Projects"
+            << "@" << tool << QStringList{u"@/src/data"_s} << true
+            << QStringList{u"f:src/data/new.txt"_s, u"f:Projects/data/thesis.txt"_s, u"f:Projects/readme.txt"_s} << ""
+            << QStringList{u"data"_s};
+        QTest::newRow("link to a user file at the binary's place")
+            << "My Tool"
+            << "@/Apps" << tool << none << true
+            << QStringList{u"f:user/notes.txt"_s, u"l:../../user/notes.txt>Apps/My-Tool/tool"_s} << "" << none;
+        QTest::newRow("link to a user folder at the binary's place")
+            << "My Tool"
+            << "@/Apps" << tool << none << true
+            << QStringList{u"f:user/notes.txt"_s, u"l:../../user>Apps/My-Tool/tool"_s} << "" << none;
+        QTest::newRow("folder at the binary's place")
+            << "My Tool"
+            << "@/Apps" << tool << none << true << QStringList{u"f:Apps/My-Tool/tool/keep.txt"_s}
+            << "Cannot copy the binary over a folder: @/Apps/My-Tool/tool" << none;
+        QTest::newRow("named pipe at the icon's place")
+            << "My Tool"
+            << "@/Apps" << tool << none << true << QStringList{u"d:Apps/My-Tool"_s, u"p:Apps/My-Tool/icon.png"_s}
+            << "Cannot copy the icon over a named pipe: @/Apps/My-Tool/icon.png" << none;
+        QTest::newRow("read-only folder inside the earlier copy")
+            << "My Tool"
+            << "@/Apps" << tool << QStringList{u"@/src/assets"_s} << true
+            << QStringList{u"f:src/assets/new.txt"_s, u"f:Apps/My-Tool/assets/locked/old.txt"_s,
+                           u"r:Apps/My-Tool/assets/locked"_s}
+            << "" << QStringList{u"assets"_s};
+        QTest::newRow("support destination is a link to a user folder")
+            << "My Tool"
+            << "@/Apps" << tool << QStringList{u"@/src/assets"_s} << true
+            << QStringList{u"f:src/assets/new.txt"_s, u"f:user/mine.txt"_s, u"l:../../user>Apps/My-Tool/assets"_s} << ""
+            << QStringList{u"assets"_s};
+        QTest::newRow("parent folder not valid UTF-8")
+            << "My Tool" << bad << tool << none << false << QStringList{u"u:par"_s}
+            << "Parent folder cannot be used: its name is not valid UTF-8: @/par\uFFFD" << none;
+        QTest::newRow("binary not valid UTF-8")
+            << "My Tool"
+            << "@/Apps" << bad + u"/tool"_s << none << false << QStringList{u"u:par"_s}
+            << "Binary cannot be used: its name is not valid UTF-8: @/par\uFFFD/tool" << none;
+        QTest::newRow("support folder not valid UTF-8")
+            << "My Tool"
+            << "@/Apps" << tool << QStringList{bad + u"/assets"_s} << false << QStringList{u"u:par"_s}
+            << "Support folder cannot be used: its name is not valid UTF-8: @/par\uFFFD/assets" << none;
+        QTest::newRow("a name that really holds U+FFFD")
+            << "My Tool"
+            << "@/ok\uFFFD" << tool << none << false << QStringList{u"d:ok\uFFFD"_s} << "" << none;
+    }
+
+    void hostile_layouts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, parent);
+        QFETCH(QString, binary);
+        QFETCH(QStringList, support);
+        QFETCH(bool, overwrite);
+        QFETCH(QStringList, layout);
+        QFETCH(QString, failure);
+        QFETCH(QStringList, trashed);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const NativeCleanup cleanup(home.path());
+        const QString base = QDir(home.path()).canonicalPath();
+        const ScopedEnv path("PATH", QFile::encodeName(base + u"/no-tools"_s));
+        QStringList entries = QStringList{u"x:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s} + layout;
+        std::unique_ptr<BindMount> bind;
+        if (!entries.isEmpty() && entries.last().startsWith(u"b:")) {
+            const QStringList ends = entries.takeLast().mid(2).split(u'>');
+            QVERIFY(make_layout(base, entries));
+            bind = std::make_unique<BindMount>(base + u'/' + ends.at(0), base + u'/' + ends.at(1));
+            if (!bind->mounted())
+                QSKIP("a bind mount needs root");
+        } else {
+            QVERIFY(make_layout(base, entries));
+        }
+
+        GeneratorConfig config = testing::my_tool_request(
+            QString(binary).replace(u'@', base), base + u"/src/icon.png"_s, QString(parent).replace(u'@', base));
+        config.app_name = name;
+        config.overwrite = overwrite;
+        for (const QString &folder : support)
+            config.support_folders.emplace_back(QString(folder).replace(u'@', base));
+        failure.replace(u'@', base);
+
+        const QString target = QString(parent).replace(u'@', base) + u'/' + QString(name).replace(u' ', u'-');
+        const QString trash = base + u"/.local/share/Trash"_s;
+        const QStringList changeable = {target, base + u"/.local/share/applications"_s, trash};
+        const auto outside_before = snapshot(base, changeable);
+        const auto all_before = snapshot(base);
+        QMap<QString, QMap<QByteArray, QByteArray>> replaced;
+        for (const QString &entry : trashed)
+            replaced.insert(entry, snapshot(target + u'/' + entry));
+
+        QStringList lines;
+        QCOMPARE(run_to_the_end(config, &lines), failure);
+        if (!failure.isEmpty()) {
+            // Refused before anything was created.
+            QCOMPARE(snapshot(base), all_before);
+            return;
+        }
+        QCOMPARE(without_ancestors(snapshot(base, changeable), outside_before, base, changeable), outside_before);
+        QVERIFY(S_ISREG(testing::lstat_of(target + u"/tool"_s).st_mode));
+        QCOMPARE(testing::read_file(target + u"/tool"_s), QByteArray("#!/bin/sh\nexit 0\n"));
+
+        // What was replaced is in the Trash, whole, with the record a Trash
+        // view restores it from; nothing else went there.
+        const QStringList in_trash =
+            QDir(trash + u"/files"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+        QCOMPARE(in_trash, trashed);
+        for (const QString &entry : trashed) {
+            QCOMPARE(snapshot(trash + u"/files/"_s + entry), replaced.value(entry));
+            const QStringList info =
+                QString::fromUtf8(testing::read_file(trash + u"/info/"_s + entry + u".trashinfo"_s)).split(u'\n');
+            QCOMPARE(info.value(0), u"[Trash Info]"_s);
+            QCOMPARE(info.value(1),
+                     u"Path="_s + QString::fromUtf8(QUrl::toPercentEncoding(target + u'/' + entry, "/")));
+            QVERIFY(lines.contains(u"Moved previous support folder to the Trash: "_s + entry));
+        }
     }
 };
 

@@ -4,10 +4,12 @@
 #include "deploy/reporter.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
@@ -38,11 +40,44 @@ class TempHome final {
     bool had_data_home_;
 };
 
+// One fresh TempHome for each test function of a class: a member of the
+// test class, started in its init() and stopped in its cleanup(), so every
+// test gets an empty home and none inherits what the one before left there.
+class HomeFixture final {
+  public:
+    // Makes a new home (after the old one is gone); false when it could not.
+    bool start();
+    void stop() { home_.reset(); }
+
+    QString path() const { return home_->path(); }
+    QString filePath(const QString &name) const { return home_->filePath(name); }
+    operator const TempHome &() const { return *home_; }
+
+  private:
+    std::optional<TempHome> home_;
+};
+
 // Writes `content` to `path`, creating parent folders, and sets `mode`.
 bool write_file(const QString &path, const QByteArray &content, int mode = 0644);
 QByteArray read_file(const QString &path);
 // Octal permission bits (all twelve) of a path, following links.
 int mode_of(const QString &path);
+
+// How closely snapshot() looks at each entry. Content is what a user would
+// notice: kind and mode, a file's content and times, a link's target and
+// time. Identity adds every entry's inode and a folder's modification time,
+// so that a file replaced by an equal copy, or an entry made and removed
+// again, shows too.
+enum class Look { Content, Identity };
+
+// Every entry under `root` (the root itself as ".") by its path relative to
+// `root`, in bytes so that a name that is not valid UTF-8 is kept; links are
+// not followed, and the subtrees at the paths in `skip` are left out. Files
+// are read without changing their access times.
+QMap<QByteArray, QByteArray> snapshot(const QString &root, const QStringList &skip = {}, Look look = Look::Content);
+
+// Binds a Unix socket at `path` and closes it: the socket file stays.
+bool make_socket(const QString &path);
 
 // Whether process `pid` exists and has not ended: a zombie, ended but not
 // yet reaped by its parent, counts as ended.
