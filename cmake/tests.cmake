@@ -1,3 +1,19 @@
+# Qt falls back to /tmp/runtime-$USER, and leaves it there, when
+# XDG_RUNTIME_DIR is unset: the tests get a private one in the build folder,
+# made as Qt wants it (owned by the user, mode 0700).
+set(launchwright_test_runtime_dir ${PROJECT_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${launchwright_test_runtime_dir})
+file(CHMOD ${launchwright_test_runtime_dir} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+# Under ThreadSanitizer a report fails the test; the suppressions cover only
+# Qt's own library, which is not built with the sanitizer.
+set(launchwright_test_environment QT_QPA_PLATFORM=offscreen LC_ALL=C.UTF-8
+    XDG_RUNTIME_DIR=${launchwright_test_runtime_dir})
+if(LAUNCHWRIGHT_TSAN)
+  list(APPEND launchwright_test_environment
+       "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1")
+endif()
+
 # launchwright_add_test(NAME SOURCES... LIBS... LABELS... [TIMEOUT s])
 # One QtTest executable per file, run offscreen with a generous timeout.
 function(launchwright_add_test name)
@@ -11,5 +27,5 @@ function(launchwright_add_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${arg_TIMEOUT}
     LABELS "${arg_LABELS}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;LC_ALL=C.UTF-8")
+    ENVIRONMENT "${launchwright_test_environment}")
 endfunction()
