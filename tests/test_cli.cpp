@@ -73,6 +73,11 @@ class Fixture {
         env.insert(u"HOME"_s, base);
         env.insert(u"PATH"_s, base + u"/fakebin:/usr/local/bin:/usr/bin:/bin"_s);
         env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        // A sanitizer build's settings (its suppressions) reach the program too.
+        for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+            if (qEnvironmentVariableIsSet(name))
+                env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+        }
         return env;
     }
 
@@ -402,6 +407,9 @@ class TestCli : public QObject {
     {
         QFETCH(int, interrupts);
         QFETCH(int, validator_seconds);
+        if (testing::thread_sanitizer && interrupts == 2)
+            QSKIP("ThreadSanitizer runs signal handlers late and slows the exit, so a repeated Ctrl+C can arrive after "
+                  "the program gave SIGINT its default action back");
         Fixture fx;
         QVERIFY2(fx.ok, "fixture");
         const QString pid_file = fx.at(u"@/validator.pid"_s);

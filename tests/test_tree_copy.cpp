@@ -357,6 +357,9 @@ class TestTreeCopy : public QObject {
         QCOMPARE(::chmod(native(blocked).constData(), 0), 0);
         const QString destination = dir.filePath(u"copy"_s);
 
+        if (testing::thread_sanitizer && threads > 1 && ::geteuid() == 0)
+            QSKIP("ThreadSanitizer cannot follow the pool's threads in the child that drops privileges, which is "
+                  "forked from this multithreaded test");
         bool ok = false;
         TreeCopyOptions options;
         options.threads = threads;

@@ -114,13 +114,14 @@ class TestWorker : public QObject {
         const QStringList events = run_worker(testing::my_tool_request(
             home_.filePath(u"build/mytool"_s), home_.filePath(u"art/mytool.png"_s), home_.filePath(u"Apps"_s)));
         // The progress values in order, then the outcome, last.
-        QStringList stages;
+        std::vector<int> percents;
         for (const QString &event : events) {
-            if (!event.startsWith(u"log:"_s))
-                stages << event.section(u':', 1, 1);
+            if (event.startsWith(u"progress:"_s))
+                percents.push_back(event.section(u':', 1, 1).toInt());
         }
-        QCOMPARE(stages, QStringList({u"5"_s, u"15"_s, u"25"_s, u"45"_s, u"45"_s, u"65"_s, u"78"_s, u"92"_s, u"100"_s,
-                                      u"true"_s}));
+        const std::vector<int> stages = {5, 15, 25, 45, 45, 65, 78, 92, 100};
+        QCOMPARE(testing::without_copy_reports(percents, stages), stages);
+        QVERIFY2(!events.isEmpty() && events.last().startsWith(u"completed:true:"_s), qPrintable(events.join(u'\n')));
     }
 
   private:

@@ -264,6 +264,21 @@ Reporter RecordingReporter::reporter()
     };
 }
 
+std::vector<int> without_copy_reports(const std::vector<int> &reported, const std::vector<int> &points)
+{
+    std::vector<int> kept;
+    std::size_t next = 0;
+    for (const int value : reported) {
+        if (next < points.size() && value == points[next]) {
+            kept.push_back(value);
+            ++next;
+        } else if (value < 45 || value > 65 || (!kept.empty() && value < kept.back())) {
+            kept.push_back(value);
+        }
+    }
+    return kept;
+}
+
 ScopedEnv::ScopedEnv(const char *name, const QByteArray &value, bool unset)
     : name_(name), old_(qgetenv(name)), had_(qEnvironmentVariableIsSet(name))
 {

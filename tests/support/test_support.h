@@ -15,6 +15,20 @@
 
 namespace launchwright::testing {
 
+// Whether this build runs under ThreadSanitizer, which cannot follow threads
+// started in a child forked from a multithreaded process.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool thread_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool thread_sanitizer = true;
+#else
+inline constexpr bool thread_sanitizer = false;
+#endif
+#else
+inline constexpr bool thread_sanitizer = false;
+#endif
+
 // A temporary folder that HOME (and Qt's user settings) point at for the
 // lifetime of the object, so a test never reaches the real home, launcher
 // folder or Trash and leaves no settings file behind. XDG_DATA_HOME is unset
@@ -106,6 +120,13 @@ struct RecordingReporter final {
     std::vector<int> percents;
     Reporter reporter();
 };
+
+// The progress a run reported, without the copy's own reports: inside the
+// support stage (45 to 65) the copy also reports as time passes, so how
+// many values come between that stage's points depends on the machine's
+// speed. Only such values are left out; a value outside the stage, or one
+// that goes back, stays, and so does each of `points` found in order.
+std::vector<int> without_copy_reports(const std::vector<int> &reported, const std::vector<int> &points);
 
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv final {
