@@ -1,3 +1,23 @@
+# Qt falls back to /tmp/runtime-$USER, and leaves it there, when
+# XDG_RUNTIME_DIR is unset: the tests get a private one in the build folder,
+# made as Qt wants it (owned by the user, mode 0700).
+set(launchwright_test_runtime_dir ${PROJECT_BINARY_DIR}/test-runtime)
+file(MAKE_DIRECTORY ${launchwright_test_runtime_dir})
+file(CHMOD ${launchwright_test_runtime_dir} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
+# Under ThreadSanitizer a report fails the test; the suppressions cover only
+# Qt's own libraries, which are not built with the sanitizer.
+# die_after_fork=0: once a test had started child processes (the desktop
+# tools, gio), ThreadSanitizer took the copy engine's next start of its
+# threads for one in a forked child and ended the test.
+set(launchwright_test_environment
+    QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offscreen_screen.json LC_ALL=C.UTF-8
+    XDG_RUNTIME_DIR=${launchwright_test_runtime_dir})
+if(LAUNCHWRIGHT_TSAN)
+  list(APPEND launchwright_test_environment
+       "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0")
+endif()
+
 # launchwright_add_test(NAME SOURCES... LIBS... LABELS... [TIMEOUT s])
 # One QtTest executable per file, run offscreen with a generous timeout, on a
 # 1920x1080 screen that holds the window at its usual size (the offscreen
@@ -7,6 +27,10 @@ function(launchwright_add_test name)
   if(NOT arg_TIMEOUT)
     set(arg_TIMEOUT 120)
   endif()
+  if(LAUNCHWRIGHT_TSAN)
+    # ThreadSanitizer makes a run several times slower.
+    math(EXPR arg_TIMEOUT "${arg_TIMEOUT} * 4")
+  endif()
   add_executable(${name} ${arg_SOURCES})
   target_link_libraries(${name} PRIVATE ${arg_LIBS} Qt6::Test launchwright_options launchwright_test_support
     launchwright_test_runtime_dir)
@@ -14,6 +38,5 @@ function(launchwright_add_test name)
   set_tests_properties(${name} PROPERTIES
     TIMEOUT ${arg_TIMEOUT}
     LABELS "${arg_LABELS}"
-    ENVIRONMENT
-      "QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offscreen_screen.json;LC_ALL=C.UTF-8")
+    ENVIRONMENT "${launchwright_test_environment}")
 endfunction()

@@ -10,7 +10,6 @@
 #include "tmpfs_mount.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -82,6 +81,11 @@ class Fixture {
         env.insert(u"PATH"_s, base + u"/fakebin:/usr/local/bin:/usr/bin:/bin"_s);
         env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
         env.insert(u"XDG_RUNTIME_DIR"_s, home.runtime_path());
+        // A sanitizer build's settings (its suppressions) reach the program too.
+        for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+            if (qEnvironmentVariableIsSet(name))
+                env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+        }
         return env;
     }
 
@@ -127,27 +131,11 @@ bool has_desktop_file_utils()
            find_program(u"update-desktop-database"_s).has_value();
 }
 
-// Every entry under `root` with what a change would alter: kind and mode,
-// size, modification time, inode and content of regular files.
-QStringList snapshot(const QString &root)
+// Every entry under `root`, identities too: a refused or dry run must not
+// even replace a file by an equal copy.
+QMap<QByteArray, QByteArray> snapshot(const QString &root)
 {
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const struct stat st = testing::lstat_of(path);
-        QString entry = u"%1 %2 %3 %4 %5"_s.arg(path)
-                            .arg(st.st_mode, 0, 8)
-                            .arg(st.st_size)
-                            .arg(testing::nanoseconds(st.st_mtim))
-                            .arg(st.st_ino);
-        if (S_ISREG(st.st_mode))
-            entry += u' ' + QString::fromLatin1(testing::read_file(path).toHex());
-        entries << entry;
-    }
-    entries.sort();
-    return entries;
+    return testing::snapshot(root, {}, testing::Look::Identity);
 }
 
 } // namespace
@@ -242,7 +230,7 @@ class TestCli : public QObject {
             QStringList all = fx.deploy_args(args);
             if (dry)
                 all << u"--dry-run"_s;
-            const QStringList before = snapshot(fx.base);
+            const auto before = snapshot(fx.base);
             const Run run = fx.run(all);
             QCOMPARE(run.exit_status, QProcess::NormalExit);
             QCOMPARE(run.err, fx.at(message) + u'\n');
@@ -307,7 +295,7 @@ class TestCli : public QObject {
         QStringList all;
         for (const QString &arg : args)
             all << fx.at(arg);
-        const QStringList before = snapshot(fx.base);
+        const auto before = snapshot(fx.base);
         const Run run = fx.run(all);
         QCOMPARE(run.exit_status, QProcess::NormalExit);
         QCOMPARE(run.exit_code, 2);
@@ -452,7 +440,7 @@ class TestCli : public QObject {
             fx.at(u"Would copy: @/build/assets -> @/Apps/My-Tool/assets"_s),
         };
 
-        QStringList before = snapshot(fx.base);
+        auto before = snapshot(fx.base);
         Run run = fx.run(args);
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exit_code, 0);
@@ -654,7 +642,7 @@ class TestCli : public QObject {
             if (!testing::group_members(validator).isEmpty())
                 ::kill(-validator, SIGKILL);
         });
-        const QStringList before = snapshot(fx.base);
+        const auto before = snapshot(fx.base);
 
         QCOMPARE(::kill(static_cast<pid_t>(process.processId()), signal_number), 0);
         QVERIFY(process.waitForFinished(30000));
@@ -803,7 +791,7 @@ class TestCli : public QObject {
             QSKIP(qPrintable(u"a read-only folder needs a tmpfs mount, refused here: "_s + tmpfs.error()));
         QVERIFY(tmpfs.make_read_only());
 
-        const QStringList before = snapshot(fx.base);
+        const auto before = snapshot(fx.base);
         const Run dry = fx.run(fx.deploy_args({u"--dry-run"_s}));
         QCOMPARE(dry.err, fx.at(message) + u'\n');
         QCOMPARE(dry.exit_code, 1);

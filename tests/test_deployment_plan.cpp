@@ -1,34 +1,49 @@
 #include "deploy/deploy_error.h"
+#include "deploy/deployment.h"
 #include "deploy/deployment_plan.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMap>
 #include <QTest>
+
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::RecordingReporter;
+using launchwright::testing::ScopedEnv;
+using launchwright::testing::snapshot;
 using launchwright::testing::TempHome;
 
 namespace {
 
-// Every entry under `root`, hidden ones and links included, to see that a
-// refused run changed nothing.
-QStringList snapshot(const QString &root)
-{
-    QStringList entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext())
-        entries.append(it.next());
-    entries.sort();
-    return entries;
-}
-
 GeneratorConfig base_config(const QString &home)
 {
     return testing::my_tool_request(home + u"/src/tool"_s, home + u"/src/icon.png"_s, home + u"/Apps"_s);
+}
+
+// Both phases of a deployment; the message is empty on success.
+QString run_deployment(const GeneratorConfig &config)
+{
+    RecordingReporter recorder;
+    try {
+        execute_plan(config, check_and_plan(config, recorder.reporter()), recorder.reporter());
+    } catch (const DeployError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+QString empty_tools_folder(const TempHome &home)
+{
+    const QString folder = home.filePath(u"no-tools"_s);
+    QDir().mkpath(folder);
+    return folder;
 }
 
 } // namespace
@@ -37,6 +52,9 @@ class TestDeploymentPlan : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void checks_data()
     {
         QTest::addColumn<QString>("name");
@@ -135,9 +153,7 @@ class TestDeploymentPlan : public QObject {
         QFETCH(QStringList, setup);
         QFETCH(QString, failure);
 
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString base = QDir(home.path()).canonicalPath();
+        const QString base = QDir(home_.path()).canonicalPath();
         QVERIFY(testing::make_entries(base, {u"f:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s}));
         QVERIFY(testing::make_entries(base, setup));
 
@@ -150,7 +166,7 @@ class TestDeploymentPlan : public QObject {
             config.support_folders.emplace_back(QString(folder).replace(u'@', base));
         failure.replace(u'@', base);
 
-        const QStringList before = snapshot(base);
+        const auto before = snapshot(base);
         RecordingReporter recorder;
         QString message;
         try {
@@ -175,9 +191,7 @@ class TestDeploymentPlan : public QObject {
 
     void plan_values()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString base = QDir(home.path()).canonicalPath();
+        const QString base = QDir(home_.path()).canonicalPath();
         QVERIFY(testing::make_entries(base, {u"f:bin/tool.x86_64"_s, u"f:art/logo.svg"_s, u"d:data/assets"_s,
                                              u"l:data/assets>media"_s, u"l:art/logo.svg>icon-link.svg"_s}));
         testing::ScopedEnv home_env("HOME", QFile::encodeName(base));
@@ -248,9 +262,7 @@ class TestDeploymentPlan : public QObject {
         QFETCH(QString, support);
         QFETCH(QString, target);
         QFETCH(QString, relative);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString base = QDir(home.path()).canonicalPath();
+        const QString base = QDir(home_.path()).canonicalPath();
         QVERIFY(testing::make_entries(
             base, {u"f:src/icon.png"_s, u"d:Apps"_s, u"x:dl/Game/Game.x86_64"_s, u"f:dl/Game/Game.pck"_s,
                    u"x:dl/Game/bin/tool"_s, u"l:bin/tool>dl/Game/run"_s, u"l:Game>dl/current"_s, u"x:dl/Game.x86_64"_s,
@@ -275,9 +287,7 @@ class TestDeploymentPlan : public QObject {
 
     void empty_parent_is_the_working_directory()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString base = QDir(home.path()).canonicalPath();
+        const QString base = QDir(home_.path()).canonicalPath();
         QVERIFY(testing::make_entries(base, {u"f:src/tool"_s, u"f:src/icon.png"_s, u"d:work"_s}));
         GeneratorConfig config = base_config(base);
         config.parent_directory = Path(QString());
@@ -292,6 +302,184 @@ class TestDeploymentPlan : public QObject {
         }
         QCOMPARE(plan.target_dir.text(), base + u"/work/My-Tool"_s);
     }
+
+    // What stands at the launcher path before a whole deployment: a link,
+    // whatever it points to, goes to the Trash as a link and what it points
+    // to is left alone; a folder, pipe, socket or device is refused before
+    // anything is created.
+    void things_at_the_launcher_path_data()
+    {
+        QTest::addColumn<QString>("thing");
+        QTest::addColumn<QString>("failure");
+
+        QTest::newRow("link to a regular file") << u"link-to-file"_s << QString();
+        QTest::newRow("dangling link") << u"dangling-link"_s << QString();
+        QTest::newRow("folder") << u"folder"_s << u"{launcher} is a folder, not a regular file."_s;
+        QTest::newRow("link to a folder") << u"link-to-folder"_s << QString();
+        QTest::newRow("named pipe") << u"pipe"_s << u"{launcher} is a named pipe, not a regular file."_s;
+        QTest::newRow("socket") << u"socket"_s << u"{launcher} is a socket, not a regular file."_s;
+        QTest::newRow("device") << u"device"_s << u"{launcher} is a character device, not a regular file."_s;
+        QTest::newRow("link to a device") << u"link-to-device"_s << QString();
+    }
+
+    void things_at_the_launcher_path()
+    {
+        QFETCH(QString, thing);
+        QFETCH(QString, failure);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
+        QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s,
+                                                    u"d:.local/share/applications"_s, u"d:outside/folder"_s}));
+        const QString launcher = home.filePath(u".local/share/applications/My-Tool.desktop"_s);
+        const QString outside = home.filePath(u"outside"_s);
+        const QByteArray launcher_native = QFile::encodeName(launcher);
+        QVERIFY(testing::write_file(outside + u"/.bashrc"_s, "export KEPT=1\n", 0644));
+        if (thing.contains(u"device"_s) &&
+            ::mknod(QFile::encodeName(outside + u"/null"_s).constData(), S_IFCHR | 0640, makedev(1, 3)) != 0)
+            QSKIP("making a device node is refused here (needs CAP_MKNOD)");
+        if (thing == u"link-to-file"_s)
+            QVERIFY(QFile::link(outside + u"/.bashrc"_s, launcher));
+        else if (thing == u"dangling-link"_s)
+            QVERIFY(QFile::link(outside + u"/missing"_s, launcher));
+        else if (thing == u"folder"_s)
+            QVERIFY(QDir().mkdir(launcher));
+        else if (thing == u"link-to-folder"_s)
+            QVERIFY(QFile::link(outside + u"/folder"_s, launcher));
+        else if (thing == u"pipe"_s)
+            QCOMPARE(::mkfifo(launcher_native.constData(), 0644), 0);
+        else if (thing == u"socket"_s)
+            QVERIFY(testing::make_socket(launcher));
+        else if (thing == u"device"_s)
+            QCOMPARE(::mknod(launcher_native.constData(), S_IFCHR | 0640, makedev(1, 3)), 0);
+        else if (thing == u"link-to-device"_s)
+            QVERIFY(QFile::link(outside + u"/null"_s, launcher));
+        const QMap<QByteArray, QByteArray> before = snapshot(home.path());
+
+        QElapsedTimer timer;
+        timer.start();
+        const QString message = run_deployment(testing::my_tool_request(
+            home.filePath(u"src/tool"_s), home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s)));
+        QVERIFY2(timer.elapsed() < 5000, qPrintable(u"took %1 ms"_s.arg(timer.elapsed())));
+
+        QMap<QByteArray, QByteArray> after = snapshot(home.path());
+        if (failure.isEmpty()) {
+            QCOMPARE(message, QString());
+            // The link is in the Trash, as a link, and a launcher of our own
+            // stands in its place; the rest of the change is the deployment
+            // itself.
+            const QByteArray written = testing::read_file(launcher);
+            QVERIFY2(written.startsWith("[Desktop Entry]\n"), written.constData());
+            QVERIFY(!QFileInfo(launcher).isSymLink());
+            const QString trashed = home.filePath(u".local/share/Trash/files/My-Tool.desktop"_s);
+            QCOMPARE(before.value(QByteArray(".local/share/applications/My-Tool.desktop")),
+                     after.value(QByteArray(".local/share/Trash/files/My-Tool.desktop")));
+            QVERIFY(QFileInfo(trashed).isSymLink());
+            for (auto it = after.begin(); it != after.end();) {
+                const bool deployed = it.key().startsWith(QByteArray("Apps/")) ||
+                                      it.key().startsWith(QByteArray(".local/share/Trash")) ||
+                                      it.key() == QByteArray(".local/share/applications/My-Tool.desktop");
+                it = deployed ? after.erase(it) : std::next(it);
+            }
+            QMap<QByteArray, QByteArray> unchanged = before;
+            unchanged.remove(QByteArray(".local/share/applications/My-Tool.desktop"));
+            QCOMPARE(after, unchanged);
+        } else {
+            QCOMPARE(message,
+                     u"Cannot write the desktop launcher: "_s + QString(failure).replace(u"{launcher}"_s, launcher));
+            QCOMPARE(after, before);
+        }
+    }
+
+    void long_names_data()
+    {
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("accepted");
+
+        QTest::newRow("launcher name of 255 bytes") << 255 - 8 << true;
+        QTest::newRow("launcher name of 256 bytes") << 256 - 8 << false;
+        QTest::newRow("250-character name") << 250 << false;
+    }
+
+    void long_names()
+    {
+        QFETCH(int, length);
+        QFETCH(bool, accepted);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
+        QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s}));
+        GeneratorConfig config = testing::my_tool_request(home.filePath(u"src/tool"_s),
+                                                          home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s));
+        config.app_name = u"n"_s.repeated(length);
+        const QMap<QByteArray, QByteArray> before = snapshot(home.path());
+
+        const QString message = run_deployment(config);
+        if (accepted) {
+            QCOMPARE(message, QString());
+            QVERIFY(QFile::exists(home.filePath(u".local/share/applications/"_s + config.app_name + u".desktop"_s)));
+        } else {
+            QCOMPARE(message, u"Application name is too long: its launcher file name would have %1 bytes, more than "
+                              "the 255 a file name may have."_s.arg(length + 8));
+            QCOMPARE(snapshot(home.path()), before);
+        }
+    }
+
+    void unusable_home_folder_data()
+    {
+        // {t} stands for the temporary folder, which holds "entries".
+        QTest::addColumn<QByteArray>("home_value");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<QString>("failure");
+
+        QTest::newRow("empty") << QByteArray("") << QStringList()
+                               << u"HOME is empty, so there is no home folder for the desktop launcher."_s;
+        QTest::newRow("root") << QByteArray("/") << QStringList()
+                              << u"The home folder \"/\" cannot hold the desktop launcher: it must be an absolute "
+                                 "path other than \"/\"."_s;
+        QTest::newRow("relative") << QByteArray("home") << QStringList()
+                                  << u"The home folder \"home\" cannot hold the desktop launcher: it must be an "
+                                     "absolute path other than \"/\"."_s;
+        QTest::newRow("missing") << QByteArray("{t}/gone") << QStringList()
+                                 << u"The home folder {t}/gone does not exist, so there is no place for the desktop "
+                                    "launcher."_s;
+        QTest::newRow("a file where .local goes")
+            << QByteArray("{t}") << QStringList{u"f:.local"_s}
+            << u"Cannot make the launcher folder: {t}/.local is in the way and is not a folder."_s;
+        QTest::newRow("a dangling link where the launcher folder goes")
+            << QByteArray("{t}") << QStringList{u"l:gone>.local/share/applications"_s}
+            << u"Cannot make the launcher folder: {t}/.local/share/applications is in the way and is not a folder."_s;
+    }
+
+    void unusable_home_folder()
+    {
+        QFETCH(QByteArray, home_value);
+        QFETCH(QStringList, entries);
+        QFETCH(QString, failure);
+
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(testing::make_entries(home.path(), QStringList{u"x:src/tool"_s, u"f:src/icon.png"_s} + entries));
+        const GeneratorConfig config = testing::my_tool_request(
+            home.filePath(u"src/tool"_s), home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s));
+        const QByteArray t = QFile::encodeName(home.path());
+        ScopedEnv env("HOME", QByteArray(home_value).replace("{t}", t));
+
+        // Only the checks run: they read and never create, so a failure
+        // here cannot leave a folder at /.local.
+        RecordingReporter recorder;
+        try {
+            check_and_plan(config, recorder.reporter());
+            QFAIL("the plan was accepted");
+        } catch (const DeployError &error) {
+            QCOMPARE(error.message(), QString(failure).replace(u"{t}"_s, home.path()));
+        }
+    }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestDeploymentPlan)

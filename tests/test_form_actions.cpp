@@ -30,7 +30,6 @@
 using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::ModalCatcher;
-using launchwright::testing::TempHome;
 using launchwright::testing::WindowWidgets;
 
 namespace {
@@ -158,6 +157,9 @@ class TestFormActions : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void binary_fills_an_empty_name_from_the_stem_data()
     {
         QTest::addColumn<QString>("file_name");
@@ -176,9 +178,7 @@ class TestFormActions : public QObject {
         QFETCH(QString, file_name);
         QFETCH(QString, typed_name);
         QFETCH(QString, expected_name);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString binary = home.filePath(u"opt/tools/"_s + file_name);
+        const QString binary = home_.filePath(u"opt/tools/"_s + file_name);
         QVERIFY(testing::write_file(binary, "#!/bin/sh\n", 0755));
 
         MainWindow window;
@@ -217,9 +217,7 @@ class TestFormActions : public QObject {
         QFETCH(bool, folder);
         QFETCH(QStringList, filters);
         QFETCH(QString, choice);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString chosen = home.filePath(choice);
+        const QString chosen = home_.filePath(choice);
         QVERIFY(folder ? make_dir(chosen) : testing::write_file(chosen, "<svg/>"));
 
         MainWindow window;
@@ -243,7 +241,7 @@ class TestFormActions : public QObject {
         QLineEdit *field = folder ? ui.parent_input : ui.icon_input;
         QCOMPARE(field->text(), chosen);
         // Nothing but the picker's own field changes; the name stays empty.
-        field->setText(folder ? home.path() : QString());
+        field->setText(folder ? home_.path() : QString());
         QCOMPARE(form_state(ui), before);
     }
 
@@ -261,20 +259,19 @@ class TestFormActions : public QObject {
         QFETCH(QString, button);
         QFETCH(QString, parent_text);
         QFETCH(QString, expected_start);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        QVERIFY(make_dir(home.filePath(u"projects"_s)));
+        QVERIFY(make_dir(home_.filePath(u"projects"_s)));
 
         MainWindow window;
 
         WindowWidgets ui(window);
-        ui.parent_input->setText(parent_text.isEmpty() ? QString() : home.filePath(parent_text));
+        ui.parent_input->setText(parent_text.isEmpty() ? QString() : home_.filePath(parent_text));
         DialogAnswerer answerer({std::nullopt});
         QVERIFY(press(window, button));
 
         QCOMPARE(answerer.unexpected, QStringList());
         QCOMPARE(answerer.seen.size(), 1);
-        QCOMPARE(answerer.seen.at(0).directory, expected_start.isEmpty() ? home.path() : home.filePath(expected_start));
+        QCOMPARE(answerer.seen.at(0).directory,
+                 expected_start.isEmpty() ? home_.path() : home_.filePath(expected_start));
     }
 
     void cancelling_a_dialog_changes_nothing_data()
@@ -288,9 +285,7 @@ class TestFormActions : public QObject {
     void cancelling_a_dialog_changes_nothing()
     {
         QFETCH(QString, button);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        QVERIFY(make_dir(home.filePath(u"assets"_s)));
+        QVERIFY(make_dir(home_.filePath(u"assets"_s)));
 
         MainWindow window;
 
@@ -301,7 +296,7 @@ class TestFormActions : public QObject {
         // cancel that wrongly went on.
         ui.name_input->clear();
         {
-            DialogAnswerer setup({home.filePath(u"assets"_s)});
+            DialogAnswerer setup({home_.filePath(u"assets"_s)});
             QVERIFY(press(window, u"Add Folder"_s));
         }
         QCOMPARE(ui.support_folders_list->count(), 1);
@@ -316,17 +311,15 @@ class TestFormActions : public QObject {
 
     void support_folder_items_carry_the_resolved_path()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        QVERIFY(make_dir(home.filePath(u"real/assets"_s)));
-        QVERIFY(QFile::link(home.filePath(u"real"_s), home.filePath(u"via"_s)));
-        QVERIFY(make_dir(home.filePath(u"data"_s)));
+        QVERIFY(make_dir(home_.filePath(u"real/assets"_s)));
+        QVERIFY(QFile::link(home_.filePath(u"real"_s), home_.filePath(u"via"_s)));
+        QVERIFY(make_dir(home_.filePath(u"data"_s)));
 
         MainWindow window;
 
         WindowWidgets ui(window);
         ModalCatcher boxes;
-        DialogAnswerer answerer({home.filePath(u"via/assets"_s), home.filePath(u"data"_s)});
+        DialogAnswerer answerer({home_.filePath(u"via/assets"_s), home_.filePath(u"data"_s)});
         QVERIFY(press(window, u"Add Folder"_s));
         QVERIFY(press(window, u"Add Folder"_s));
 
@@ -335,7 +328,7 @@ class TestFormActions : public QObject {
         QCOMPARE(answerer.seen.at(0).title, u"Select Support Folder"_s);
         QCOMPARE(answerer.seen.at(0).file_mode, QFileDialog::Directory);
         QVERIFY(answerer.seen.at(0).dirs_only);
-        const QStringList expected{home.filePath(u"real/assets"_s), home.filePath(u"data"_s)};
+        const QStringList expected{home_.filePath(u"real/assets"_s), home_.filePath(u"data"_s)};
         QCOMPARE(support_folder_paths(ui.support_folders_list), expected);
         for (int row = 0; row < 2; ++row) {
             const QListWidgetItem *item = ui.support_folders_list->item(row);
@@ -357,18 +350,16 @@ class TestFormActions : public QObject {
     {
         QFETCH(QString, first);
         QFETCH(QString, second);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        QVERIFY(make_dir(home.filePath(u"real/assets"_s)));
-        QVERIFY(QFile::link(home.filePath(u"real/assets"_s), home.filePath(u"assets-link"_s)));
-        QVERIFY(QFile::link(u"real"_s, home.filePath(u"via"_s)));
-        const QString resolved = home.filePath(u"real/assets"_s);
+        QVERIFY(make_dir(home_.filePath(u"real/assets"_s)));
+        QVERIFY(QFile::link(home_.filePath(u"real/assets"_s), home_.filePath(u"assets-link"_s)));
+        QVERIFY(QFile::link(u"real"_s, home_.filePath(u"via"_s)));
+        const QString resolved = home_.filePath(u"real/assets"_s);
 
         MainWindow window;
 
         WindowWidgets ui(window);
         ModalCatcher boxes;
-        DialogAnswerer answerer({home.filePath(first), home.filePath(second)});
+        DialogAnswerer answerer({home_.filePath(first), home_.filePath(second)});
         QVERIFY(press(window, u"Add Folder"_s));
         QVERIFY(press(window, u"Add Folder"_s));
 
@@ -382,23 +373,21 @@ class TestFormActions : public QObject {
 
     void folders_with_the_same_final_name_are_both_added()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        QVERIFY(make_dir(home.filePath(u"a/assets"_s)));
-        QVERIFY(make_dir(home.filePath(u"b/assets"_s)));
+        QVERIFY(make_dir(home_.filePath(u"a/assets"_s)));
+        QVERIFY(make_dir(home_.filePath(u"b/assets"_s)));
 
         MainWindow window;
 
         WindowWidgets ui(window);
         ModalCatcher boxes;
-        DialogAnswerer answerer({home.filePath(u"a/assets"_s), home.filePath(u"b/assets"_s)});
+        DialogAnswerer answerer({home_.filePath(u"a/assets"_s), home_.filePath(u"b/assets"_s)});
         QVERIFY(press(window, u"Add Folder"_s));
         QVERIFY(press(window, u"Add Folder"_s));
 
         QCOMPARE(answerer.unexpected, QStringList());
         QCOMPARE(boxes.titles, QStringList());
         QCOMPARE(support_folder_paths(ui.support_folders_list),
-                 QStringList({home.filePath(u"a/assets"_s), home.filePath(u"b/assets"_s)}));
+                 QStringList({home_.filePath(u"a/assets"_s), home_.filePath(u"b/assets"_s)}));
         QCOMPARE(ui.support_folders_list->item(0)->text(), u"assets"_s);
         QCOMPARE(ui.support_folders_list->item(1)->text(), u"assets"_s);
     }
@@ -417,12 +406,10 @@ class TestFormActions : public QObject {
     {
         QFETCH(QList<int>, selected);
         QFETCH(QStringList, remaining);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         std::deque<std::optional<QString>> answers;
         for (const QString &name : {u"assets"_s, u"data"_s, u"plugins"_s, u"templates"_s}) {
-            QVERIFY(make_dir(home.filePath(name)));
-            answers.emplace_back(home.filePath(name));
+            QVERIFY(make_dir(home_.filePath(name)));
+            answers.emplace_back(home_.filePath(name));
         }
 
         MainWindow window;
@@ -445,14 +432,12 @@ class TestFormActions : public QObject {
 
     void clear_resets_the_profile_and_keeps_the_choices()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        QVERIFY(make_dir(home.filePath(u"assets"_s)));
+        QVERIFY(make_dir(home_.filePath(u"assets"_s)));
 
         MainWindow window;
 
         WindowWidgets ui(window);
-        DialogAnswerer answerer({home.filePath(u"assets"_s)});
+        DialogAnswerer answerer({home_.filePath(u"assets"_s)});
         QVERIFY(press(window, u"Add Folder"_s));
         ui.name_input->setText(u"Tool"_s);
         ui.generic_input->setText(u"A Tool"_s);
@@ -541,18 +526,16 @@ class TestFormActions : public QObject {
         QFETCH(bool, accepted);
         QFETCH(QStringList, expected);
         QFETCH(QStringList, boxes);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         QVERIFY(
-            testing::make_entries(home.path(), {u"x:bin/kestrel"_s, u"f:art/kestrel.png"_s, u"d:assets"_s, u"d:data"_s,
-                                                u"d:templates"_s, u"d:Apps"_s, u"l:assets>assets-link"_s}));
+            testing::make_entries(home_.path(), {u"x:bin/kestrel"_s, u"f:art/kestrel.png"_s, u"d:assets"_s, u"d:data"_s,
+                                                 u"d:templates"_s, u"d:Apps"_s, u"l:assets>assets-link"_s}));
         // A validator that takes its time keeps a run going.
-        QVERIFY(testing::write_file(home.filePath(u"tools/desktop-file-validate"_s), "#!/bin/sh\nsleep 1\n", 0755));
-        testing::ScopedEnv path("PATH", QFile::encodeName(home.filePath(u"tools"_s) + u":/usr/bin:/bin"_s));
-        const auto in_home = [&home](const QStringList &names) {
+        QVERIFY(testing::write_file(home_.filePath(u"tools/desktop-file-validate"_s), "#!/bin/sh\nsleep 1\n", 0755));
+        testing::ScopedEnv path("PATH", QFile::encodeName(home_.filePath(u"tools"_s) + u":/usr/bin:/bin"_s));
+        const auto in_home = [this](const QStringList &names) {
             QStringList paths;
             for (const QString &name : names)
-                paths << home.filePath(name);
+                paths << home_.filePath(name);
             return paths;
         };
 
@@ -563,9 +546,9 @@ class TestFormActions : public QObject {
         ModalCatcher seen;
         if (during_run) {
             ui.name_input->setText(u"Kestrel"_s);
-            ui.binary_input->setText(home.filePath(u"bin/kestrel"_s));
-            ui.icon_input->setText(home.filePath(u"art/kestrel.png"_s));
-            ui.parent_input->setText(home.filePath(u"Apps"_s));
+            ui.binary_input->setText(home_.filePath(u"bin/kestrel"_s));
+            ui.icon_input->setText(home_.filePath(u"art/kestrel.png"_s));
+            ui.parent_input->setText(home_.filePath(u"Apps"_s));
             ui.launch_check->setChecked(false);
             QVERIFY(press(window, u"Generate Desktop Shortcut"_s));
             QVERIFY(!ui.generate_button->isEnabled());
@@ -580,7 +563,7 @@ class TestFormActions : public QObject {
 
         QList<QUrl> urls;
         for (const QString &entry : dropped)
-            urls << (entry.contains(u"://"_s) ? QUrl(entry) : QUrl::fromLocalFile(home.filePath(entry)));
+            urls << (entry.contains(u"://"_s) ? QUrl(entry) : QUrl::fromLocalFile(home_.filePath(entry)));
         QMimeData mime;
         mime.setUrls(urls);
         mime.setText(dropped.join(u'\n'));
@@ -608,7 +591,7 @@ class TestFormActions : public QObject {
             QTRY_COMPARE(support_folder_paths(ui.support_folders_list), in_home(expected));
             QTRY_COMPARE(seen.titles, boxes);
         } else {
-            QCOMPARE(window.findChild<QLineEdit *>(target)->text(), home.filePath(expected.first()));
+            QCOMPARE(window.findChild<QLineEdit *>(target)->text(), home_.filePath(expected.first()));
             // A dropped binary names an unnamed application, as the picker does.
             QCOMPARE(ui.name_input->text(), target == u"binary_input" ? u"kestrel"_s : QString());
         }
@@ -624,9 +607,7 @@ class TestFormActions : public QObject {
     // bottom, and Space presses the focused button.
     void keyboard_walks_the_form_top_to_bottom()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        QVERIFY(make_dir(home.filePath(u"assets"_s)));
+        QVERIFY(make_dir(home_.filePath(u"assets"_s)));
         MainWindow window;
         WindowWidgets ui(window);
         window.show();
@@ -667,11 +648,14 @@ class TestFormActions : public QObject {
         QCOMPARE(walked, expected + QList<QWidget *>{ui.name_input});
 
         button_with_text(&window, u"Add Folder"_s)->setFocus(Qt::TabFocusReason);
-        DialogAnswerer answerer({home.filePath(u"assets"_s)});
+        DialogAnswerer answerer({home_.filePath(u"assets"_s)});
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         QCOMPARE(answerer.unexpected, QStringList());
-        QCOMPARE(support_folder_paths(ui.support_folders_list), QStringList({home.filePath(u"assets"_s)}));
+        QCOMPARE(support_folder_paths(ui.support_folders_list), QStringList({home_.filePath(u"assets"_s)}));
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_MAIN(TestFormActions)

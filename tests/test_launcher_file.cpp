@@ -5,10 +5,8 @@
 #include "deploy/system/process.h"
 #include "test_support.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,22 +14,30 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include <algorithm>
 #include <optional>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::RecordingReporter;
 using launchwright::testing::ScopedCurrentDir;
 using launchwright::testing::ScopedEnv;
+using launchwright::testing::snapshot;
 using launchwright::testing::TempHome;
 
 namespace {
+
+// Both phases of a deployment; the message is empty on success.
+QString run_deployment(const GeneratorConfig &config)
+{
+    RecordingReporter recorder;
+    try {
+        execute_plan(config, check_and_plan(config, recorder.reporter()), recorder.reporter());
+    } catch (const DeployError &error) {
+        return error.message();
+    }
+    return {};
+}
 
 GeneratorConfig base_config()
 {
@@ -111,144 +117,29 @@ std::optional<Path> glib_python()
     return std::nullopt;
 }
 
-// Both phases of a deployment; the message is empty on success.
-QString run_deployment(const GeneratorConfig &config)
-{
-    RecordingReporter recorder;
-    try {
-        execute_plan(config, check_and_plan(config, recorder.reporter()), recorder.reporter());
-    } catch (const DeployError &error) {
-        return error.message();
-    }
-    return {};
-}
-
-// Every entry under `root` (links not followed) by its relative path: its
-// type and permission bits, and its content or link target.
-QMap<QString, QByteArray> snapshot(const QString &root)
-{
-    QMap<QString, QByteArray> entries;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const struct stat st = testing::lstat_of(path);
-        QByteArray state = QByteArray::number(st.st_mode, 8);
-        if (S_ISREG(st.st_mode))
-            state += ' ' + QCryptographicHash::hash(testing::read_file(path), QCryptographicHash::Sha256).toHex();
-        else if (S_ISLNK(st.st_mode))
-            state += " -> " + QFile::encodeName(QFile::symLinkTarget(path));
-        entries.insert(QDir(root).relativeFilePath(path), state);
-    }
-    return entries;
-}
-
-// A listening Unix socket at `path`; its descriptor is closed, the socket
-// file stays.
-bool bind_socket(const QByteArray &path)
-{
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    if (static_cast<std::size_t>(path.size()) >= sizeof address.sun_path)
-        return false;
-    std::copy(path.begin(), path.end(), address.sun_path);
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
-    if (fd >= 0)
-        ::close(fd);
-    return bound;
-}
-
 } // namespace
 
 class TestLauncherFile : public QObject {
     Q_OBJECT
 
   private slots:
-    void launcher_text_data()
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
+    // The file holds the launcher's text as UTF-8, with one final line feed
+    // and no byte-order mark.
+    void file_holds_the_launcher_text()
     {
-        // Each row changes some request fields and lists the lines that then
-        // differ from those of the plain request.
-        QTest::addColumn<QString>("name");
-        QTest::addColumn<QString>("comment");
-        QTest::addColumn<QString>("categories");
-        QTest::addColumn<QString>("keywords");
-        QTest::addColumn<bool>("terminal");
-        QTest::addColumn<QStringList>("changed");
-
-        const QString name = u"My Tool"_s;
-        const QString comment = u"Launch My Tool."_s;
-        QTest::newRow("plain request") << name << comment << u"Utility;"_s << QString() << false << QStringList();
-        QTest::newRow("empty categories")
-            << name << comment << u" \t"_s << QString() << false << QStringList{u"Categories=Utility;"_s};
-        QTest::newRow("categories without final separator")
-            << name << comment << u"Utility"_s << QString() << false << QStringList{u"Categories=Utility;"_s};
-        QTest::newRow("categories kept as given")
-            << name << comment << u"  A;B; "_s << QString() << false << QStringList{u"Categories=A;B;"_s};
-        QTest::newRow("inner blanks kept") << name << comment << u"Utility; Development"_s << QString() << false
-                                           << QStringList{u"Categories=Utility; Development;"_s};
-        QTest::newRow("keywords get a final separator")
-            << name << comment << u"Utility;"_s << u" edit; text "_s << false << QStringList{u"Keywords=edit; text;"_s};
-        QTest::newRow("keywords kept as given")
-            << name << comment << u"Utility;"_s << u"a;b;"_s << false << QStringList{u"Keywords=a;b;"_s};
-        QTest::newRow("blank keywords stay empty")
-            << name << comment << u"Utility;"_s << u"\u3000 "_s << false << QStringList();
-        QTest::newRow("terminal") << name << comment << u"Utility;"_s << QString() << true
-                                  << QStringList{u"Terminal=true"_s};
-        QTest::newRow("backslash in the name doubled") << u"C:\\Tools\\x"_s << comment << u"Utility;"_s << QString()
-                                                       << false << QStringList{u"Name=C:\\\\Tools\\\\x"_s};
-        QTest::newRow("line feed in the description becomes a space")
-            << name << u"First line\nsecond line\n"_s << u"Utility;"_s << QString() << false
-            << QStringList{u"Comment=First line second line"_s};
-    }
-
-    void launcher_text()
-    {
-        QFETCH(QString, name);
-        QFETCH(QString, comment);
-        QFETCH(QString, categories);
-        QFETCH(QString, keywords);
-        QFETCH(bool, terminal);
-        QFETCH(QStringList, changed);
-
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
+        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home_)));
         GeneratorConfig config = base_config();
-        config.app_name = name;
-        config.comment = comment;
-        config.categories = categories;
-        config.keywords = keywords;
-        config.terminal = terminal;
-        const DeploymentPlan plan = plan_for(home, Path(u"/opt/My-Tool/tool"_s));
+        config.app_name = u"Café 日本語"_s;
+        const DeploymentPlan plan = plan_for(home_, Path(u"/opt/My-Tool/tool"_s));
 
         QCOMPARE(run_stage(config, plan).failure, QString());
 
-        QStringList expected{
-            u"[Desktop Entry]"_s,
-            u"Version=1.0"_s,
-            u"Name=My Tool"_s,
-            u"GenericName=Tool"_s,
-            u"Comment=Launch My Tool."_s,
-            u"Exec=/opt/My-Tool/tool"_s,
-            u"TryExec=/opt/My-Tool/tool"_s,
-            u"Icon=/opt/My-Tool/icon.png"_s,
-            u"Terminal=false"_s,
-            u"Type=Application"_s,
-            u"Categories=Utility;"_s,
-            u"Keywords="_s,
-            u"StartupNotify=true"_s,
-        };
-        for (const QString &line : changed) {
-            const QString key = line.left(line.indexOf(u'=') + 1);
-            for (QString &old : expected) {
-                if (old.startsWith(key))
-                    old = line;
-            }
-        }
         const QByteArray bytes = testing::read_file(plan.launcher_path.text());
         QVERIFY2(bytes.endsWith('\n') && !bytes.startsWith("\xEF\xBB\xBF"), "one final line feed and no BOM");
-        QCOMPARE(QString::fromUtf8(bytes).split(u'\n'), expected << QString());
+        QCOMPARE(bytes, launchwright::launcher_text(config, plan.binary_target, plan.icon_target).toUtf8());
     }
 
     void stage_reports_and_tools_data()
@@ -313,10 +204,8 @@ class TestLauncherFile : public QObject {
         QFETCH(QStringList, lines);
         QFETCH(QString, failure);
 
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString tools = empty_tools_folder(home);
-        const QString args_log = home.filePath(u"tool-arguments"_s);
+        const QString tools = empty_tools_folder(home_);
+        const QString args_log = home_.filePath(u"tool-arguments"_s);
         const auto install = [&](const QString &name, const QByteArray &body) {
             if (body.isNull())
                 return true;
@@ -327,7 +216,7 @@ class TestLauncherFile : public QObject {
         QVERIFY(install(u"desktop-file-validate"_s, validator));
         QVERIFY(install(u"update-desktop-database"_s, refresher));
         ScopedEnv path("PATH", QFile::encodeName(tools));
-        const DeploymentPlan plan = plan_for(home, Path(u"/opt/My-Tool/tool"_s));
+        const DeploymentPlan plan = plan_for(home_, Path(u"/opt/My-Tool/tool"_s));
 
         const StageRun run = run_stage(base_config(), plan);
         QCOMPARE(run.failure, QString(failure).replace(u"{tools}"_s, tools));
@@ -367,11 +256,9 @@ class TestLauncherFile : public QObject {
 
         if (!find_program(u"desktop-file-validate"_s) || !find_program(u"update-desktop-database"_s))
             QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         GeneratorConfig config = base_config();
         config.categories = categories;
-        const DeploymentPlan plan = plan_for(home, Path(u"/opt/My-Tool/tool"_s));
+        const DeploymentPlan plan = plan_for(home_, Path(u"/opt/My-Tool/tool"_s));
 
         const StageRun run = run_stage(config, plan);
         if (failure_start.isEmpty()) {
@@ -405,14 +292,12 @@ class TestLauncherFile : public QObject {
         QFETCH(QString, earlier);
         QFETCH(bool, trashed);
 
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
-        const DeploymentPlan plan = plan_for(home, Path(u"/opt/My-Tool/tool"_s));
+        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home_)));
+        const DeploymentPlan plan = plan_for(home_, Path(u"/opt/My-Tool/tool"_s));
         const QString launcher = plan.launcher_path.text();
         // A second name of the earlier file, or the file the link names:
         // whatever happens, it keeps its content.
-        const QString other = home.filePath(u"elsewhere.desktop"_s);
+        const QString other = home_.filePath(u"elsewhere.desktop"_s);
         QByteArray old_content = "[Desktop Entry]\nName=Mine\nExec=mine\n";
         if (earlier.startsWith(u"ours")) {
             GeneratorConfig first = base_config();
@@ -442,7 +327,7 @@ class TestLauncherFile : public QObject {
         QVERIFY2(bytes.startsWith("[Desktop Entry]\n") && bytes.contains("\nName=Second\n"), bytes.constData());
         QVERIFY(testing::mode_of(launcher) & 0100);
 
-        const QString in_trash = home.filePath(u".local/share/Trash/files/My-Tool.desktop"_s);
+        const QString in_trash = home_.filePath(u".local/share/Trash/files/My-Tool.desktop"_s);
         const QString moved_line = u"Moved previous launcher to the Trash: My-Tool.desktop"_s;
         QCOMPARE(run.lines.contains(moved_line), trashed);
         QCOMPARE(QFileInfo(in_trash).exists() || QFileInfo(in_trash).isSymLink(), trashed);
@@ -457,10 +342,8 @@ class TestLauncherFile : public QObject {
 
     void new_launcher_mode_follows_umask()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
-        const DeploymentPlan plan = plan_for(home, Path(u"/opt/My-Tool/tool"_s));
+        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home_)));
+        const DeploymentPlan plan = plan_for(home_, Path(u"/opt/My-Tool/tool"_s));
         const mode_t old_mask = ::umask(027);
         const StageRun run = run_stage(base_config(), plan);
         ::umask(old_mask);
@@ -470,11 +353,9 @@ class TestLauncherFile : public QObject {
 
     void unwritable_launcher_fails_with_system_error()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
-        DeploymentPlan plan = plan_for(home, Path(u"/opt/My-Tool/tool"_s));
-        plan.launcher_path = Path(home.filePath(u"missing/My-Tool.desktop"_s));
+        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home_)));
+        DeploymentPlan plan = plan_for(home_, Path(u"/opt/My-Tool/tool"_s));
+        plan.launcher_path = Path(home_.filePath(u"missing/My-Tool.desktop"_s));
         const StageRun run = run_stage(base_config(), plan);
         QCOMPARE(run.failure, u"No such file or directory: "_s + plan.launcher_path.text());
         QCOMPARE(run.lines, QStringList{u"Writing desktop launcher..."_s});
@@ -519,17 +400,15 @@ class TestLauncherFile : public QObject {
         const std::optional<Path> gio = find_program(u"gio"_s);
         if (!gio || !find_program(u"desktop-file-validate"_s))
             QSKIP("gio (libglib2.0-bin) or desktop-file-utils is not installed (scripts/install-deps test)");
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         // The launcher must be judged by itself, not found through another data folder.
         ScopedEnv data_home("XDG_DATA_HOME", {}, true);
-        const QString marker = home.filePath(u"started-as"_s);
-        const Path binary = Path(home.filePath(u"deploy"_s)).joined(folder).joined(file);
+        const QString marker = home_.filePath(u"started-as"_s);
+        const Path binary = Path(home_.filePath(u"deploy"_s)).joined(folder).joined(file);
         QVERIFY(QDir().mkpath(binary.parent().text()));
         // The program writes how it was started; $0 is the path it was run by.
         QVERIFY(testing::write_file(binary.text(),
                                     "#!/bin/sh\nprintf '%s' \"$0\" > '" + QFile::encodeName(marker) + "'\n", 0755));
-        const DeploymentPlan plan = plan_for(home, binary, u"Awkward"_s);
+        const DeploymentPlan plan = plan_for(home_, binary, u"Awkward"_s);
 
         const StageRun run = run_stage(base_config(), plan);
         QCOMPARE(run.failure, QString());
@@ -590,8 +469,6 @@ class TestLauncherFile : public QObject {
         const std::optional<Path> python = glib_python();
         if (!python)
             QSKIP("python3-gi, GLib's key-file reader for Python, is not installed (scripts/install-deps test)");
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         GeneratorConfig config = base_config();
         QString *field = key == u"Name"_s          ? &config.app_name
                          : key == u"GenericName"_s ? &config.generic_name
@@ -599,7 +476,7 @@ class TestLauncherFile : public QObject {
                          : key == u"Categories"_s  ? &config.categories
                                                    : &config.keywords;
         *field = value;
-        const DeploymentPlan plan = plan_for(home, Path(u"/opt/My-Tool/tool"_s));
+        const DeploymentPlan plan = plan_for(home_, Path(u"/opt/My-Tool/tool"_s));
 
         const StageRun run = run_stage(config, plan);
         if (valid) {
@@ -630,94 +507,6 @@ class TestLauncherFile : public QObject {
         QCOMPARE(values.value(key), read_back);
         QCOMPARE(values.value(u"Exec"_s), u"/opt/My-Tool/tool"_s);
         QCOMPARE(values.value(u"Icon"_s), u"/opt/My-Tool/icon.png"_s);
-    }
-
-    // What stands at the launcher path before a whole deployment: a link,
-    // whatever it points to, goes to the Trash as a link and what it points
-    // to is left alone; a folder, pipe, socket or device is refused before
-    // anything is created.
-    void things_at_the_launcher_path_data()
-    {
-        QTest::addColumn<QString>("thing");
-        QTest::addColumn<QString>("failure");
-
-        QTest::newRow("link to a regular file") << u"link-to-file"_s << QString();
-        QTest::newRow("dangling link") << u"dangling-link"_s << QString();
-        QTest::newRow("folder") << u"folder"_s << u"{launcher} is a folder, not a regular file."_s;
-        QTest::newRow("link to a folder") << u"link-to-folder"_s << QString();
-        QTest::newRow("named pipe") << u"pipe"_s << u"{launcher} is a named pipe, not a regular file."_s;
-        QTest::newRow("socket") << u"socket"_s << u"{launcher} is a socket, not a regular file."_s;
-        QTest::newRow("device") << u"device"_s << u"{launcher} is a character device, not a regular file."_s;
-        QTest::newRow("link to a device") << u"link-to-device"_s << QString();
-    }
-
-    void things_at_the_launcher_path()
-    {
-        QFETCH(QString, thing);
-        QFETCH(QString, failure);
-
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
-        QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s,
-                                                    u"d:.local/share/applications"_s, u"d:outside/folder"_s}));
-        const QString launcher = home.filePath(u".local/share/applications/My-Tool.desktop"_s);
-        const QString outside = home.filePath(u"outside"_s);
-        const QByteArray launcher_native = QFile::encodeName(launcher);
-        QVERIFY(testing::write_file(outside + u"/.bashrc"_s, "export KEPT=1\n", 0644));
-        if (thing.contains(u"device"_s) &&
-            ::mknod(QFile::encodeName(outside + u"/null"_s).constData(), S_IFCHR | 0640, makedev(1, 3)) != 0)
-            QSKIP("making a device node is refused here (needs CAP_MKNOD)");
-        if (thing == u"link-to-file"_s)
-            QVERIFY(QFile::link(outside + u"/.bashrc"_s, launcher));
-        else if (thing == u"dangling-link"_s)
-            QVERIFY(QFile::link(outside + u"/missing"_s, launcher));
-        else if (thing == u"folder"_s)
-            QVERIFY(QDir().mkdir(launcher));
-        else if (thing == u"link-to-folder"_s)
-            QVERIFY(QFile::link(outside + u"/folder"_s, launcher));
-        else if (thing == u"pipe"_s)
-            QCOMPARE(::mkfifo(launcher_native.constData(), 0644), 0);
-        else if (thing == u"socket"_s)
-            QVERIFY(bind_socket(launcher_native));
-        else if (thing == u"device"_s)
-            QCOMPARE(::mknod(launcher_native.constData(), S_IFCHR | 0640, makedev(1, 3)), 0);
-        else if (thing == u"link-to-device"_s)
-            QVERIFY(QFile::link(outside + u"/null"_s, launcher));
-        const QMap<QString, QByteArray> before = snapshot(home.path());
-
-        QElapsedTimer timer;
-        timer.start();
-        const QString message = run_deployment(testing::my_tool_request(
-            home.filePath(u"src/tool"_s), home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s)));
-        QVERIFY2(timer.elapsed() < 5000, qPrintable(u"took %1 ms"_s.arg(timer.elapsed())));
-
-        QMap<QString, QByteArray> after = snapshot(home.path());
-        if (failure.isEmpty()) {
-            QCOMPARE(message, QString());
-            // The link is in the Trash, as a link, and a launcher of our own
-            // stands in its place; the rest of the change is the deployment
-            // itself.
-            const QByteArray written = testing::read_file(launcher);
-            QVERIFY2(written.startsWith("[Desktop Entry]\n"), written.constData());
-            QVERIFY(!QFileInfo(launcher).isSymLink());
-            const QString trashed = home.filePath(u".local/share/Trash/files/My-Tool.desktop"_s);
-            QCOMPARE(before.value(u".local/share/applications/My-Tool.desktop"_s),
-                     after.value(u".local/share/Trash/files/My-Tool.desktop"_s));
-            QVERIFY(QFileInfo(trashed).isSymLink());
-            for (auto it = after.begin(); it != after.end();) {
-                const bool deployed = it.key().startsWith(u"Apps/"_s) || it.key().startsWith(u".local/share/Trash"_s) ||
-                                      it.key() == u".local/share/applications/My-Tool.desktop"_s;
-                it = deployed ? after.erase(it) : std::next(it);
-            }
-            QMap<QString, QByteArray> unchanged = before;
-            unchanged.remove(u".local/share/applications/My-Tool.desktop"_s);
-            QCOMPARE(after, unchanged);
-        } else {
-            QCOMPARE(message,
-                     u"Cannot write the desktop launcher: "_s + QString(failure).replace(u"{launcher}"_s, launcher));
-            QCOMPARE(after, before);
-        }
     }
 
     // A launcher text the validator refuses fails the run in its checks,
@@ -753,7 +542,7 @@ class TestLauncherFile : public QObject {
                                                           home.filePath(u"src/icon.png"_s), home.filePath(parent));
         if (field == u"categories"_s)
             config.categories = value;
-        const QMap<QString, QByteArray> before = snapshot(home.path());
+        const QMap<QByteArray, QByteArray> before = snapshot(home.path());
 
         const QString message = run_deployment(config);
         QCOMPARE(snapshot(home.path()), before);
@@ -788,7 +577,7 @@ class TestLauncherFile : public QObject {
             home.filePath(u"src/tool"_s), home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s));
         RecordingReporter recorder;
         const DeploymentPlan plan = check_and_plan(config, recorder.reporter(), PlanUse::locate);
-        const QMap<QString, QByteArray> before = snapshot(home.path());
+        const QMap<QByteArray, QByteArray> before = snapshot(home.path());
 
         QString message;
         try {
@@ -849,7 +638,7 @@ class TestLauncherFile : public QObject {
         RecordingReporter recorder;
         QString message;
         if (!failure.isEmpty()) {
-            const QMap<QString, QByteArray> before = snapshot(home.path());
+            const QMap<QByteArray, QByteArray> before = snapshot(home.path());
             QCOMPARE(run_deployment(config), failure.replace(u'@', home.path()));
             QCOMPARE(snapshot(home.path()), before);
             return;
@@ -872,93 +661,10 @@ class TestLauncherFile : public QObject {
 
     // The launcher's file name must fit in one directory entry (255 bytes);
     // a longer one is refused before anything is created.
-    void long_names_data()
-    {
-        QTest::addColumn<int>("length");
-        QTest::addColumn<bool>("accepted");
-
-        QTest::newRow("launcher name of 255 bytes") << 255 - 8 << true;
-        QTest::newRow("launcher name of 256 bytes") << 256 - 8 << false;
-        QTest::newRow("250-character name") << 250 << false;
-    }
-
-    void long_names()
-    {
-        QFETCH(int, length);
-        QFETCH(bool, accepted);
-
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
-        QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s}));
-        GeneratorConfig config = testing::my_tool_request(home.filePath(u"src/tool"_s),
-                                                          home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s));
-        config.app_name = u"n"_s.repeated(length);
-        const QMap<QString, QByteArray> before = snapshot(home.path());
-
-        const QString message = run_deployment(config);
-        if (accepted) {
-            QCOMPARE(message, QString());
-            QVERIFY(QFile::exists(home.filePath(u".local/share/applications/"_s + config.app_name + u".desktop"_s)));
-        } else {
-            QCOMPARE(message, u"Application name is too long: its launcher file name would have %1 bytes, more than "
-                              "the 255 a file name may have."_s.arg(length + 8));
-            QCOMPARE(snapshot(home.path()), before);
-        }
-    }
-
     // The launcher folder needs a real home folder; expanding "~" in the
     // form's paths is another matter and is left as it is.
-    void unusable_home_folder_data()
-    {
-        // {t} stands for the temporary folder, which holds "entries".
-        QTest::addColumn<QByteArray>("home_value");
-        QTest::addColumn<QStringList>("entries");
-        QTest::addColumn<QString>("failure");
-
-        QTest::newRow("empty") << QByteArray("") << QStringList()
-                               << u"HOME is empty, so there is no home folder for the desktop launcher."_s;
-        QTest::newRow("root") << QByteArray("/") << QStringList()
-                              << u"The home folder \"/\" cannot hold the desktop launcher: it must be an absolute "
-                                 "path other than \"/\"."_s;
-        QTest::newRow("relative") << QByteArray("home") << QStringList()
-                                  << u"The home folder \"home\" cannot hold the desktop launcher: it must be an "
-                                     "absolute path other than \"/\"."_s;
-        QTest::newRow("missing") << QByteArray("{t}/gone") << QStringList()
-                                 << u"The home folder {t}/gone does not exist, so there is no place for the desktop "
-                                    "launcher."_s;
-        QTest::newRow("a file where .local goes")
-            << QByteArray("{t}") << QStringList{u"f:.local"_s}
-            << u"Cannot make the launcher folder: {t}/.local is in the way and is not a folder."_s;
-        QTest::newRow("a dangling link where the launcher folder goes")
-            << QByteArray("{t}") << QStringList{u"l:gone>.local/share/applications"_s}
-            << u"Cannot make the launcher folder: {t}/.local/share/applications is in the way and is not a folder."_s;
-    }
-
-    void unusable_home_folder()
-    {
-        QFETCH(QByteArray, home_value);
-        QFETCH(QStringList, entries);
-        QFETCH(QString, failure);
-
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        QVERIFY(testing::make_entries(home.path(), QStringList{u"x:src/tool"_s, u"f:src/icon.png"_s} + entries));
-        const GeneratorConfig config = testing::my_tool_request(
-            home.filePath(u"src/tool"_s), home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s));
-        const QByteArray t = QFile::encodeName(home.path());
-        ScopedEnv env("HOME", QByteArray(home_value).replace("{t}", t));
-
-        // Only the checks run: they read and never create, so a failure
-        // here cannot leave a folder at /.local.
-        RecordingReporter recorder;
-        try {
-            check_and_plan(config, recorder.reporter());
-            QFAIL("the plan was accepted");
-        } catch (const DeployError &error) {
-            QCOMPARE(error.message(), QString(failure).replace(u"{t}"_s, home.path()));
-        }
-    }
+  private:
+    testing::HomeFixture home_;
 };
 
 int main(int argc, char *argv[])

@@ -12,7 +12,6 @@
 using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::ScopedEnv;
-using launchwright::testing::TempHome;
 
 namespace {
 
@@ -33,6 +32,9 @@ class TestPath : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void normalises_data()
     {
         QTest::addColumn<QString>("input");
@@ -161,11 +163,9 @@ class TestPath : public QObject {
     {
         QFETCH(QString, input);
         QFETCH(QString, expected);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         if (input.startsWith(u"~root") && !QFileInfo::exists(QStringLiteral("/root")))
             QSKIP("this system has no /root home for the root user");
-        expected.replace(u'@', home.path());
+        expected.replace(u'@', home_.path());
         QCOMPARE(expand_home(Path(input)).text(), Path(expected).text());
     }
 
@@ -196,9 +196,7 @@ class TestPath : public QObject {
 
     void resolves_links()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString base = QDir(home.path()).canonicalPath();
+        const QString base = QDir(home_.path()).canonicalPath();
         QVERIFY(QDir().mkpath(base + u"/real/sub"_s));
         QVERIFY(make_link(QStringLiteral("real/sub"), base + u"/rel"_s));
         QVERIFY(make_link(base + u"/real"_s, base + u"/abs"_s));
@@ -221,9 +219,7 @@ class TestPath : public QObject {
 
     void link_loop_fails()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString base = QDir(home.path()).canonicalPath();
+        const QString base = QDir(home_.path()).canonicalPath();
         QVERIFY(make_link(QStringLiteral("b"), base + u"/a"_s));
         QVERIFY(make_link(QStringLiteral("a"), base + u"/b"_s));
         try {
@@ -236,9 +232,7 @@ class TestPath : public QObject {
 
     void vanished_working_directory_fails()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString base = QDir(home.path()).canonicalPath();
+        const QString base = QDir(home_.path()).canonicalPath();
         const QString gone = base + u"/gone"_s;
         QVERIFY(QDir().mkpath(gone));
         QVERIFY(testing::make_entries(base, {u"d:real/sub"_s, u"l:real>link"_s}));
@@ -260,6 +254,9 @@ class TestPath : public QObject {
             QFAIL(qPrintable(error.message()));
         }
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestPath)

@@ -19,7 +19,6 @@ using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::ScopedCurrentDir;
 using launchwright::testing::ScopedEnv;
-using launchwright::testing::TempHome;
 
 namespace {
 
@@ -39,6 +38,9 @@ class TestProcess : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void find_program_data()
     {
         // In "path" and "expected", {t} stands for the temporary folder, which
@@ -85,9 +87,7 @@ class TestProcess : public QObject {
         QFETCH(QString, name);
         QFETCH(QString, expected);
 
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString root = home.path();
+        const QString root = home_.path();
         QVERIFY(testing::make_entries(root, entries));
         ScopedCurrentDir cwd(root);
         ScopedEnv env("PATH", QFile::encodeName(QString(path).replace(u"{t}"_s, root)), !path_set);
@@ -149,9 +149,7 @@ class TestProcess : public QObject {
         QFETCH(QString, out);
         QFETCH(QString, err);
 
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString program = home.filePath(u"tool"_s);
+        const QString program = home_.filePath(u"tool"_s);
         QVERIFY(testing::write_file(program, "#!/bin/sh\n" + script, 0755));
 
         const ProcessResult result = launchwright::run_captured(Path(program), arguments);
@@ -162,11 +160,9 @@ class TestProcess : public QObject {
 
     void standard_input_is_inherited()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString program = home.filePath(u"tool"_s);
+        const QString program = home_.filePath(u"tool"_s);
         QVERIFY(testing::write_file(program, "#!/bin/sh\nexec cat\n", 0755));
-        const QString input = home.filePath(u"input"_s);
+        const QString input = home_.filePath(u"input"_s);
         QVERIFY(testing::write_file(input, "fed through standard input\n"));
 
         // Our own standard input may be anything (even closed, its number
@@ -197,9 +193,7 @@ class TestProcess : public QObject {
     // the pace it writes, and memory stays bounded.
     void flood_is_bounded()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString program = home.filePath(u"tool"_s);
+        const QString program = home_.filePath(u"tool"_s);
         QVERIFY(testing::write_file(program, "#!/bin/sh\nhead -c 200M /dev/zero\nhead -c 50M /dev/zero >&2\n", 0755));
 
         const qint64 peak_before = peak_memory_kib();
@@ -234,12 +228,10 @@ class TestProcess : public QObject {
     {
         QFETCH(QByteArray, script);
 
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString program = home.filePath(u"tool"_s);
+        const QString program = home_.filePath(u"tool"_s);
         QVERIFY(
-            testing::write_file(program, "#!/bin/sh\ncd '" + QFile::encodeName(home.path()) + "'\n" + script, 0755));
-        const QString pid_file = home.filePath(u"pids"_s);
+            testing::write_file(program, "#!/bin/sh\ncd '" + QFile::encodeName(home_.path()) + "'\n" + script, 0755));
+        const QString pid_file = home_.filePath(u"pids"_s);
 
         // The stop comes from another thread, as the window's would, once
         // the tool has shown it runs.
@@ -298,11 +290,9 @@ class TestProcess : public QObject {
         QFETCH(QByteArray, script);
         QFETCH(QString, out);
 
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString program = home.filePath(u"tool"_s);
+        const QString program = home_.filePath(u"tool"_s);
         QVERIFY(
-            testing::write_file(program, "#!/bin/sh\ncd '" + QFile::encodeName(home.path()) + "'\n" + script, 0755));
+            testing::write_file(program, "#!/bin/sh\ncd '" + QFile::encodeName(home_.path()) + "'\n" + script, 0755));
         const RunLimits limits{std::chrono::milliseconds(out.isNull() ? 400 : 20000), std::chrono::milliseconds(200)};
 
         QElapsedTimer timer;
@@ -315,7 +305,7 @@ class TestProcess : public QObject {
             failure = error.message();
         }
         const qint64 elapsed = timer.elapsed();
-        const int group = testing::read_file(home.filePath(u"pid"_s)).trimmed().toInt();
+        const int group = testing::read_file(home_.filePath(u"pid"_s)).trimmed().toInt();
         QVERIFY(group > 0);
         // SIGKILL takes effect a moment after it was sent.
         QTRY_COMPARE_WITH_TIMEOUT(testing::group_members(group), QList<int>(), 2000);
@@ -353,10 +343,8 @@ class TestProcess : public QObject {
 
     void stop_before_start_starts_nothing()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString program = home.filePath(u"tool"_s);
-        const QString marker = home.filePath(u"started"_s);
+        const QString program = home_.filePath(u"tool"_s);
+        const QString marker = home_.filePath(u"started"_s);
         QVERIFY(testing::write_file(program, "#!/bin/sh\ntouch '" + QFile::encodeName(marker) + "'\n", 0755));
         std::stop_source stop;
         stop.request_stop();
@@ -389,9 +377,7 @@ class TestProcess : public QObject {
         QFETCH(int, mode);
         QFETCH(QString, description);
 
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString program = home.filePath(u"tool"_s);
+        const QString program = home_.filePath(u"tool"_s);
         if (mode >= 0)
             QVERIFY(testing::write_file(program, content, mode));
         try {
@@ -401,6 +387,9 @@ class TestProcess : public QObject {
             QCOMPARE(error.message(), description + u": "_s + program);
         }
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 int main(int argc, char *argv[])

@@ -6,7 +6,6 @@
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
-using launchwright::testing::TempHome;
 
 namespace {
 
@@ -31,6 +30,9 @@ class TestRequestForm : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     // Every text is trimmed of the program's trim spaces (a Unicode space
     // included); an empty generic name or description takes its default
     // from the trimmed name.
@@ -64,8 +66,6 @@ class TestRequestForm : public QObject {
         QFETCH(QString, categories);
         QFETCH(QString, keywords);
         QFETCH(QStringList, expected);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         FormValues form = plain_form();
         form.app_name = app_name;
         form.generic_name = generic_name;
@@ -89,7 +89,7 @@ class TestRequestForm : public QObject {
         QTest::newRow("trimmed") << u"  /opt/tool/bin/tool\t"_s << u"/opt/tool/bin/tool"_s;
         QTest::newRow("home alone") << u"~"_s << u"{home}"_s;
         QTest::newRow("inside home") << u"~/Apps/x"_s << u"{home}/Apps/x"_s;
-        QTest::newRow("inside home, trimmed") << u" ~/Apps "_s << u"{home}/Apps"_s;
+        QTest::newRow("inside home_, trimmed") << u" ~/Apps "_s << u"{home}/Apps"_s;
         QTest::newRow("tilde later in the path") << u"/opt/~/x"_s << u"/opt/~/x"_s;
         QTest::newRow("relative") << u"tools/x"_s << u"tools/x"_s;
     }
@@ -98,9 +98,7 @@ class TestRequestForm : public QObject {
     {
         QFETCH(QString, typed);
         QFETCH(QString, expected);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        expected.replace(u"{home}"_s, Path(home.path()).text());
+        expected.replace(u"{home}"_s, Path(home_.path()).text());
         FormValues form = plain_form();
         form.binary = typed;
         form.icon = typed;
@@ -122,8 +120,6 @@ class TestRequestForm : public QObject {
     void unknown_user_fails()
     {
         QFETCH(QString, field);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         FormValues form = plain_form();
         const QString typed = u"~nosuchuser/x"_s;
         if (field == u"binary")
@@ -161,8 +157,6 @@ class TestRequestForm : public QObject {
         QFETCH(bool, launch_after);
         QFETCH(bool, overwrite);
         QFETCH(bool, terminal);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         FormValues form = plain_form();
         form.terminal_index = terminal_index;
         form.launch_after = launch_after;
@@ -175,8 +169,6 @@ class TestRequestForm : public QObject {
 
     void support_folders_keep_their_order()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         FormValues form = plain_form();
         form.support_folders = {u"/data/zeta"_s, u"/data/alpha"_s, u"/other/mid"_s};
         const GeneratorConfig config = config_from_form(form);
@@ -185,6 +177,9 @@ class TestRequestForm : public QObject {
             texts << folder.text();
         QCOMPARE(texts, form.support_folders);
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestRequestForm)

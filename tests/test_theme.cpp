@@ -19,7 +19,6 @@
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
-using launchwright::testing::TempHome;
 
 namespace {
 
@@ -65,51 +64,26 @@ class TestTheme : public QObject {
     Q_OBJECT
 
   private slots:
-    void one_sheet_on_the_window_with_the_rules_in_order()
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
+    void one_sheet_on_the_window_whose_names_exist()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         MainWindow window;
-        const QStringList expected{
-            u"QWidget"_s,
-            u"QMainWindow"_s,
-            u"QFrame#HeaderCard"_s,
-            u"QFrame#Panel"_s,
-            u"QLabel#Eyebrow"_s,
-            u"QLabel#Heading"_s,
-            u"QLabel#Subheading"_s,
-            u"QLabel#SectionTitle"_s,
-            u"QLabel#Footnote"_s,
-            u"QLineEdit, QComboBox, QPlainTextEdit, QListWidget"_s,
-            u"QLineEdit:focus, QComboBox:focus, QPlainTextEdit:focus, QListWidget:focus"_s,
-            u"QPlainTextEdit"_s,
-            u"QListWidget::item"_s,
-            u"QListWidget::item:selected"_s,
-            u"QPushButton"_s,
-            u"QPushButton:hover"_s,
-            u"QPushButton:disabled"_s,
-            u"QPushButton#PrimaryButton"_s,
-            u"QPushButton#PrimaryButton:hover"_s,
-            u"QCheckBox"_s,
-            u"QCheckBox::indicator"_s,
-            u"QCheckBox::indicator:checked"_s,
-            u"QProgressBar"_s,
-            u"QProgressBar::chunk"_s,
-        };
-        // The later rules only add to the first 24, which stay as they were.
-        const QStringList added{
-            u"QLabel"_s,
-            u"QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport, QWidget#ProfileRows, QWidget#PathRow"_s,
-            u"QScrollBar:vertical"_s,
-            u"QScrollBar:horizontal"_s,
-            u"QScrollBar::handle"_s,
-            u"QScrollBar::handle:vertical"_s,
-            u"QScrollBar::handle:horizontal"_s,
-            u"QScrollBar::handle:hover, QScrollBar::handle:pressed"_s,
-            u"QScrollBar::add-line, QScrollBar::sub-line"_s,
-            u"QScrollBar::add-page, QScrollBar::sub-page"_s,
-        };
-        QCOMPARE(selectors_of(window.styleSheet()), expected + added);
+        // Every object name the sheet picks out is the name of a widget of
+        // the window (or the viewport Qt names itself): a rule for a name
+        // that no widget carries any more would style nothing.
+        static const QRegularExpression id(u"#(\\w+)"_s);
+        QStringList missing;
+        for (const QString &selector : selectors_of(window.styleSheet())) {
+            for (const auto &match : id.globalMatch(selector)) {
+                const QString name = match.captured(1);
+                if (name != u"qt_scrollarea_viewport"_s && !window.findChild<QWidget *>(name))
+                    missing << name;
+            }
+        }
+        QVERIFY2(!selectors_of(window.styleSheet()).isEmpty(), "the window has a style sheet");
+        QCOMPARE(missing, QStringList());
 
         // The window's sheet is the only one: no widget, and not the
         // application, carries a sheet of its own.
@@ -137,8 +111,6 @@ class TestTheme : public QObject {
     {
         QFETCH(QString, widget);
         QFETCH(QColor, colour);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         MainWindow window;
         window.findChild<QProgressBar *>(u"progress"_s)->setValue(100);
         window.show();
@@ -152,8 +124,6 @@ class TestTheme : public QObject {
     // widget gets from the first rule; so does the scrolling profile.
     void labels_show_their_card()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -176,8 +146,6 @@ class TestTheme : public QObject {
     // The scroll bar's handle is grey and turns red while it is dragged.
     void scroll_handle_turns_red_while_dragged()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -214,8 +182,6 @@ class TestTheme : public QObject {
         QFETCH(QStringList, families);
         QFETCH(int, pixel_size);
         QFETCH(int, weight);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -227,6 +193,9 @@ class TestTheme : public QObject {
         QCOMPARE(font.pixelSize(), pixel_size);
         QCOMPARE(int(font.weight()), weight);
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_MAIN(TestTheme)

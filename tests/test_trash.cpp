@@ -18,7 +18,6 @@ using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::lstat_of;
 using launchwright::testing::ScopedEnv;
-using launchwright::testing::TempHome;
 using launchwright::testing::TmpfsMount;
 
 namespace {
@@ -55,6 +54,9 @@ class TestTrash : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     // The home trash is $XDG_DATA_HOME/Trash, or ~/.local/share/Trash when
     // that is unset or relative, and a folder goes there whole, read-only
     // sub-folders and all, with a record a Trash view can restore it from.
@@ -70,10 +72,8 @@ class TestTrash : public QObject {
     {
         QFETCH(QString, data_home);
         QFETCH(QString, trash);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const testing::WritableOnExit writable(home.path());
-        const QString base = QDir(home.path()).canonicalPath();
+        const testing::WritableOnExit writable(home_.path());
+        const QString base = QDir(home_.path()).canonicalPath();
         trash.replace(u'@', base);
         const ScopedEnv xdg("XDG_DATA_HOME", QFile::encodeName(QString(data_home).replace(u'@', base)),
                             data_home == u"-");
@@ -105,9 +105,7 @@ class TestTrash : public QObject {
     // and a link goes as a link, leaving what it points to alone.
     void names_stay_unique_and_links_stay_links()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString base = QDir(home.path()).canonicalPath();
+        const QString base = QDir(home_.path()).canonicalPath();
         const QString trash = base + u"/.local/share/Trash"_s;
         QVERIFY(testing::make_entries(base, {u"f:a/data/one"_s, u"f:b/data/two"_s, u"f:user/mine.txt"_s,
                                              u"l:../user>c/data"_s, u"f:.local/share/Trash/files/data.3/orphan"_s}));
@@ -151,9 +149,7 @@ class TestTrash : public QObject {
     {
         QFETCH(QString, setup);
         QFETCH(QString, trash);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString base = QDir(home.path()).canonicalPath();
+        const QString base = QDir(home_.path()).canonicalPath();
         const QString mount_point = base + u"/disk"_s;
         QVERIFY(QDir().mkpath(mount_point));
         const TmpfsMount mount(mount_point, "size=1m,mode=0755");
@@ -210,9 +206,7 @@ class TestTrash : public QObject {
     void long_names()
     {
         QFETCH(QString, name);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString base = QDir(home.path()).canonicalPath();
+        const QString base = QDir(home_.path()).canonicalPath();
         const QString trash = base + u"/.local/share/Trash"_s;
         QVERIFY(testing::make_entries(base, {u"f:a/"_s + name + u"/one"_s, u"f:b/"_s + name + u"/two"_s}));
 
@@ -246,9 +240,7 @@ class TestTrash : public QObject {
     {
         QFETCH(QString, setup);
         QFETCH(QString, reason);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString base = QDir(home.path()).canonicalPath();
+        const QString base = QDir(home_.path()).canonicalPath();
         const QString entry = base + u"/Apps/data"_s;
         QVERIFY(QDir().mkpath(entry));
         std::unique_ptr<TmpfsMount> mount;
@@ -278,6 +270,9 @@ class TestTrash : public QObject {
         QVERIFY(QFileInfo(entry).isDir());
         QCOMPARE(QDir(base + u"/.local/share/Trash/info"_s).entryList(QDir::Files), QStringList());
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestTrash)

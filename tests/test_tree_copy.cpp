@@ -10,16 +10,13 @@
 #include <QTest>
 
 #include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
 #include <map>
 #include <sched.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -56,20 +53,6 @@ QString copy_error(const QString &source, const QString &destination, unsigned t
 // The pool sizes every exactness test runs with: the calling thread alone,
 // and four threads beside it.
 const unsigned pool_sizes[] = {1, 4};
-
-bool make_socket(const QString &path)
-{
-    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    const QByteArray name = native(path);
-    if (fd < 0 || name.size() >= int(sizeof address.sun_path))
-        return false;
-    std::memcpy(address.sun_path, name.constData(), static_cast<std::size_t>(name.size()));
-    const bool bound = ::bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0;
-    ::close(fd);
-    return bound;
-}
 
 // Runs `action` where permission bits are obeyed: directly for an ordinary
 // user, in a child that has dropped to the user nobody for root. Returns its
@@ -135,7 +118,7 @@ class TestTreeCopy : public QObject {
         QVERIFY(QFile::link(u"sub"_s, source_ + u"/folder-link"_s));
         QVERIFY(QFile::link(u"../file.txt"_s, source_ + u"/sub/up-link"_s));
         QCOMPARE(::mkfifo(native(source_ + u"/pipe"_s).constData(), 0644), 0);
-        QVERIFY(make_socket(source_ + u"/socket"_s));
+        QVERIFY(testing::make_socket(source_ + u"/socket"_s));
         has_device_ = ::mknod(native(source_ + u"/zero"_s).constData(), S_IFCHR | 0666, makedev(1, 5)) == 0;
         for (const unsigned threads : pool_sizes) {
             const QString copy = destination + QString::number(threads);
@@ -374,6 +357,9 @@ class TestTreeCopy : public QObject {
         QCOMPARE(::chmod(native(blocked).constData(), 0), 0);
         const QString destination = dir.filePath(u"copy"_s);
 
+        if (testing::thread_sanitizer && threads > 1 && ::geteuid() == 0)
+            QSKIP("ThreadSanitizer cannot follow the pool's threads in the child that drops privileges, which is "
+                  "forked from this multithreaded test");
         bool ok = false;
         TreeCopyOptions options;
         options.threads = threads;

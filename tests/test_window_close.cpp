@@ -71,15 +71,16 @@ class TestWindowClose : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void close_during_a_hung_tool()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s}));
+        QVERIFY(testing::make_entries(home_.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s}));
         // A validator that never ends, with a child of its own; it writes
         // both process ids once it runs.
-        const QString tools = home.filePath(u"tools"_s);
-        const QString pid_file = home.filePath(u"pids"_s);
+        const QString tools = home_.filePath(u"tools"_s);
+        const QString pid_file = home_.filePath(u"pids"_s);
         QVERIFY(testing::write_file(tools + u"/desktop-file-validate"_s,
                                     QByteArray("#!/bin/sh\n") + testing::written_launcher_only +
                                         "sleep 600 &\necho $$ $! > '" + QFile::encodeName(pid_file) + "'\nwait\n",
@@ -90,7 +91,7 @@ class TestWindowClose : public QObject {
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY2(start_run(window, home, {}), "a form field was not found by its object name");
+        QVERIFY2(start_run(window, home_, {}), "a form field was not found by its object name");
         QTRY_VERIFY_WITH_TIMEOUT(testing::read_file(pid_file).contains(' '), 20000);
 
         QElapsedTimer timer;
@@ -105,15 +106,13 @@ class TestWindowClose : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(!testing::process_running(pids.at(1).toInt()), 500);
         // The launcher written before the tool ran stays; no message box
         // appeared for the closed window.
-        QVERIFY(QFile::exists(home.filePath(u".local/share/applications/My-Tool.desktop"_s)));
+        QVERIFY(QFile::exists(home_.filePath(u".local/share/applications/My-Tool.desktop"_s)));
         QCOMPARE(catcher.titles, QStringList());
     }
 
     void close_during_a_slow_copy()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s}));
+        QVERIFY(testing::make_entries(home_.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s}));
         // Many support folders, each with a large file. Holes are copied as
         // holes, so each folder alone is quick; the run is made slow by the
         // log's receiver below, which holds the worker a while at the start
@@ -122,20 +121,20 @@ class TestWindowClose : public QObject {
         constexpr int folder_count = 40;
         QStringList folders;
         for (int k = 0; k < folder_count; ++k) {
-            const QString folder = home.filePath(u"support/part%1"_s.arg(k));
+            const QString folder = home_.filePath(u"support/part%1"_s.arg(k));
             QFile data(folder + u"/data.bin"_s);
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(data.open(QIODevice::WriteOnly));
             QVERIFY(data.resize(qint64(64) << 20));
             folders << folder;
         }
-        ScopedEnv path("PATH", QFile::encodeName(home.filePath(u"no-tools"_s)));
+        ScopedEnv path("PATH", QFile::encodeName(home_.filePath(u"no-tools"_s)));
         ModalCatcher catcher;
 
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY2(start_run(window, home, folders), "a form field was not found by its object name");
+        QVERIFY2(start_run(window, home_, folders), "a form field was not found by its object name");
         // Runs on the worker's thread, before the window sees the line.
         QObject slow_reader;
         QVERIFY(window.current_worker());
@@ -157,11 +156,14 @@ class TestWindowClose : public QObject {
         QVERIFY2(elapsed < 1000, qPrintable(u"close took %1 ms"_s.arg(elapsed)));
 
         // The run ended part way: what was copied stays, the rest never came.
-        QVERIFY(QFile::exists(home.filePath(u"Apps/My-Tool/part0/data.bin"_s)));
-        QVERIFY(!QFile::exists(home.filePath(u"Apps/My-Tool/part%1"_s.arg(folder_count - 1))));
-        QVERIFY(!QFile::exists(home.filePath(u".local/share/applications/My-Tool.desktop"_s)));
+        QVERIFY(QFile::exists(home_.filePath(u"Apps/My-Tool/part0/data.bin"_s)));
+        QVERIFY(!QFile::exists(home_.filePath(u"Apps/My-Tool/part%1"_s.arg(folder_count - 1))));
+        QVERIFY(!QFile::exists(home_.filePath(u".local/share/applications/My-Tool.desktop"_s)));
         QCOMPARE(catcher.titles, QStringList());
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_MAIN(TestWindowClose)

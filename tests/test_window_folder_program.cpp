@@ -18,7 +18,6 @@
 using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::ModalCatcher;
-using launchwright::testing::TempHome;
 
 using launchwright::testing::godot_like;
 using launchwright::testing::ide_like;
@@ -66,6 +65,9 @@ class TestWindowFolderProgram : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     // A program that comes as a folder, deployed through the window as a
     // user would (the folder added, the executable picked inside it), starts
     // from the menu entry and finds the files beside it.
@@ -92,9 +94,7 @@ class TestWindowFolderProgram : public QObject {
         QFETCH(QString, found_in);
         if (!find_program(u"gio"_s))
             QSKIP("GLib's gio is needed to start the launcher as a desktop does");
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        const QString base = QDir(home.path()).canonicalPath();
+        const QString base = QDir(home_.path()).canonicalPath();
         QVERIFY(testing::write_file(base + u"/dl/"_s + script, content, 0755));
         QVERIFY(testing::write_file(base + u"/dl/"_s + neighbour, "data"));
         QVERIFY(testing::write_file(base + u"/art/game.png"_s, "png"));
@@ -139,6 +139,9 @@ class TestWindowFolderProgram : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
         QCOMPARE(QString::fromUtf8(testing::read_file(marker)).trimmed(), base + u"/Apps/My-Game/"_s + found_in);
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_MAIN(TestWindowFolderProgram)

@@ -6,7 +6,6 @@
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
-using launchwright::testing::TempHome;
 
 namespace {
 
@@ -41,17 +40,18 @@ class TestWorker : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void first_check_failure_ends_the_run()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         const QStringList events = run_worker(GeneratorConfig{
             .app_name = QString(),
             .generic_name = QString(),
             .comment = u"Launch ."_s,
             .binary_source = Path(),
             .icon_source = Path(),
-            .parent_directory = Path(home.path()),
+            .parent_directory = Path(home_.path()),
             .categories = u"Utility;Development;"_s,
             .keywords = QString(),
             .terminal = false,
@@ -65,18 +65,16 @@ class TestWorker : public QObject {
 
     void system_failure_reaches_completed()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        QVERIFY(testing::write_file(home.filePath(u"tool"_s), "#!/bin/sh\n"));
-        QVERIFY(testing::write_file(home.filePath(u"icon.png"_s), "png"));
-        QVERIFY(testing::write_file(home.filePath(u"Apps/My-Tool"_s), "a file where the folder goes"));
+        QVERIFY(testing::write_file(home_.filePath(u"tool"_s), "#!/bin/sh\n"));
+        QVERIFY(testing::write_file(home_.filePath(u"icon.png"_s), "png"));
+        QVERIFY(testing::write_file(home_.filePath(u"Apps/My-Tool"_s), "a file where the folder goes"));
         const QStringList events = run_worker(GeneratorConfig{
             .app_name = u"My Tool"_s,
             .generic_name = u"My Tool"_s,
             .comment = u"Launch My Tool."_s,
-            .binary_source = Path(home.filePath(u"tool"_s)),
-            .icon_source = Path(home.filePath(u"icon.png"_s)),
-            .parent_directory = Path(home.filePath(u"Apps"_s)),
+            .binary_source = Path(home_.filePath(u"tool"_s)),
+            .icon_source = Path(home_.filePath(u"icon.png"_s)),
+            .parent_directory = Path(home_.filePath(u"Apps"_s)),
             .categories = QString(),
             .keywords = QString(),
             .terminal = false,
@@ -93,20 +91,37 @@ class TestWorker : public QObject {
     // any folder, ends the run with the stopped text instead.
     void stop_before_start_ends_at_the_first_stage()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        QVERIFY(testing::write_file(home.filePath(u"tool"_s), "#!/bin/sh\n", 0755));
-        QVERIFY(testing::write_file(home.filePath(u"icon.png"_s), "png"));
-        const QStringList events = run_worker(
-            testing::my_tool_request(home.filePath(u"tool"_s), home.filePath(u"icon.png"_s), home.filePath(u"Apps"_s)),
-            true);
+        QVERIFY(testing::write_file(home_.filePath(u"tool"_s), "#!/bin/sh\n", 0755));
+        QVERIFY(testing::write_file(home_.filePath(u"icon.png"_s), "png"));
+        const QStringList events =
+            run_worker(testing::my_tool_request(home_.filePath(u"tool"_s), home_.filePath(u"icon.png"_s),
+                                                home_.filePath(u"Apps"_s)),
+                       true);
         QVERIFY2(!events.isEmpty(), "no signal");
         QCOMPARE(events.last(), u"completed:false:"_s + stopped_text());
         QCOMPARE(events.filter(u"completed:"_s).size(), 1);
         QVERIFY2(events.filter(u"Copying"_s).isEmpty(), qPrintable(events.join(u'\n')));
         // Not even a folder is made.
-        QVERIFY(!QFile::exists(home.filePath(u"Apps"_s)));
-        QVERIFY(!QFile::exists(home.filePath(u".local"_s)));
+        QVERIFY(!QFile::exists(home_.filePath(u"Apps"_s)));
+        QVERIFY(!QFile::exists(home_.filePath(u".local"_s)));
+    }
+
+    void worker_reports_a_whole_run()
+    {
+        QVERIFY(testing::make_entries(home_.path(),
+                                      {u"f:build/mytool"_s, u"f:art/mytool.png"_s, u"d:Apps"_s, u"d:tools"_s}));
+        testing::ScopedEnv path("PATH", QFile::encodeName(home_.filePath(u"tools"_s)));
+        const QStringList events = run_worker(testing::my_tool_request(
+            home_.filePath(u"build/mytool"_s), home_.filePath(u"art/mytool.png"_s), home_.filePath(u"Apps"_s)));
+        // The progress values in order, then the outcome, last.
+        std::vector<int> percents;
+        for (const QString &event : events) {
+            if (event.startsWith(u"progress:"_s))
+                percents.push_back(event.section(u':', 1, 1).toInt());
+        }
+        const std::vector<int> stages = {5, 15, 25, 45, 45, 65, 78, 92, 100};
+        QCOMPARE(testing::without_copy_reports(percents, stages), stages);
+        QVERIFY2(!events.isEmpty() && events.last().startsWith(u"completed:true:"_s), qPrintable(events.join(u'\n')));
     }
 
     // A finished worker is kept (the window holds the last one, and its plan
@@ -114,12 +129,10 @@ class TestWorker : public QObject {
     // application, and one that fails, must not find it still under way.
     void finished_worker_holds_no_run()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
-        QVERIFY(testing::write_file(home.filePath(u"tool"_s), "#!/bin/sh\n", 0755));
-        QVERIFY(testing::write_file(home.filePath(u"icon.png"_s), "png"));
-        GeneratorConfig config =
-            testing::my_tool_request(home.filePath(u"tool"_s), home.filePath(u"icon.png"_s), home.filePath(u"Apps"_s));
+        QVERIFY(testing::write_file(home_.filePath(u"tool"_s), "#!/bin/sh\n", 0755));
+        QVERIFY(testing::write_file(home_.filePath(u"icon.png"_s), "png"));
+        GeneratorConfig config = testing::my_tool_request(home_.filePath(u"tool"_s), home_.filePath(u"icon.png"_s),
+                                                          home_.filePath(u"Apps"_s));
         config.launch_after = false;
         config.overwrite = true;
         for (const bool fails : {false, true}) {
@@ -137,6 +150,9 @@ class TestWorker : public QObject {
                      qPrintable(events.join(u'\n')));
         }
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestWorker)

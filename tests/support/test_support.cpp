@@ -1,14 +1,19 @@
 #include "test_support.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace launchwright::testing {
 
@@ -58,6 +63,14 @@ TempHome::~TempHome()
         qunsetenv("XDG_RUNTIME_DIR");
 }
 
+bool HomeFixture::start()
+{
+    // The old home goes first, so the new one saves the real HOME to restore.
+    home_.reset();
+    home_.emplace();
+    return home_->isValid();
+}
+
 bool write_file(const QString &path, const QByteArray &content, int mode)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -84,6 +97,97 @@ int mode_of(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return static_cast<int>(st.st_mode & 07777);
+}
+
+namespace {
+
+QByteArray describe(const QByteArray &path, const struct stat &st, Look look)
+{
+    QByteArray text = QByteArray::number(st.st_mode, 8);
+    if (look == Look::Identity)
+        text += " inode " + QByteArray::number(quint64(st.st_ino));
+    if (S_ISREG(st.st_mode)) {
+        // Read by the bytes of the name: a name that is not valid UTF-8 does
+        // not survive decoding into a QString.
+        QByteArray content;
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOATIME | O_CLOEXEC);
+        char buffer[4096];
+        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
+            content.append(buffer, n);
+        if (fd >= 0)
+            ::close(fd);
+        // No access time: reading a source (to tell an AppImage, say) or
+        // running a tool is no change a user would see.
+        text += ' ' + QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex() + ' ' +
+                QByteArray::number(nanoseconds(st.st_mtim));
+    } else if (S_ISLNK(st.st_mode)) {
+        char target[4096];
+        const ssize_t n = ::readlink(path.constData(), target, sizeof target);
+        text += ' ' + QByteArray(target, n > 0 ? static_cast<int>(n) : 0) + ' ' +
+                QByteArray::number(nanoseconds(st.st_mtim));
+    } else if (S_ISDIR(st.st_mode) && look == Look::Identity) {
+        text += ' ' + QByteArray::number(nanoseconds(st.st_mtim));
+    }
+    return text;
+}
+
+void walk(const QByteArray &root, const QByteArray &relative, const QList<QByteArray> &skip, Look look,
+          QMap<QByteArray, QByteArray> &entries)
+{
+    const QByteArray folder = relative.isEmpty() ? root : root + '/' + relative;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    QList<QByteArray> names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    for (const QByteArray &name : names) {
+        const QByteArray inner = relative.isEmpty() ? name : relative + '/' + name;
+        if (skip.contains(root + '/' + inner))
+            continue;
+        struct stat st {};
+        if (::lstat((root + '/' + inner).constData(), &st) != 0)
+            continue;
+        entries.insert(inner, describe(root + '/' + inner, st, look));
+        if (S_ISDIR(st.st_mode))
+            walk(root, inner, skip, look, entries);
+    }
+}
+
+} // namespace
+
+QMap<QByteArray, QByteArray> snapshot(const QString &root, const QStringList &skip, Look look)
+{
+    QList<QByteArray> skipped;
+    for (const QString &path : skip)
+        skipped.append(QFile::encodeName(path));
+    QMap<QByteArray, QByteArray> entries;
+    // The root itself too, so that a link moved away is seen to stay a link.
+    struct stat st {};
+    const bool listable = ::lstat(QFile::encodeName(root).constData(), &st) == 0 && !S_ISLNK(st.st_mode);
+    entries.insert(".", describe(QFile::encodeName(root), st, look));
+    if (listable)
+        walk(QFile::encodeName(root), {}, skipped, look, entries);
+    return entries;
+}
+
+bool make_socket(const QString &path)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray name = native(path);
+    if (static_cast<std::size_t>(name.size()) >= sizeof address.sun_path)
+        return false;
+    std::copy(name.begin(), name.end(), address.sun_path);
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    const bool bound = fd >= 0 && ::bind(fd, reinterpret_cast<const sockaddr *>(&address), sizeof address) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return bound;
 }
 
 bool process_running(int pid)
@@ -187,6 +291,21 @@ Reporter RecordingReporter::reporter()
         [this](const QString &line) { lines.append(line); },
         [this](int percent) { percents.push_back(percent); },
     };
+}
+
+std::vector<int> without_copy_reports(const std::vector<int> &reported, const std::vector<int> &points)
+{
+    std::vector<int> kept;
+    std::size_t next = 0;
+    for (const int value : reported) {
+        if (next < points.size() && value == points[next]) {
+            kept.push_back(value);
+            ++next;
+        } else if (value < 45 || value > 65 || (!kept.empty() && value < kept.back())) {
+            kept.push_back(value);
+        }
+    }
+    return kept;
 }
 
 ScopedEnv::ScopedEnv(const char *name, const QByteArray &value, bool unset)

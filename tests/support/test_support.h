@@ -4,14 +4,30 @@
 #include "deploy/reporter.h"
 
 #include <QByteArray>
+#include <QMap>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <optional>
 #include <sys/stat.h>
 #include <vector>
 
 namespace launchwright::testing {
+
+// Whether this build runs under ThreadSanitizer, which cannot follow threads
+// started in a child forked from a multithreaded process.
+#if defined(__SANITIZE_THREAD__)
+inline constexpr bool thread_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+inline constexpr bool thread_sanitizer = true;
+#else
+inline constexpr bool thread_sanitizer = false;
+#endif
+#else
+inline constexpr bool thread_sanitizer = false;
+#endif
 
 // A temporary folder that HOME (and Qt's user settings) point at for the
 // lifetime of the object, so a test never reaches the real home, launcher
@@ -44,11 +60,44 @@ class TempHome final {
     bool had_runtime_;
 };
 
+// One fresh TempHome for each test function of a class: a member of the
+// test class, started in its init() and stopped in its cleanup(), so every
+// test gets an empty home and none inherits what the one before left there.
+class HomeFixture final {
+  public:
+    // Makes a new home (after the old one is gone); false when it could not.
+    bool start();
+    void stop() { home_.reset(); }
+
+    QString path() const { return home_->path(); }
+    QString filePath(const QString &name) const { return home_->filePath(name); }
+    operator const TempHome &() const { return *home_; }
+
+  private:
+    std::optional<TempHome> home_;
+};
+
 // Writes `content` to `path`, creating parent folders, and sets `mode`.
 bool write_file(const QString &path, const QByteArray &content, int mode = 0644);
 QByteArray read_file(const QString &path);
 // Octal permission bits (all twelve) of a path, following links.
 int mode_of(const QString &path);
+
+// How closely snapshot() looks at each entry. Content is what a user would
+// notice: kind and mode, a file's content and modification time, a link's target and
+// time. Identity adds every entry's inode and a folder's modification time,
+// so that a file replaced by an equal copy, or an entry made and removed
+// again, shows too.
+enum class Look { Content, Identity };
+
+// Every entry under `root` (the root itself as ".") by its path relative to
+// `root`, in bytes so that a name that is not valid UTF-8 is kept; links are
+// not followed, and the subtrees at the paths in `skip` are left out. Files
+// are read without changing their access times.
+QMap<QByteArray, QByteArray> snapshot(const QString &root, const QStringList &skip = {}, Look look = Look::Content);
+
+// Binds a Unix socket at `path` and closes it: the socket file stays.
+bool make_socket(const QString &path);
 
 // Whether process `pid` exists and has not ended: a zombie, ended but not
 // yet reaped by its parent, counts as ended.
@@ -84,6 +133,13 @@ struct RecordingReporter final {
     std::vector<int> percents;
     Reporter reporter();
 };
+
+// The progress a run reported, without the copy's own reports: inside the
+// support stage (45 to 65) the copy also reports as time passes, so how
+// many values come between that stage's points depends on the machine's
+// speed. Only such values are left out; a value outside the stage, or one
+// that goes back, stays, and so does each of `points` found in order.
+std::vector<int> without_copy_reports(const std::vector<int> &reported, const std::vector<int> &points);
 
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv final {

@@ -1,0 +1,190 @@
+#include "deploy/launcher/launcher_text.h"
+#include "deploy/naming.h"
+#include "test_support.h"
+
+#include <QTest>
+
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The thirteen lines of the launcher of a plain request: "My Tool"
+// deployed to /opt/My-Tool.
+const QStringList plain_lines{
+    u"[Desktop Entry]"_s,
+    u"Version=1.0"_s,
+    u"Name=My Tool"_s,
+    u"GenericName=Tool"_s,
+    u"Comment=Launch My Tool."_s,
+    u"Exec=/opt/My-Tool/tool"_s,
+    u"TryExec=/opt/My-Tool/tool"_s,
+    u"Icon=/opt/My-Tool/icon.png"_s,
+    u"Terminal=false"_s,
+    u"Type=Application"_s,
+    u"Categories=Utility;"_s,
+    u"Keywords="_s,
+    u"StartupNotify=true"_s,
+};
+
+} // namespace
+
+class TestLauncherText : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void launcher_text_data()
+    {
+        // Each row sets one field of the plain request (or the program's or
+        // icon's deployed path) and lists the lines that then differ from
+        // the plain launcher's; the text is compared exactly, as the file
+        // holds it, with the string escapes applied.
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QStringList>("changed");
+
+        QTest::newRow("plain request") << u"Categories"_s << u"Utility;"_s << QStringList();
+        QTest::newRow("terminal") << u"Terminal"_s << u"true"_s << QStringList{u"Terminal=true"_s};
+        QTest::newRow("non-ASCII name kept") << u"Name"_s << u"Café 日本語"_s << QStringList{u"Name=Café 日本語"_s};
+        QTest::newRow("backslash in the name doubled")
+            << u"Name"_s << u"C:\\Tools\\x"_s << QStringList{u"Name=C:\\\\Tools\\\\x"_s};
+        QTest::newRow("line feed in the description becomes a space")
+            << u"Comment"_s << u"First line\nsecond line\n"_s << QStringList{u"Comment=First line second line"_s};
+
+        // Whatever is typed or pasted stays on its line: no value can start
+        // a key or a group of its own.
+        QTest::newRow("name: line feed before a key")
+            << u"Name"_s << u"Tool\nExec=/bin/false"_s << QStringList{u"Name=Tool Exec=/bin/false"_s};
+        QTest::newRow("name: CR, VT, FF") << u"Name"_s << u"A\rB\vC\fD"_s << QStringList{u"Name=A B C D"_s};
+        QTest::newRow("name: NEL, U+2028, U+2029")
+            << u"Name"_s << u"A\u0085B\u2028C\u2029D"_s << QStringList{u"Name=A B C D"_s};
+        QTest::newRow("name: other controls and DEL dropped")
+            << u"Name"_s << u"\u0001A\u001BB\u007FC\tD\u0000"_s << QStringList{u"Name=ABCD"_s};
+        QTest::newRow("name: a new group")
+            << u"Name"_s << u"\n[Desktop Action x]\nExec=evil"_s << QStringList{u"Name=[Desktop Action x] Exec=evil"_s};
+        QTest::newRow("generic name: CR LF before a key") << u"GenericName"_s << u"Editor\r\nIcon=/tmp/evil.png"_s
+                                                          << QStringList{u"GenericName=Editor  Icon=/tmp/evil.png"_s};
+        QTest::newRow("comment: line separator and an escape that is text")
+            << u"Comment"_s << u"One\u2028Two\\nThree"_s << QStringList{u"Comment=One Two\\\\nThree"_s};
+        QTest::newRow("comment: breaks at both ends")
+            << u"Comment"_s << u"\u0085\u2029 lead and trail \v\r"_s << QStringList{u"Comment=lead and trail"_s};
+
+        // Categories and keywords: one line, trimmed, with a final ";".
+        QTest::newRow("empty categories") << u"Categories"_s << u" \t"_s << QStringList{u"Categories=Utility;"_s};
+        QTest::newRow("categories without final separator")
+            << u"Categories"_s << u"Utility"_s << QStringList{u"Categories=Utility;"_s};
+        QTest::newRow("categories kept as given")
+            << u"Categories"_s << u"  A;B; "_s << QStringList{u"Categories=A;B;"_s};
+        QTest::newRow("inner blanks kept")
+            << u"Categories"_s << u"Utility; Development"_s << QStringList{u"Categories=Utility; Development;"_s};
+        QTest::newRow("categories: breaks at both ends")
+            << u"Categories"_s << u"\nUtility;\r\n"_s << QStringList{u"Categories=Utility;"_s};
+        QTest::newRow("categories: controls dropped") << u"Categories"_s << u"Utility;\u0001Development;\u007F"_s
+                                                      << QStringList{u"Categories=Utility;Development;"_s};
+        QTest::newRow("categories: line feed before a key") << u"Categories"_s << u"Utility;\nExec=/bin/false"_s
+                                                            << QStringList{u"Categories=Utility; Exec=/bin/false;"_s};
+        QTest::newRow("keywords get a final separator")
+            << u"Keywords"_s << u" edit; text "_s << QStringList{u"Keywords=edit; text;"_s};
+        QTest::newRow("keywords kept as given") << u"Keywords"_s << u"a;b;"_s << QStringList{u"Keywords=a;b;"_s};
+        QTest::newRow("blank keywords stay empty") << u"Keywords"_s << u"\u3000 "_s << QStringList();
+        QTest::newRow("keywords: line feed before a key")
+            << u"Keywords"_s << u"edit\nExec=/bin/false"_s << QStringList{u"Keywords=edit Exec=/bin/false;"_s};
+        QTest::newRow("keywords: U+2028 and FF")
+            << u"Keywords"_s << u"a\u2028b\fc"_s << QStringList{u"Keywords=a b c;"_s};
+
+        // Exec: one argument, quoted when a desktop's parser would split it
+        // or give it a shell meaning, with "\", "\"", "`" and "$" escaped in
+        // the quotes; then the string escapes double every backslash. TryExec
+        // and Icon are plain strings.
+        QTest::newRow("exec: space") << u"Program"_s << u"/opt/My Apps/My Game.x86_64"_s
+                                     << QStringList{u"Exec=\"/opt/My Apps/My Game.x86_64\""_s,
+                                                    u"TryExec=/opt/My Apps/My Game.x86_64"_s};
+        QTest::newRow("exec: double quotes")
+            << u"Program"_s << u"/opt/say \"hi\"/q"_s
+            << QStringList{u"Exec=\"/opt/say \\\\\"hi\\\\\"/q\""_s, u"TryExec=/opt/say \"hi\"/q"_s};
+        QTest::newRow("exec: dollar and backtick")
+            << u"Program"_s << u"/opt/$HOME/`id`"_s
+            << QStringList{u"Exec=\"/opt/\\\\$HOME/\\\\`id\\\\`\""_s, u"TryExec=/opt/$HOME/`id`"_s};
+        QTest::newRow("exec: backslash") << u"Program"_s << u"/opt/a\\b"_s
+                                         << QStringList{u"Exec=\"/opt/a\\\\\\\\b\""_s, u"TryExec=/opt/a\\\\b"_s};
+        QTest::newRow("exec: single quote, semicolon, hash, parentheses")
+            << u"Program"_s << u"/opt/it's;#(1)"_s
+            << QStringList{u"Exec=\"/opt/it's;#(1)\""_s, u"TryExec=/opt/it's;#(1)"_s};
+        QTest::newRow("exec: tab, line feed and carriage return")
+            << u"Program"_s << u"/opt/a\tb\nc\rd"_s
+            << QStringList{u"Exec=\"/opt/a\\tb\\nc\\rd\""_s, u"TryExec=/opt/a\\tb\\nc\\rd"_s};
+        QTest::newRow("exec: equals sign needs no quotes")
+            << u"Program"_s << u"/opt/x=y/tool"_s << QStringList{u"Exec=/opt/x=y/tool"_s, u"TryExec=/opt/x=y/tool"_s};
+        QTest::newRow("exec: percent goes through env")
+            << u"Program"_s << u"/opt/100%/run"_s
+            << QStringList{u"Exec=env \"/opt/100%%/run\""_s, u"TryExec=/opt/100%/run"_s};
+        QTest::newRow("exec: percent and equals sign go through sh")
+            << u"Program"_s << u"/opt/a=b/50%"_s
+            << QStringList{u"Exec=sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"/opt/a=b/50%%\""_s, u"TryExec=/opt/a=b/50%"_s};
+        QTest::newRow("icon: backslash and line feed")
+            << u"Icon"_s << u"/opt/a\\b\nc.png"_s << QStringList{u"Icon=/opt/a\\\\b\\nc.png"_s};
+    }
+
+    void launcher_text()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QStringList, changed);
+
+        GeneratorConfig config = testing::my_tool_request(u"/src/tool"_s, u"/src/icon.png"_s, u"/opt"_s);
+        config.generic_name = u"Tool"_s;
+        Path program(u"/opt/My-Tool/tool"_s);
+        Path icon(u"/opt/My-Tool/icon.png"_s);
+        if (field == u"Name"_s)
+            config.app_name = value;
+        else if (field == u"GenericName"_s)
+            config.generic_name = value;
+        else if (field == u"Comment"_s)
+            config.comment = value;
+        else if (field == u"Categories"_s)
+            config.categories = value;
+        else if (field == u"Keywords"_s)
+            config.keywords = value;
+        else if (field == u"Terminal"_s)
+            config.terminal = value == u"true"_s;
+        else if (field == u"Program"_s)
+            program = Path(value);
+        else if (field == u"Icon"_s)
+            icon = Path(value);
+
+        QStringList expected = plain_lines;
+        for (const QString &line : changed) {
+            const QString key = line.left(line.indexOf(u'=') + 1);
+            for (QString &old : expected) {
+                if (old.startsWith(key))
+                    old = line;
+            }
+        }
+        QCOMPARE(launchwright::launcher_text(config, program, icon), expected.join(u'\n') + u'\n');
+    }
+
+    void desktop_escape_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("backslash doubled") << "A\\B"
+                                           << "A\\\\B";
+        QTest::newRow("line feed becomes a space") << "one\ntwo"
+                                                   << "one two";
+        QTest::newRow("ends trimmed") << " \t name \r\n"
+                                      << "name";
+        QTest::newRow("inner tab, CR and semicolon kept") << "a\tb\rc;d"
+                                                          << "a\tb\rc;d";
+        QTest::newRow("trailing line feed trimmed") << "text\n"
+                                                    << "text";
+    }
+    void desktop_escape()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, escaped);
+        QCOMPARE(launchwright::desktop_escape(text), escaped);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLauncherText)
+#include "test_launcher_text.moc"
