@@ -9,6 +9,7 @@
 #include "deploy/generator_worker.h"
 #include "deploy/request_form.h"
 #include "deploy/system/file_system.h"
+#include "translation/translations.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -47,8 +48,8 @@ struct Invocation final {
 Invocation parse_command_line(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Deploys a program into a folder named after it and adds it to the application menu."));
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "launchwright::Cli", "Deploys a program into a folder named after it and adds it to the application menu."));
     parser.addPositionalArgument(QStringLiteral("command"), QStringLiteral("The one command: deploy."),
                                  QStringLiteral("deploy"));
     const QCommandLineOption help = parser.addHelpOption();
@@ -273,6 +274,7 @@ int deploy(const GeneratorConfig &config, RunOutput &output)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
+    install_translations(app);
     QCoreApplication::setApplicationName(QStringLiteral("launchwright-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(LAUNCHWRIGHT_VERSION));
 
