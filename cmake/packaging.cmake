@@ -97,8 +97,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The program runs desktop-file-validate and update-desktop-database when they
 # are installed and skips those steps otherwise. libsquashfs comes in through
-# the shared-library dependencies when the build reads AppImages.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS desktop-file-utils)
+# the shared-library dependencies when the build reads AppImages. Qt's own
+# texts (--help's headings, standard dialogs) follow the user's language only
+# with Qt's translations installed.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
 Launchwright turns a standalone program (a compiled executable or an

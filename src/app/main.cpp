@@ -1,4 +1,5 @@
 #include "app_info.h"
+#include "translation/translations.h"
 #include "ui/main_window.h"
 
 #include <QApplication>
@@ -111,6 +112,7 @@ int main(int argc, char *argv[])
     }
 
     QApplication app(argc, argv);
+    launchwright::install_translations(app);
     // The window's title is made from these two.
     QApplication::setApplicationName(launchwright::APP_NAME);
     QApplication::setApplicationVersion(launchwright::APP_VERSION);

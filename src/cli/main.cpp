@@ -17,6 +17,7 @@
 #include "deploy/system/file_system.h"
 #include "deploy/system/text.h"
 #include "deploy/writable_check.h"
+#include "translation/translations.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -109,8 +110,8 @@ See man launchwright-cli.
 Invocation parse_command_line(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Deploys a program into a folder named after it and adds it to the application menu."));
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "launchwright::Cli", "Deploys a program into a folder named after it and adds it to the application menu."));
     parser.addPositionalArgument(QStringLiteral("command"),
                                  QStringLiteral("deploy; or list, or remove NAME (see their own --help)."),
                                  QStringLiteral("deploy"));
@@ -445,6 +446,7 @@ int main(int argc, char *argv[])
     // deployment finishes. The tools it starts get the default back.
     std::signal(SIGPIPE, SIG_IGN);
     QCoreApplication app(argc, argv);
+    install_translations(app);
     QCoreApplication::setApplicationName(QStringLiteral("launchwright-cli"));
     QCoreApplication::setApplicationVersion(APP_VERSION);
 

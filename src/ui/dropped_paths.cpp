@@ -29,7 +29,7 @@ QStringList dropped_paths(const QMimeData *mime, DropTarget target)
 QString dropped_launcher(const QMimeData *mime)
 {
     const QStringList paths = dropped_paths(mime, DropTarget::File);
-    if (paths.size() != 1 || !paths.first().endsWith(QStringLiteral(".desktop")))
+    if (paths.size() != 1 || !paths.first().endsWith(u".desktop"))
         return QString();
     return paths.first();
 }
