@@ -81,11 +81,7 @@ class Fixture {
         env.insert(u"PATH"_s, base + u"/fakebin:/usr/local/bin:/usr/bin:/bin"_s);
         env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
         env.insert(u"XDG_RUNTIME_DIR"_s, home.runtime_path());
-        // A sanitizer build's settings (its suppressions) reach the program too.
-        for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
-            if (qEnvironmentVariableIsSet(name))
-                env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
-        }
+        testing::pass_sanitizer_options(env);
         return env;
     }
 

@@ -42,6 +42,7 @@ class Fixture {
         env.insert(u"HOME"_s, world.home);
         env.insert(u"PATH"_s, u"/usr/local/bin:/usr/bin:/bin"_s);
         env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        testing::pass_sanitizer_options(env);
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(world.home);
@@ -276,6 +277,7 @@ class TestCliApplications : public QObject {
         env.insert(u"HOME"_s, fx.world.home);
         env.insert(u"PATH"_s, u"/usr/bin:/bin"_s);
         env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        testing::pass_sanitizer_options(env);
         QProcess bash;
         bash.setProcessEnvironment(env);
         bash.start(u"bash"_s, {u"--norc"_s, u"-c"_s, script});

@@ -387,4 +387,12 @@ QStringList typical_log(const QString &target_dir, const QString &launcher_path,
     return lines;
 }
 
+void pass_sanitizer_options(QProcessEnvironment &env)
+{
+    for (const char *name : {"ASAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+        if (qEnvironmentVariableIsSet(name))
+            env.insert(QString::fromLatin1(name), qEnvironmentVariable(name));
+    }
+}
+
 } // namespace launchwright::testing

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QMap>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
@@ -95,6 +96,11 @@ enum class Look { Content, Identity };
 // not followed, and the subtrees at the paths in `skip` are left out. Files
 // are read without changing their access times.
 QMap<QByteArray, QByteArray> snapshot(const QString &root, const QStringList &skip = {}, Look look = Look::Content);
+
+// Copies a sanitizer build's settings (its suppressions among them) into the
+// environment of a program the test starts, so that the program is judged
+// by the same rules as the test.
+void pass_sanitizer_options(QProcessEnvironment &env);
 
 // Binds a Unix socket at `path` and closes it: the socket file stays.
 bool make_socket(const QString &path);
