@@ -20,82 +20,10 @@
 using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::ScopedEnv;
+using launchwright::testing::snapshot;
 using launchwright::testing::TempHome;
 
 namespace {
-
-// What one entry is, as far as a user would notice a change: its kind and
-// mode, and for a file its content and times, for a link its target.
-QByteArray describe(const QByteArray &path, const struct stat &st)
-{
-    QByteArray text = QByteArray::number(st.st_mode, 8);
-    if (S_ISREG(st.st_mode)) {
-        // Read by the bytes of the name: a name that is not valid UTF-8 does
-        // not survive decoding into a QString.
-        QByteArray content;
-        const int fd = ::open(path.constData(), O_RDONLY | O_NOATIME | O_CLOEXEC);
-        char buffer[4096];
-        for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;)
-            content.append(buffer, n);
-        if (fd >= 0)
-            ::close(fd);
-        text += ' ' + QCryptographicHash::hash(content, QCryptographicHash::Sha256).toHex() + ' ' +
-                QByteArray::number(testing::nanoseconds(st.st_mtim)) + ' ' +
-                QByteArray::number(testing::nanoseconds(st.st_atim));
-    } else if (S_ISLNK(st.st_mode)) {
-        char target[4096];
-        const ssize_t n = ::readlink(path.constData(), target, sizeof target);
-        text += ' ' + QByteArray(target, n > 0 ? static_cast<int>(n) : 0) + ' ' +
-                QByteArray::number(testing::nanoseconds(st.st_mtim));
-    }
-    return text;
-}
-
-// Every entry under `root` by its bytes relative to `root`, links not
-// followed, leaving out the subtrees in `skip`.
-void walk(const QByteArray &root, const QByteArray &relative, const QList<QByteArray> &skip,
-          QMap<QByteArray, QByteArray> &entries)
-{
-    const QByteArray folder = relative.isEmpty() ? root : root + '/' + relative;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return;
-    QList<QByteArray> names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(dir);
-    for (const QByteArray &name : names) {
-        const QByteArray inner = relative.isEmpty() ? name : relative + '/' + name;
-        if (skip.contains(root + '/' + inner))
-            continue;
-        struct stat st {};
-        if (::lstat((root + '/' + inner).constData(), &st) != 0)
-            continue;
-        entries.insert(inner, describe(root + '/' + inner, st));
-        if (S_ISDIR(st.st_mode))
-            walk(root, inner, skip, entries);
-    }
-}
-
-QMap<QByteArray, QByteArray> snapshot(const QString &root, const QStringList &skip = {})
-{
-    QList<QByteArray> skipped;
-    for (const QString &path : skip)
-        skipped.append(QFile::encodeName(path));
-    QMap<QByteArray, QByteArray> entries;
-    // The root itself too, so that a link moved away is seen to stay a link.
-    struct stat st {};
-    if (::lstat(QFile::encodeName(root).constData(), &st) != 0 || S_ISLNK(st.st_mode)) {
-        entries.insert(".", describe(QFile::encodeName(root), st));
-        return entries;
-    }
-    entries.insert(".", describe(QFile::encodeName(root), st));
-    walk(QFile::encodeName(root), {}, skipped, entries);
-    return entries;
-}
 
 // Builds a layout under `base`: the entries of testing::make_entries, plus
 // "p:path" a named pipe, "r:path" a folder made read-only (0555), "u:name" a
