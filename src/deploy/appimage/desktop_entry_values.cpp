@@ -1,47 +1,10 @@
 #include "deploy/appimage/desktop_entry_values.h"
 
+#include "deploy/launcher/desktop_entry.h"
+
 #include <QList>
 
 namespace launchwright {
-
-namespace {
-
-QString unescaped(const QString &value)
-{
-    QString text;
-    text.reserve(value.size());
-    for (qsizetype i = 0; i < value.size(); ++i) {
-        const QChar c = value.at(i);
-        if (c != u'\\' || i + 1 == value.size()) {
-            text += c;
-            continue;
-        }
-        const QChar next = value.at(++i);
-        switch (next.unicode()) {
-        case u's':
-            text += u' ';
-            break;
-        case u'n':
-            text += u'\n';
-            break;
-        case u't':
-            text += u'\t';
-            break;
-        case u'r':
-            text += u'\r';
-            break;
-        case u'\\':
-            text += u'\\';
-            break;
-        default:
-            text += c;
-            text += next;
-        }
-    }
-    return text;
-}
-
-} // namespace
 
 QHash<QString, QString> desktop_entry_values(const QByteArray &text)
 {
@@ -65,7 +28,7 @@ QHash<QString, QString> desktop_entry_values(const QByteArray &text)
         const QString key = line.left(equals).trimmed();
         if (key.contains(u'[') || values.contains(key))
             continue;
-        values.insert(key, unescaped(line.mid(equals + 1).trimmed()));
+        values.insert(key, unescape(line.mid(equals + 1).trimmed()));
     }
     return values;
 }

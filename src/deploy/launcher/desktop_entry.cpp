@@ -30,6 +30,8 @@ bool is_key(const QString &key)
            !locale.mid(1, locale.size() - 2).contains(u'[') && !locale.mid(1, locale.size() - 2).contains(u']');
 }
 
+} // namespace
+
 QString unescape(const QString &value)
 {
     QString text;
@@ -66,8 +68,6 @@ QString unescape(const QString &value)
     }
     return text;
 }
-
-} // namespace
 
 std::optional<QString> DesktopEntry::value(const QString &key) const
 {

@@ -25,6 +25,10 @@ struct DesktopEntry final {
 // of the DeployError thrown for anything that is not a desktop entry.
 DesktopEntry parse_desktop_entry(const QByteArray &bytes, const QString &origin);
 
+// A value with the string escapes \s \n \t \r \\ decoded; any other
+// backslash pair (a list's "\;") is kept as written, for the value's own type.
+QString unescape(const QString &value);
+
 // Splits an Exec value (its string escapes already decoded) into arguments
 // as a desktop does: blanks separate them, double quotes group them and
 // inside quotes a backslash takes the next of " ` $ \ literally; "%%" is a
