@@ -17,10 +17,8 @@ class TestAppImageForm : public QObject {
   private slots:
     void init()
     {
-        if (!appimage_reading_available())
-            QSKIP("this build reads no AppImages (libsquashfs was not found)");
-        if (!testing::mksquashfs_available())
-            QSKIP("mksquashfs (squashfs-tools) is needed to build the test AppImages");
+        if (const QString why = testing::appimage_tests_unavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
     }
 
     // Only empty fields are filled; the defaults a new form shows count as

@@ -333,10 +333,8 @@ class TestCli : public QObject {
         QFETCH(int, exit_code);
         QFETCH(QStringList, launcher);
         QFETCH(QString, error);
-        if (!appimage_reading_available())
-            QSKIP("this build reads no AppImages (libsquashfs was not found)");
-        if (!testing::mksquashfs_available())
-            QSKIP("mksquashfs (squashfs-tools) is needed to build the test AppImages");
+        if (const QString why = testing::appimage_tests_unavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
         Fixture fx;
         QVERIFY2(fx.ok, "fixture");
         const QString app = fx.at(u"@/app"_s);

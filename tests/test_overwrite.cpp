@@ -423,9 +423,9 @@ class TestOverwrite : public QObject {
             if (!entries.at(i).startsWith(u"t:"))
                 continue;
             QVERIFY(make_layout(base, entries.first(i)));
-            const QString spec = entries.at(i).mid(2);
-            tmpfs = std::make_unique<testing::TmpfsMount>(base + u'/' + spec.section(u'=', 0, 0),
-                                                          spec.section(u'=', 1).toUtf8());
+            const QString mount = entries.at(i).mid(2);
+            tmpfs = std::make_unique<testing::TmpfsMount>(base + u'/' + mount.section(u'=', 0, 0),
+                                                          mount.section(u'=', 1).toUtf8());
             if (!tmpfs->mounted())
                 QSKIP(qPrintable(u"cannot mount a tmpfs for this test: "_s + tmpfs->error()));
             entries = entries.mid(i + 1);

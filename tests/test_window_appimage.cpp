@@ -44,10 +44,8 @@ class TestWindowAppImage : public QObject {
   private slots:
     void init()
     {
-        if (!appimage_reading_available())
-            QSKIP("this build reads no AppImages (libsquashfs was not found)");
-        if (!testing::mksquashfs_available())
-            QSKIP("mksquashfs (squashfs-tools) is needed to build the test AppImages");
+        if (const QString why = testing::appimage_tests_unavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
     }
 
     // A dropped AppImage fills the fields left empty, keeps what the user

@@ -1,5 +1,7 @@
 #include "appimage_fixture.h"
 
+#include "deploy/appimage/appimage_profile.h"
+
 #include "test_support.h"
 
 #include <QFile>
@@ -88,6 +90,15 @@ QByteArray tiny_svg()
 {
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\"><rect width=\"16\" "
            "height=\"16\" fill=\"teal\"/></svg>\n";
+}
+
+QString appimage_tests_unavailable()
+{
+    if (!appimage_reading_available())
+        return QStringLiteral("this build reads no AppImages (libsquashfs was not found)");
+    if (!mksquashfs_available())
+        return QStringLiteral("mksquashfs (squashfs-tools) is needed to build the test AppImages");
+    return {};
 }
 
 } // namespace launchwright::testing

@@ -12,6 +12,10 @@ namespace launchwright::testing {
 // Whether mksquashfs (squashfs-tools) is installed.
 bool mksquashfs_available();
 
+// Why the AppImage tests cannot run here (this build reads no AppImages, or
+// mksquashfs is missing), or an empty text when they can.
+QString appimage_tests_unavailable();
+
 // The ELF standing in for the runtime: run, it appends a line to the file
 // named by LW_MARKER.
 QString marker_runtime();

@@ -7,8 +7,8 @@
 namespace launchwright {
 
 // The user's folders that the XDG Base Directory variables name. A variable
-// that is unset, empty or holds a relative path counts as not set, as that
-// specification asks.
+// that is unset, empty or holds a relative path counts as not set: a relative
+// one would depend on the folder the program happens to be started in.
 
 // XDG_DATA_HOME, where the menu reads the user's launchers.
 std::optional<Path> xdg_data_home();
