@@ -284,6 +284,8 @@ class TestLauncherFile : public QObject {
         QTest::newRow("earlier launcher of ours") << u"ours"_s << false;
         QTest::newRow("launcher made by hand") << u"hand-made"_s << true;
         QTest::newRow("launcher of ours with a key added") << u"ours plus a key"_s << true;
+        // Same thirteen lines, but its program line is the user's now.
+        QTest::newRow("launcher of ours with its command edited") << u"ours with an argument"_s << true;
         QTest::newRow("launcher name is a link to a file") << u"link"_s << true;
     }
 
@@ -305,6 +307,13 @@ class TestLauncherFile : public QObject {
             QCOMPARE(run_stage(first, plan).failure, QString());
             if (earlier.endsWith(u"key"))
                 QVERIFY(testing::write_file(launcher, testing::read_file(launcher) + "X-Mine=1\n", 0755));
+            if (earlier.endsWith(u"argument")) {
+                QByteArray edited = testing::read_file(launcher);
+                const qsizetype exec_end = edited.indexOf('\n', edited.indexOf("\nExec=") + 1);
+                QVERIFY(exec_end > 0);
+                edited.insert(exec_end, " --verbose");
+                QVERIFY(testing::write_file(launcher, edited, 0755));
+            }
             old_content = testing::read_file(launcher);
         } else {
             QVERIFY(testing::write_file(earlier == u"link" ? other : launcher, old_content, 0600));

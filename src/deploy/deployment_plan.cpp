@@ -4,6 +4,7 @@
 #include "deploy/launcher/launcher_file.h"
 #include "deploy/naming.h"
 #include "deploy/progress.h"
+#include "deploy/protected_folders.h"
 #include "deploy/system/file_kinds.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
@@ -82,31 +83,6 @@ void refuse_non_file(const Path &target, const QString &what)
     if (st && !S_ISREG(st->st_mode) && !S_ISLNK(st->st_mode))
         throw DeployError(
             QStringLiteral("Cannot copy the %1 over %2: %3").arg(what, kind_of_mode(st->st_mode), target.text()));
-}
-
-bool same_file(const struct stat &a, const struct stat &b)
-{
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-// Whether `inner` is `outer` or lies inside it on the real file system: some
-// folder on `inner`'s way up, from the deepest one that exists, is `outer`
-// itself. Decided by device and inode, so that links, bind mounts and
-// differently spelt paths all count.
-bool lies_inside(const Path &inner, const Path &outer)
-{
-    const auto outer_status = status_of(outer);
-    if (!outer_status)
-        return false;
-    Path folder = inner;
-    for (;;) {
-        if (const auto st = status_of(folder); st && same_file(*st, *outer_status))
-            return true;
-        const Path up = folder.parent();
-        if (up == folder)
-            return false;
-        folder = up;
-    }
 }
 
 // Whether the support folder and the deployment folder overlap: the same,
@@ -195,35 +171,26 @@ void check_launcher_path(const Path &launcher)
                               .arg(launcher.text(), kind_of_mode(own->st_mode)));
 }
 
-// Whether `inner` is `outer` or lies inside it: by the texts, by the
-// resolved paths, and by identity.
-bool same_or_inside(const Path &inner, const Path &outer)
-{
-    if (is_same_or_inside(inner, outer))
-        return true;
-    const Path real_inner = resolve(inner);
-    const Path real_outer = resolve(outer);
-    return is_same_or_inside(real_inner, real_outer) || lies_inside(real_inner, real_outer);
-}
-
-// Folders whose content a deployment with overwrite would send to the Trash
-// or mix with its own: the home folder and every folder above it, the Trash,
-// and the launcher folder. None of them, nothing inside the last two, and no
-// folder that holds them, may be the deployment folder.
+// A deployment with overwrite would send the content of a protected folder
+// to the Trash or mix with it.
 void check_deployment_folder(const DeploymentPlan &plan)
 {
     const Path &target = plan.target_dir;
-    if (same_or_inside(home_directory(), target))
+    const auto protected_one = protected_folder(target, plan.launcher_dir);
+    if (!protected_one)
+        return;
+    switch (*protected_one) {
+    case ProtectedFolder::Home:
         throw DeployError(QStringLiteral("Cannot deploy into %1: it is the home folder or a folder that holds it.")
                               .arg(target.text()));
-    const Path trash = home_trash_folder();
-    if (same_or_inside(target, trash) || same_or_inside(trash, target) || lies_in_top_folder_trash(resolve(target)))
+    case ProtectedFolder::Trash:
         throw DeployError(
             QStringLiteral("Cannot deploy into %1: it is the Trash, lies inside it or holds it.").arg(target.text()));
-    if (same_or_inside(target, plan.launcher_dir) || same_or_inside(plan.launcher_dir, target))
+    case ProtectedFolder::LauncherFolder:
         throw DeployError(QStringLiteral("Cannot deploy into %1: it is the launcher folder %2, lies inside it or "
                                          "holds it.")
                               .arg(target.text(), plan.launcher_dir.text()));
+    }
 }
 
 // The program, the icon and each support folder take one name each in the

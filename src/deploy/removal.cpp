@@ -13,6 +13,21 @@ namespace launchwright {
 
 namespace {
 
+// Why the deployment folder may not go, as the end of the sentence that
+// names it.
+QString protected_reason(ProtectedFolder folder)
+{
+    switch (folder) {
+    case ProtectedFolder::Home:
+        return QStringLiteral("is the home folder or a folder above it");
+    case ProtectedFolder::Trash:
+        return QStringLiteral("lies in the Trash or holds it");
+    case ProtectedFolder::LauncherFolder:
+        return QStringLiteral("is the launcher folder, lies in it or holds it");
+    }
+    return {};
+}
+
 // The launcher's slug is its file name; a name given as typed is matched
 // through its slug first, and then as the Name the launcher shows, which
 // can differ from the typed one where a control character was dropped.
@@ -54,9 +69,10 @@ Removal plan_removal(const QString &name, const Reporter &reporter)
     reporter.log(QStringLiteral("Target application directory: %1").arg(application.deployment_folder.text()));
     reporter.log(QStringLiteral("Desktop launcher: %1").arg(application.launcher.text()));
 
-    if (const auto reason = protected_folder_reason(application.deployment_folder, launcher_dir))
-        throw DeployError(QStringLiteral("Refusing to remove %1: its deployment folder %2 %3.")
-                              .arg(application.name, application.deployment_folder.text(), *reason));
+    if (const auto protected_one = protected_folder(application.deployment_folder, launcher_dir))
+        throw DeployError(
+            QStringLiteral("Refusing to remove %1: its deployment folder %2 %3.")
+                .arg(application.name, application.deployment_folder.text(), protected_reason(*protected_one)));
     // The folder goes as it stands: a link there would go to the Trash as a
     // link and leave the files it leads to, which is not what was asked.
     const auto st = status_of(application.deployment_folder, false);

@@ -1,6 +1,7 @@
 #include "deploy/launcher/launcher_file.h"
 
 #include "deploy/deploy_error.h"
+#include "deploy/launcher/launcher_record.h"
 #include "deploy/launcher/launcher_text.h"
 #include "deploy/progress.h"
 #include "deploy/system/file_kinds.h"
@@ -24,39 +25,11 @@ namespace launchwright {
 
 namespace {
 
-// A launcher this program wrote is at most this long; a longer file is
-// somebody else's.
-constexpr qsizetype launcher_size_limit = 64 * 1024;
-
-// Whether the file at `path` is a launcher this program wrote earlier, which
-// is simply replaced. Read without following a link and without blocking.
-bool is_own_launcher(const Path &path)
-{
-    // O_NOATIME: looking does not mark the user's file as read; only its
-    // owner (or root) may ask for that.
-    constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    UniqueFd fd = open_at(AT_FDCWD, path.native().constData(), flags | O_NOATIME);
-    if (!fd.valid() && errno == EPERM)
-        fd = open_at(AT_FDCWD, path.native().constData(), flags);
-    struct stat st {};
-    if (!fd.valid() || status_of_fd(fd.get(), st) != 0 || !S_ISREG(st.st_mode) || st.st_size > launcher_size_limit)
-        return false;
-    QByteArray bytes(launcher_size_limit + 1, Qt::Uninitialized);
-    qsizetype size = 0;
-    while (size < bytes.size()) {
-        const ssize_t got = read_some(fd.get(), bytes.data() + size, static_cast<std::size_t>(bytes.size() - size));
-        if (got <= 0)
-            break;
-        size += got;
-    }
-    bytes.truncate(size);
-    return has_launcher_layout(bytes);
-}
-
 // Written to a new file beside the launcher (0666 less the umask, then made
 // executable) and renamed over its name when whole, so nothing that stands
 // there is ever written through: not a link, nor the file a hard link
-// shares. A launcher this program wrote earlier is simply replaced; anything
+// shares. A launcher this program wrote earlier (one that reads back as a
+// deployment, launcher_record.h) is simply replaced; anything
 // else that stood there goes to the Trash first, where the user can get it
 // back: a link (as a link), or a launcher made by hand or by another program.
 void write_launcher(const Path &path, const QString &text, const Reporter &reporter)
@@ -65,7 +38,7 @@ void write_launcher(const Path &path, const QString &text, const Reporter &repor
     if (const int error = write_all(file.fd(), text.toUtf8()))
         throw_system_error(error, path.text());
     ensure_executable(file.fd(), path);
-    if (const auto old = status_of(path, false); old && (S_ISLNK(old->st_mode) || !is_own_launcher(path))) {
+    if (const auto old = status_of(path, false); old && (S_ISLNK(old->st_mode) || !read_deployed_application(path))) {
         move_to_trash(path);
         reporter.log(QStringLiteral("Moved previous launcher to the Trash: %1").arg(path.final_name()));
     }

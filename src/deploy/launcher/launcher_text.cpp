@@ -160,32 +160,4 @@ QString launcher_text(const GeneratorConfig &config, const Path &binary_target, 
     return lines.join(u'\n') + u'\n';
 }
 
-bool has_launcher_layout(const QByteArray &bytes)
-{
-    static const QList<QByteArray> starts = {"[Desktop Entry]\n",
-                                             "Version=1.0\n",
-                                             "Name=",
-                                             "GenericName=",
-                                             "Comment=",
-                                             "Exec=",
-                                             "TryExec=",
-                                             "Icon=",
-                                             "Terminal=",
-                                             "Type=Application\n",
-                                             "Categories=",
-                                             "Keywords=",
-                                             "StartupNotify=true\n"};
-    if (!bytes.endsWith('\n'))
-        return false;
-    const QList<QByteArray> lines = bytes.left(bytes.size() - 1).split('\n');
-    if (lines.size() != starts.size())
-        return false;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QByteArray line = lines.at(i) + '\n';
-        if (!line.startsWith(starts.at(i)))
-            return false;
-    }
-    return true;
-}
-
 } // namespace launchwright

@@ -35,9 +35,4 @@ QString exec_value(const Path &program);
 // The whole desktop-entry text of the launcher, thirteen lines.
 QString launcher_text(const GeneratorConfig &config, const Path &binary_target, const Path &icon_target);
 
-// Whether `bytes` has the layout launcher_text() writes: its thirteen lines,
-// keys in their order, each line ended by a line feed. A launcher of that
-// name without it was made by someone else.
-bool has_launcher_layout(const QByteArray &bytes);
-
 } // namespace launchwright
