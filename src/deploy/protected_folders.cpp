@@ -3,6 +3,7 @@
 #include "deploy/deploy_error.h"
 #include "deploy/system/file_system.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 namespace launchwright {
@@ -71,12 +72,13 @@ bool inside_a_disk_trash(const Path &folder)
 std::optional<QString> protected_folder_reason(const Path &folder, const Path &launcher_dir)
 {
     if (same_or_inside(home_directory(), folder))
-        return QStringLiteral("is the home folder or a folder above it");
+        return QCoreApplication::translate("launchwright::ProtectedFolders", "is the home folder or a folder above it");
     const Path trash = home_trash();
     if (same_or_inside(folder, trash) || same_or_inside(trash, folder) || inside_a_disk_trash(folder))
-        return QStringLiteral("lies in the Trash or holds it");
+        return QCoreApplication::translate("launchwright::ProtectedFolders", "lies in the Trash or holds it");
     if (same_or_inside(folder, launcher_dir) || same_or_inside(launcher_dir, folder))
-        return QStringLiteral("is the launcher folder, lies in it or holds it");
+        return QCoreApplication::translate("launchwright::ProtectedFolders",
+                                           "is the launcher folder, lies in it or holds it");
     return std::nullopt;
 }
 

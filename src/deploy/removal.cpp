@@ -9,6 +9,8 @@
 #include "deploy/system/text.h"
 #include "deploy/system/trash.h"
 
+#include <QCoreApplication>
+
 namespace launchwright {
 
 namespace {
@@ -36,38 +38,48 @@ Removal plan_removal(const QString &name, const Reporter &reporter)
 {
     const QString wanted = trim_text(name);
     if (wanted.isEmpty())
-        throw DeployError(QStringLiteral("Application name is required."));
+        throw DeployError(QCoreApplication::translate("launchwright::Removal", "Application name is required."));
     const Path launcher_dir = launcher_folder();
     const std::vector<DeployedApplication> applications = list_deployed_applications(launcher_dir);
     const DeployedApplication *found = find_application(applications, wanted);
     if (found == nullptr) {
         const Path same_name = launcher_dir.joined(slugify(wanted) + QStringLiteral(".desktop"));
         if (status_of(same_name, false))
-            throw DeployError(
-                QStringLiteral("%1 was not written by Launchwright, so it is left alone.").arg(same_name.text()));
-        throw DeployError(QStringLiteral("No application named %1 was deployed with Launchwright (looked in %2).")
-                              .arg(wanted, launcher_dir.text()));
+            throw DeployError(QCoreApplication::translate("launchwright::Removal",
+                                                          "%1 was not written by Launchwright, so it is left alone.")
+                                  .arg(same_name.text()));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::Removal",
+                                        "No application named %1 was deployed with Launchwright (looked in %2).")
+                .arg(wanted, launcher_dir.text()));
     }
 
     Removal removal{*found, launcher_dir, true};
     const DeployedApplication &application = removal.application;
-    reporter.log(QStringLiteral("Target application directory: %1").arg(application.deployment_folder.text()));
-    reporter.log(QStringLiteral("Desktop launcher: %1").arg(application.launcher.text()));
+    reporter.log(QCoreApplication::translate("launchwright::Removal", "Target application directory: %1")
+                     .arg(application.deployment_folder.text()));
+    reporter.log(
+        QCoreApplication::translate("launchwright::Removal", "Desktop launcher: %1").arg(application.launcher.text()));
 
     if (const auto reason = protected_folder_reason(application.deployment_folder, launcher_dir))
-        throw DeployError(QStringLiteral("Refusing to remove %1: its deployment folder %2 %3.")
-                              .arg(application.name, application.deployment_folder.text(), *reason));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::Removal", "Refusing to remove %1: its deployment folder %2 %3.")
+                .arg(application.name, application.deployment_folder.text(), *reason));
     // The folder goes as it stands: a link there would go to the Trash as a
     // link and leave the files it leads to, which is not what was asked.
     const auto st = status_of(application.deployment_folder, false);
     if (!st)
         removal.folder_present = false;
     else if (S_ISLNK(st->st_mode))
-        throw DeployError(QStringLiteral("Refusing to remove %1: its deployment folder %2 is a symbolic link.")
-                              .arg(application.name, application.deployment_folder.text()));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::Removal",
+                                        "Refusing to remove %1: its deployment folder %2 is a symbolic link.")
+                .arg(application.name, application.deployment_folder.text()));
     else if (!S_ISDIR(st->st_mode))
-        throw DeployError(QStringLiteral("Refusing to remove %1: its deployment folder %2 is not a folder.")
-                              .arg(application.name, application.deployment_folder.text()));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::Removal",
+                                        "Refusing to remove %1: its deployment folder %2 is not a folder.")
+                .arg(application.name, application.deployment_folder.text()));
     return removal;
 }
 
@@ -77,30 +89,34 @@ QString execute_removal(const Removal &removal, const Reporter &reporter)
     stop_point(reporter.stop);
     if (removal.folder_present) {
         move_to_trash(application.deployment_folder);
-        reporter.log(
-            QStringLiteral("Moved deployment folder to the Trash: %1").arg(application.deployment_folder.text()));
+        reporter.log(QCoreApplication::translate("launchwright::Removal", "Moved deployment folder to the Trash: %1")
+                         .arg(application.deployment_folder.text()));
     } else {
-        reporter.log(QStringLiteral("Deployment folder not found: %1").arg(application.deployment_folder.text()));
+        reporter.log(QCoreApplication::translate("launchwright::Removal", "Deployment folder not found: %1")
+                         .arg(application.deployment_folder.text()));
     }
     reporter.progress(50);
 
     stop_point(reporter.stop);
     move_to_trash(application.launcher);
-    reporter.log(QStringLiteral("Moved desktop launcher to the Trash: %1").arg(application.launcher.text()));
+    reporter.log(QCoreApplication::translate("launchwright::Removal", "Moved desktop launcher to the Trash: %1")
+                     .arg(application.launcher.text()));
     reporter.progress(75);
 
     // Past this point both are gone; a stop now would only leave the menu's
     // cache behind, so the refresh runs to its end.
     if (const auto refresher = find_program(QStringLiteral("update-desktop-database"))) {
         if (run_captured(*refresher, {removal.launcher_dir.text()}).exit_status == 0)
-            reporter.log(QStringLiteral("Application menu database refreshed."));
+            reporter.log(QCoreApplication::translate("launchwright::Removal", "Application menu database refreshed."));
         else
-            reporter.log(QStringLiteral("Menu refresh returned a warning; the launcher was still removed."));
+            reporter.log(QCoreApplication::translate(
+                "launchwright::Removal", "Menu refresh returned a warning; the launcher was still removed."));
     } else {
-        reporter.log(QStringLiteral("update-desktop-database not found; menu refresh skipped."));
+        reporter.log(QCoreApplication::translate("launchwright::Removal",
+                                                 "update-desktop-database not found; menu refresh skipped."));
     }
     reporter.progress(100);
-    return QStringLiteral("Application removed: %1\n\nMoved to the Trash:\n%2")
+    return QCoreApplication::translate("launchwright::Removal", "Application removed: %1\n\nMoved to the Trash:\n%2")
         .arg(application.name, removal.folder_present
                                    ? application.deployment_folder.text() + u'\n' + application.launcher.text()
                                    : application.launcher.text());
