@@ -1,11 +1,14 @@
 // The translations as a user meets them: launchwright-cli started in a
 // German, an English and a C session. English and C sessions get exactly
 // the untranslated output; German ones get the program's own catalogue and
-// Qt's, together.
+// Qt's, together, for the help as for a run's log lines and failures.
 
 #include "locale_run.h"
 #include "test_support.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTest>
 #include <QTranslator>
@@ -16,6 +19,7 @@ using namespace Qt::StringLiterals;
 using launchwright::testing::LocaleRun;
 using launchwright::testing::run_in_locale;
 using launchwright::testing::TempHome;
+using launchwright::testing::write_file;
 
 namespace {
 
@@ -26,6 +30,80 @@ const QString english_description =
 const QString german_description =
     u"Stellt ein Programm in einem nach ihm benannten Ordner bereit und fügt es dem Anwendungsmenü hinzu."_s;
 const char *const qt_help_heading = "Displays help on commandline options.";
+
+// A German session as a desktop sets it up: a German LANG and the
+// language list beside it.
+const QStringList german_session{u"LANG=de_DE.UTF-8"_s, u"LANGUAGE=de"_s};
+
+// Empties `home` and puts a program and its icon in it again, so that runs
+// one after the other see the same files at the same paths and print the
+// same paths. With `stale_target` the deployment folder already holds a
+// file, which refuses a run without --overwrite.
+bool prepare_home(const QString &home, bool stale_target)
+{
+    QDir dir(home);
+    for (const QString &name : dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        const QString path = dir.filePath(name);
+        if (QFileInfo(path).isDir() ? !QDir(path).removeRecursively() : !QFile::remove(path))
+            return false;
+    }
+    return write_file(home + u"/src/mytool"_s, "#!/bin/sh\nexit 0\n", 0755) &&
+           write_file(home + u"/src/mytool.svg"_s, "<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n") &&
+           (!stale_target || write_file(home + u"/Apps/My-Tool/notes.txt"_s, "kept\n"));
+}
+
+QStringList with_home(const QStringList &texts, const QString &home)
+{
+    QStringList out;
+    for (const QString &text : texts)
+        out << QString(text).replace(u'@', home);
+    return out;
+}
+
+// The runs the language tests share: a deployment, its dry run, and
+// three that fail (a missing program, a folder that is not empty, a
+// mistyped option). "@" stands for the temporary home. `german` holds
+// lines the German run prints on `stream`, and `english` the lines they
+// stand for, which the default run prints and the German one must not.
+void add_runs()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("stale_target");
+    QTest::addColumn<int>("exit_code");
+    QTest::addColumn<QString>("stream");
+    QTest::addColumn<QStringList>("german");
+    QTest::addColumn<QStringList>("english");
+    const QStringList deploy{u"deploy"_s, u"--name"_s,           u"My Tool"_s,  u"--binary"_s, u"@/src/mytool"_s,
+                             u"--icon"_s, u"@/src/mytool.svg"_s, u"--parent"_s, u"@/Apps"_s};
+    QTest::newRow("deployment") << deploy << false << 0 << u"out"_s
+                                << QStringList{u"Projektkonfiguration wird geprüft ..."_s,
+                                               u"Programm wird kopiert: mytool"_s, u"Starter wird geschrieben ..."_s,
+                                               u"Desktop-Verknüpfung erfolgreich erzeugt."_s}
+                                << QStringList{u"Validating project configuration..."_s, u"Copying binary: mytool"_s,
+                                               u"Writing desktop launcher..."_s, u"Shortcut generated successfully."_s};
+    QTest::newRow("dry run") << deploy + QStringList{u"--dry-run"_s} << false << 0 << u"out"_s
+                             << QStringList{u"Würde kopieren: @/src/mytool -> @/Apps/My-Tool/mytool"_s,
+                                            u"Probelauf: Es wurde nichts geändert."_s}
+                             << QStringList{u"Would copy: @/src/mytool -> @/Apps/My-Tool/mytool"_s,
+                                            u"Dry run: nothing was changed."_s};
+    QStringList missing = deploy;
+    missing[4] = u"@/src/none"_s;
+    QTest::newRow("missing program") << missing << false << 1 << u"err"_s
+                                     << QStringList{u"Programm nicht gefunden: @/src/none"_s}
+                                     << QStringList{u"Binary not found: @/src/none"_s};
+    // The engine's hint names the window's switch; the command line puts
+    // its own in its place, in German too.
+    QTest::newRow("deployment folder not empty")
+        << deploy << true << 1 << u"err"_s
+        << QStringList{u"Zielordner ist nicht leer: @/Apps/My-Tool"_s,
+                       u"Verwenden Sie --overwrite, um gleichnamige Dateien zu ersetzen."_s}
+        << QStringList{u"Target directory is not empty: @/Apps/My-Tool"_s,
+                       u"Use --overwrite to replace matching files."_s};
+    QTest::newRow("mistyped option")
+        << QStringList{u"deploy"_s, u"--nme"_s, u"x"_s} << false << 2 << u"err"_s
+        << QStringList{u"Meinten Sie --name?"_s, u"Weitere Informationen erhalten Sie mit „launchwright-cli --help“."_s}
+        << QStringList{u"Did you mean --name?"_s, u"Try 'launchwright-cli --help' for more information."_s};
+}
 
 } // namespace
 
@@ -101,9 +179,74 @@ class TestTranslations : public QObject {
         QVERIFY2(out.contains(german_heading), qPrintable(out));
         QVERIFY2(!out.contains(english_description), qPrintable(out));
         QVERIFY2(!out.contains(QLatin1StringView(qt_help_heading)), qPrintable(out));
+        // The options' own help and the closing text are German as well.
+        for (const QString &line : {u"Das Programm in einem Terminal starten."_s, u"Exit-Status:"_s,
+                                    u"Siehe man launchwright-cli."_s, u"Beispiel:"_s}) {
+            QVERIFY2(out.contains(line), qPrintable(line + u"\nnot in:\n"_s + out));
+        }
+        for (const QString &line : {u"Run the program in a terminal."_s, u"Exit status:"_s}) {
+            QVERIFY2(!out.contains(line), qPrintable(line + u"\nstill in:\n"_s + out));
+        }
         // Option names and placeholders are what the user types: never
         // translated.
         QVERIFY2(out.contains(u"--name <NAME>"_s), qPrintable(out));
+    }
+
+    void run_in_german_data() { add_runs(); }
+
+    // The engine's log lines and failure texts, made on its worker thread,
+    // and the command line's own come out in German.
+    void run_in_german()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, stale_target);
+        QFETCH(int, exit_code);
+        QFETCH(QString, stream);
+        QFETCH(QStringList, german);
+        QFETCH(QStringList, english);
+        const QString home = home_->path();
+
+        QVERIFY(prepare_home(home, stale_target));
+        const LocaleRun plain = run_in_locale(cli_program, with_home(arguments, home), {}, home);
+        QVERIFY(prepare_home(home, stale_target));
+        const LocaleRun run = run_in_locale(cli_program, with_home(arguments, home), german_session, home);
+        QCOMPARE(plain.exit_code, exit_code);
+        QCOMPARE(run.exit_status, QProcess::NormalExit);
+        QCOMPARE(run.exit_code, exit_code);
+        const QString plain_text = QString::fromUtf8(stream == u"out" ? plain.out : plain.err);
+        const QString text = QString::fromUtf8(stream == u"out" ? run.out : run.err);
+        for (const QString &line : with_home(english, home))
+            QVERIFY2(plain_text.contains(line), qPrintable(line + u"\nnot in:\n"_s + plain_text));
+        for (const QString &line : with_home(german, home))
+            QVERIFY2(text.contains(line), qPrintable(line + u"\nnot in:\n"_s + text));
+        for (const QString &line : with_home(english, home))
+            QVERIFY2(!text.contains(line), qPrintable(line + u"\nstill in:\n"_s + text));
+    }
+
+    void run_in_english_data() { add_runs(); }
+
+    // Under the C locale, LANGUAGE=de or not, every byte of both streams is
+    // what the program prints with no locale set.
+    void run_in_english()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, stale_target);
+        QFETCH(int, exit_code);
+        const QString home = home_->path();
+        const QStringList given = with_home(arguments, home);
+
+        QVERIFY(prepare_home(home, stale_target));
+        const LocaleRun plain = run_in_locale(cli_program, given, {}, home);
+        QCOMPARE(plain.exit_code, exit_code);
+        for (const QStringList &locale :
+             {QStringList{u"LANG=C"_s}, QStringList{u"LC_ALL=C.UTF-8"_s, u"LANGUAGE=de"_s}}) {
+            QVERIFY(prepare_home(home, stale_target));
+            const LocaleRun run = run_in_locale(cli_program, given, locale, home);
+            QCOMPARE(run.exit_status, QProcess::NormalExit);
+            QCOMPARE(run.exit_code, exit_code);
+            QCOMPARE(run.out, plain.out);
+            QCOMPARE(run.err, plain.err);
+        }
     }
 
   private:

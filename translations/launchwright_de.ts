@@ -2,10 +2,979 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de">
 <context>
+    <name>launchwright::AppImageProfile</name>
+    <message>
+        <source>%1 is no PNG, SVG or XPM image</source>
+        <translation>%1 ist kein PNG-, SVG- oder XPM-Bild</translation>
+    </message>
+    <message>
+        <source>%1 is larger than 1 MiB</source>
+        <translation>%1 ist größer als 1 MiB</translation>
+    </message>
+    <message>
+        <source>%1 is a link that leads out of the image</source>
+        <translation>%1 ist eine Verknüpfung, die aus dem Abbild hinausführt</translation>
+    </message>
+    <message>
+        <source>the desktop entry names no icon</source>
+        <translation>die Starterdatei nennt kein Symbol</translation>
+    </message>
+    <message>
+        <source>the icon %1 is not in the image</source>
+        <translation>das Symbol %1 ist nicht im Abbild</translation>
+    </message>
+    <message>
+        <source>its top folder holds no desktop entry</source>
+        <translation>sein oberster Ordner enthält keine Starterdatei</translation>
+    </message>
+    <message>
+        <source>its top folder holds %1 desktop entries, not one: %2</source>
+        <translation>sein oberster Ordner enthält %1 Starterdateien statt einer: %2</translation>
+    </message>
+    <message>
+        <source>its desktop entry %1 is larger than 1 MiB</source>
+        <translation>seine Starterdatei %1 ist größer als 1 MiB</translation>
+    </message>
+    <message>
+        <source>its desktop entry %1 is a link that leads out of the image</source>
+        <translation>seine Starterdatei %1 ist eine Verknüpfung, die aus dem Abbild hinausführt</translation>
+    </message>
+    <message>
+        <source>its desktop entry %1 is not a file</source>
+        <translation>seine Starterdatei %1 ist keine Datei</translation>
+    </message>
+    <message>
+        <source>%1 has no [Desktop Entry] group</source>
+        <translation>%1 hat keine Gruppe [Desktop Entry]</translation>
+    </message>
+    <message>
+        <source>Cannot read the AppImage %1: %2.</source>
+        <translation>Das AppImage %1 kann nicht gelesen werden: %2.</translation>
+    </message>
+    <message>
+        <source>Cannot read the AppImage %1.</source>
+        <translation>Das AppImage %1 kann nicht gelesen werden.</translation>
+    </message>
+</context>
+<context>
     <name>launchwright::Cli</name>
     <message>
         <source>Deploys a program into a folder named after it and adds it to the application menu.</source>
         <translation>Stellt ein Programm in einem nach ihm benannten Ordner bereit und fügt es dem Anwendungsmenü hinzu.</translation>
+    </message>
+    <message>
+        <source>Try &apos;%1 --help&apos; for more information.</source>
+        <translation>Weitere Informationen erhalten Sie mit „%1 --help“.</translation>
+    </message>
+    <message>
+        <source>Did you mean --%1?</source>
+        <translation>Meinten Sie --%1?</translation>
+    </message>
+    <message>
+        <source>
+Exit status:
+  0    Deployed (with --dry-run: the checks passed).
+  1    The deployment was refused or failed; the message is on standard error.
+  2    The command line was wrong.
+  130  Stopped by Ctrl+C at the next safe point (143 for SIGTERM).
+
+Example:
+  launchwright-cli deploy --name &quot;My Tool&quot; --binary build/mytool --icon art/mytool.svg \
+      --support build/assets --parent ~/Apps --overwrite
+
+See man launchwright-cli.
+</source>
+        <translation>
+Exit-Status:
+  0    Bereitgestellt (mit --dry-run: die Prüfungen waren erfolgreich).
+  1    Die Bereitstellung wurde abgelehnt oder ist fehlgeschlagen; die Meldung
+       steht in der Standardfehlerausgabe.
+  2    Die Befehlszeile war falsch.
+  130  Mit Strg+C am nächsten sicheren Punkt abgebrochen (143 bei SIGTERM).
+
+Beispiel:
+  launchwright-cli deploy --name &quot;My Tool&quot; --binary build/mytool --icon art/mytool.svg \
+      --support build/assets --parent ~/Apps --overwrite
+
+Siehe man launchwright-cli.
+</translation>
+    </message>
+    <message>
+        <source>deploy; or list, or remove NAME (see their own --help).</source>
+        <translation>deploy; oder list, oder remove NAME (siehe deren eigene --help).</translation>
+    </message>
+    <message>
+        <source>required unless the program is an AppImage that gives one</source>
+        <translation>erforderlich, außer das Programm ist ein AppImage, das eines angibt</translation>
+    </message>
+    <message>
+        <source>required</source>
+        <translation>erforderlich</translation>
+    </message>
+    <message>
+        <source>The application&apos;s name; it also names the deployment folder and the launcher (%1).</source>
+        <translation>Der Name der Anwendung; er benennt auch den Bereitstellungsordner und den Starter (%1).</translation>
+    </message>
+    <message>
+        <source>The program to deploy: a compiled executable, an executable script or an AppImage, whose own name, descriptions, categories, keywords and icon fill the options not given (required).</source>
+        <translation>Das bereitzustellende Programm: eine kompilierte ausführbare Datei, ein ausführbares Skript oder ein AppImage, dessen eigener Name, Beschreibungen, Kategorien, Stichwörter und Symbol die nicht angegebenen Optionen füllen (erforderlich).</translation>
+    </message>
+    <message>
+        <source>The program to deploy: a compiled executable or an executable script (required). This build does not read AppImages&apos; own names and icons.</source>
+        <translation>Das bereitzustellende Programm: eine kompilierte ausführbare Datei oder ein ausführbares Skript (erforderlich). Diese Ausgabe des Programms liest keine eigenen Namen und Symbole von AppImages.</translation>
+    </message>
+    <message>
+        <source>Its icon: PNG, SVG, XPM or ICO (%1).</source>
+        <translation>Sein Symbol: PNG, SVG, XPM oder ICO (%1).</translation>
+    </message>
+    <message>
+        <source>The generic name shown in the menu (default: the name).</source>
+        <translation>Der allgemeine Name, der im Menü erscheint (Vorgabe: der Name).</translation>
+    </message>
+    <message>
+        <source>The description (default: &quot;Launch NAME.&quot;).</source>
+        <translation>Die Beschreibung (Vorgabe: „Launch NAME.“).</translation>
+    </message>
+    <message>
+        <source>The folder the deployment folder is made in (default: HOME).</source>
+        <translation>Der Ordner, in dem der Bereitstellungsordner angelegt wird (Vorgabe: HOME).</translation>
+    </message>
+    <message>
+        <source>Menu categories, separated by &apos;;&apos; (default: %1).</source>
+        <translation>Menükategorien, getrennt durch „;“ (Vorgabe: %1).</translation>
+    </message>
+    <message>
+        <source>Search keywords, separated by &apos;;&apos;.</source>
+        <translation>Stichwörter für die Suche, getrennt durch „;“.</translation>
+    </message>
+    <message>
+        <source>Run the program in a terminal.</source>
+        <translation>Das Programm in einem Terminal starten.</translation>
+    </message>
+    <message>
+        <source>A support folder copied whole next to the program; repeat for more.</source>
+        <translation>Ein Zusatzordner, der vollständig neben das Programm kopiert wird; für weitere wiederholen.</translation>
+    </message>
+    <message>
+        <source>Write into a deployment folder that already holds files, replacing matching ones; a support folder that is replaced goes to the Trash.</source>
+        <translation>In einen Bereitstellungsordner schreiben, der bereits Dateien enthält, und gleichnamige überschreiben; ein ersetzter Zusatzordner wandert in den Papierkorb.</translation>
+    </message>
+    <message>
+        <source>Start the deployed program once as a check.</source>
+        <translation>Das bereitgestellte Programm zur Prüfung einmal starten.</translation>
+    </message>
+    <message>
+        <source>Run the checks and print the plan: what would be copied, and replaced or moved to the Trash; change nothing.</source>
+        <translation>Die Prüfungen ausführen und den Plan ausgeben: was kopiert und was ersetzt oder in den Papierkorb verschoben würde; nichts ändern.</translation>
+    </message>
+    <message>
+        <source>Print one JSON object at the end instead of the log lines.</source>
+        <translation>Am Ende ein JSON-Objekt statt der Protokollzeilen ausgeben.</translation>
+    </message>
+    <message>
+        <source>Print neither log lines nor a progress bar; failures still go to standard error.</source>
+        <translation>Weder Protokollzeilen noch einen Fortschrittsbalken ausgeben; Fehler gehen weiterhin in die Standardfehlerausgabe.</translation>
+    </message>
+    <message>
+        <source>Take the profile from a desktop launcher, such as one this program wrote, to deploy the application again; the options given beside it win.</source>
+        <translation>Das Profil aus einem Starter übernehmen, etwa einem, den dieses Programm geschrieben hat, um die Anwendung erneut bereitzustellen; daneben angegebene Optionen haben Vorrang.</translation>
+    </message>
+    <message>
+        <source>Missing command: deploy, list or remove.</source>
+        <translation>Befehl fehlt: deploy, list oder remove.</translation>
+    </message>
+    <message>
+        <source>Unknown command &apos;%1&apos;.</source>
+        <translation>Unbekannter Befehl „%1“.</translation>
+    </message>
+    <message>
+        <source>Did you mean %1?</source>
+        <translation>Meinten Sie %1?</translation>
+    </message>
+    <message>
+        <source>Unexpected argument &apos;%1&apos;.</source>
+        <translation>Unerwartetes Argument „%1“.</translation>
+    </message>
+    <message>
+        <source>Option --%1 given twice.</source>
+        <translation>Option --%1 wurde zweimal angegeben.</translation>
+    </message>
+    <message>
+        <source>Missing option --binary.</source>
+        <translation>Option --binary fehlt.</translation>
+    </message>
+    <message>
+        <source>Would copy: %1 -&gt; %2</source>
+        <translation>Würde kopieren: %1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>Would replace: %1 (the one there goes to the Trash)</source>
+        <translation>Würde ersetzen: %1 (das Vorhandene wandert in den Papierkorb)</translation>
+    </message>
+    <message>
+        <source>Would replace: %1</source>
+        <translation>Würde ersetzen: %1</translation>
+    </message>
+    <message>
+        <source>Dry run: nothing was changed.</source>
+        <translation>Probelauf: Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>Missing option --name.</source>
+        <translation>Option --name fehlt.</translation>
+    </message>
+    <message>
+        <source>Missing option --icon.</source>
+        <translation>Option --icon fehlt.</translation>
+    </message>
+    <message>
+        <source>Missing option --icon (the AppImage gives none: %1).</source>
+        <translation>Option --icon fehlt (das AppImage liefert keines: %1).</translation>
+    </message>
+    <message>
+        <source>command</source>
+        <translation>Befehl</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::CommandLine</name>
+    <message>
+        <source>Try &apos;%1 %2 --help&apos; for more information.</source>
+        <translation>Weitere Informationen erhalten Sie mit „%1 %2 --help“.</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::DeployError</name>
+    <message>
+        <source>Deployment stopped before it finished.</source>
+        <translation>Bereitstellung wurde vor dem Ende abgebrochen.</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::Deployment</name>
+    <message>
+        <source>Enable overwrite to replace it.</source>
+        <translation>Aktivieren Sie das Überschreiben, um ihn zu ersetzen.</translation>
+    </message>
+    <message>
+        <source>Support folder already exists: %1</source>
+        <translation>Zusatzordner ist bereits vorhanden: %1</translation>
+    </message>
+    <message>
+        <source>Moved previous support folder to the Trash: %1</source>
+        <translation>Bisherigen Zusatzordner in den Papierkorb verschoben: %1</translation>
+    </message>
+    <message>
+        <source>Copying support folder: %1</source>
+        <translation>Zusatzordner wird kopiert: %1</translation>
+    </message>
+    <message>
+        <source>Binary is inside support folder %1: %2</source>
+        <translation>Programm liegt im Zusatzordner %1: %2</translation>
+    </message>
+    <message>
+        <source>Copying binary: %1</source>
+        <translation>Programm wird kopiert: %1</translation>
+    </message>
+    <message>
+        <source>Copying icon: %1</source>
+        <translation>Symbol wird kopiert: %1</translation>
+    </message>
+    <message>
+        <source>Copying %1 support folder(s)...</source>
+        <translation>%1 Zusatzordner werden kopiert ...</translation>
+    </message>
+    <message>
+        <source>No support folders selected.</source>
+        <translation>Keine Zusatzordner ausgewählt.</translation>
+    </message>
+    <message>
+        <source>Executable permission added to deployed binary.</source>
+        <translation>Ausführungsrecht für das bereitgestellte Programm gesetzt.</translation>
+    </message>
+    <message>
+        <source>Binary already has executable permission.</source>
+        <translation>Programm hat bereits das Ausführungsrecht.</translation>
+    </message>
+    <message>
+        <source>Launching application for verification...</source>
+        <translation>Anwendung wird zur Prüfung gestartet ...</translation>
+    </message>
+    <message>
+        <source>Launch verification failed: %1</source>
+        <translation>Prüfstart fehlgeschlagen: %1</translation>
+    </message>
+    <message>
+        <source>Application launch command completed.</source>
+        <translation>Startbefehl der Anwendung ausgeführt.</translation>
+    </message>
+    <message>
+        <source>Shortcut generated successfully.
+
+Application: %1
+Launcher: %2</source>
+        <translation>Desktop-Verknüpfung erfolgreich erzeugt.
+
+Anwendung: %1
+Starter: %2</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::DeploymentPlan</name>
+    <message>
+        <source>Enable overwrite to replace matching files.</source>
+        <translation>Aktivieren Sie das Überschreiben, um gleichnamige Dateien zu ersetzen.</translation>
+    </message>
+    <message>
+        <source>Application name is too long: its launcher file name would have %1 bytes, more than the %2 a file name may have.</source>
+        <translation>Der Anwendungsname ist zu lang: der Name seiner Starterdatei hätte %1 Bytes, mehr als die %2, die ein Dateiname haben darf.</translation>
+    </message>
+    <message>
+        <source>Cannot make the launcher folder: %1 is in the way and is not a folder.</source>
+        <translation>Der Starterordner kann nicht angelegt werden: %1 steht im Weg und ist kein Ordner.</translation>
+    </message>
+    <message>
+        <source>HOME is empty, so there is no home folder for the desktop launcher.</source>
+        <translation>HOME ist leer, daher gibt es keinen persönlichen Ordner für den Starter.</translation>
+    </message>
+    <message>
+        <source>The home folder &quot;%1&quot; cannot hold the desktop launcher: it must be an absolute path other than &quot;/&quot;.</source>
+        <translation>Der persönliche Ordner „%1“ kann den Starter nicht aufnehmen: er muss ein absoluter Pfad außer „/“ sein.</translation>
+    </message>
+    <message>
+        <source>The home folder %1 does not exist, so there is no place for the desktop launcher.</source>
+        <translation>Der persönliche Ordner %1 existiert nicht, daher gibt es keinen Platz für den Starter.</translation>
+    </message>
+    <message>
+        <source>Cannot write the desktop launcher: %1 is %2, not a regular file.</source>
+        <translation>Der Starter kann nicht geschrieben werden: %1 ist %2, keine reguläre Datei.</translation>
+    </message>
+    <message>
+        <source>Cannot deploy into %1: it is the home folder or a folder that holds it.</source>
+        <translation>In %1 kann nicht bereitgestellt werden: er ist der persönliche Ordner oder ein Ordner, der ihn enthält.</translation>
+    </message>
+    <message>
+        <source>Cannot deploy into %1: it is the Trash, lies inside it or holds it.</source>
+        <translation>In %1 kann nicht bereitgestellt werden: er ist der Papierkorb, liegt darin oder enthält ihn.</translation>
+    </message>
+    <message>
+        <source>Cannot deploy into %1: it is the launcher folder %2, lies inside it or holds it.</source>
+        <translation>In %1 kann nicht bereitgestellt werden: er ist der Starterordner %2, liegt darin oder enthält ihn.</translation>
+    </message>
+    <message>
+        <source>Binary %1</source>
+        <translation>Programm %1</translation>
+    </message>
+    <message>
+        <source>icon %1</source>
+        <translation>Symbol %1</translation>
+    </message>
+    <message>
+        <source>support folder %1</source>
+        <translation>Zusatzordner %1</translation>
+    </message>
+    <message>
+        <source>%1 and %2 would both be deployed as %3.</source>
+        <translation>%1 und %2 würden beide als %3 bereitgestellt.</translation>
+    </message>
+    <message>
+        <source>Binary %1 would lead outside the deployment folder: the link %2 points to %3</source>
+        <translation>Programm %1 würde aus dem Bereitstellungsordner hinausführen: die Verknüpfung %2 zeigt auf %3</translation>
+    </message>
+    <message>
+        <source>Validating project configuration...</source>
+        <translation>Projektkonfiguration wird geprüft ...</translation>
+    </message>
+    <message>
+        <source>Profile filled from AppImage: %1</source>
+        <translation>Profil aus dem AppImage übernommen: %1</translation>
+    </message>
+    <message>
+        <source>Application name is required.</source>
+        <translation>Ein Anwendungsname ist erforderlich.</translation>
+    </message>
+    <message>
+        <source>Binary cannot be used: its name is not valid UTF-8: %1</source>
+        <translation>Programm kann nicht verwendet werden: sein Name ist kein gültiges UTF-8: %1</translation>
+    </message>
+    <message>
+        <source>Binary not found: %1</source>
+        <translation>Programm nicht gefunden: %1</translation>
+    </message>
+    <message>
+        <source>Icon cannot be used: its name is not valid UTF-8: %1</source>
+        <translation>Symbol kann nicht verwendet werden: sein Name ist kein gültiges UTF-8: %1</translation>
+    </message>
+    <message>
+        <source>Icon not found: %1</source>
+        <translation>Symbol nicht gefunden: %1</translation>
+    </message>
+    <message>
+        <source>Icon must be PNG, SVG, XPM, or ICO.</source>
+        <translation>Das Symbol muss PNG, SVG, XPM oder ICO sein.</translation>
+    </message>
+    <message>
+        <source>Support folder cannot be used: its name is not valid UTF-8: %1</source>
+        <translation>Zusatzordner kann nicht verwendet werden: sein Name ist kein gültiges UTF-8: %1</translation>
+    </message>
+    <message>
+        <source>Support folder not found: %1</source>
+        <translation>Zusatzordner nicht gefunden: %1</translation>
+    </message>
+    <message>
+        <source>Multiple support folders use the same directory name: %1</source>
+        <translation>Mehrere Zusatzordner haben denselben Ordnernamen: %1</translation>
+    </message>
+    <message>
+        <source>Parent folder cannot be used: its name is not valid UTF-8: %1</source>
+        <translation>Übergeordneter Ordner kann nicht verwendet werden: sein Name ist kein gültiges UTF-8: %1</translation>
+    </message>
+    <message>
+        <source>Target application directory: %1</source>
+        <translation>Zielordner der Anwendung: %1</translation>
+    </message>
+    <message>
+        <source>Desktop launcher: %1</source>
+        <translation>Starter: %1</translation>
+    </message>
+    <message>
+        <source>Target directory is not empty: %1</source>
+        <translation>Zielordner ist nicht leer: %1</translation>
+    </message>
+    <message>
+        <source>Cannot copy the binary over %1: %2</source>
+        <translation>Das Programm kann nicht kopiert werden, weil an seiner Stelle %1 steht: %2</translation>
+    </message>
+    <message>
+        <source>Cannot copy the icon over %1: %2</source>
+        <translation>Das Symbol kann nicht kopiert werden, weil an seiner Stelle %1 steht: %2</translation>
+    </message>
+    <message>
+        <source>Support folders must be outside the deployment directory: %1</source>
+        <translation>Zusatzordner müssen außerhalb des Bereitstellungsordners liegen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::DesktopEntry</name>
+    <message>
+        <source>Not a desktop entry: %1
+%2</source>
+        <translation>Keine Starterdatei: %1
+%2</translation>
+    </message>
+    <message>
+        <source>It is not plain UTF-8 text.</source>
+        <translation>Sie ist kein reiner UTF-8-Text.</translation>
+    </message>
+    <message>
+        <source>Line %1: a group header must be &quot;[Name]&quot;.</source>
+        <translation>Zeile %1: ein Gruppenkopf muss „[Name]“ lauten.</translation>
+    </message>
+    <message>
+        <source>Line %1: a group name may not hold brackets.</source>
+        <translation>Zeile %1: ein Gruppenname darf keine eckigen Klammern enthalten.</translation>
+    </message>
+    <message>
+        <source>Line %1: the first group must be [Desktop Entry].</source>
+        <translation>Zeile %1: die erste Gruppe muss [Desktop Entry] sein.</translation>
+    </message>
+    <message>
+        <source>Line %1: the group [%2] appears twice.</source>
+        <translation>Zeile %1: die Gruppe [%2] kommt zweimal vor.</translation>
+    </message>
+    <message>
+        <source>Line %1: it is neither a key, a group header nor a comment.</source>
+        <translation>Zeile %1: sie ist weder ein Schlüssel noch ein Gruppenkopf noch ein Kommentar.</translation>
+    </message>
+    <message>
+        <source>Line %1: a key comes before the [Desktop Entry] group.</source>
+        <translation>Zeile %1: ein Schlüssel steht vor der Gruppe [Desktop Entry].</translation>
+    </message>
+    <message>
+        <source>Line %1: &quot;%2&quot; is not a valid key.</source>
+        <translation>Zeile %1: „%2“ ist kein gültiger Schlüssel.</translation>
+    </message>
+    <message>
+        <source>Line %1: the key %2 appears twice in [%3].</source>
+        <translation>Zeile %1: der Schlüssel %2 kommt in [%3] zweimal vor.</translation>
+    </message>
+    <message>
+        <source>It has no [Desktop Entry] group.</source>
+        <translation>Sie hat keine Gruppe [Desktop Entry].</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::ElfExtent</name>
+    <message>
+        <source>the file ends inside its ELF headers</source>
+        <translation>die Datei endet innerhalb ihrer ELF-Köpfe</translation>
+    </message>
+    <message>
+        <source>its ELF %1 entries are too small</source>
+        <translation>die Einträge seiner ELF-Struktur (%1) sind zu klein</translation>
+    </message>
+    <message>
+        <source>its ELF %1 lies outside the file</source>
+        <translation>seine ELF-Struktur (%1) liegt außerhalb der Datei</translation>
+    </message>
+    <message>
+        <source>an ELF %1 lies outside the file</source>
+        <translation>eine ELF-Struktur (%1) liegt außerhalb der Datei</translation>
+    </message>
+    <message>
+        <source>its ELF header names an unknown class or byte order</source>
+        <translation>sein ELF-Kopf nennt eine unbekannte Klasse oder Bytereihenfolge</translation>
+    </message>
+    <message>
+        <source>section header table</source>
+        <translation>Sektionskopftabelle</translation>
+    </message>
+    <message>
+        <source>its ELF section header table lies outside the file</source>
+        <translation>seine ELF-Sektionskopftabelle liegt außerhalb der Datei</translation>
+    </message>
+    <message>
+        <source>program header table</source>
+        <translation>Programmkopftabelle</translation>
+    </message>
+    <message>
+        <source>segment</source>
+        <translation>Segment</translation>
+    </message>
+    <message>
+        <source>section</source>
+        <translation>Sektion</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::FileCopy</name>
+    <message>
+        <source>Not a regular file: %1</source>
+        <translation>Keine reguläre Datei: %1</translation>
+    </message>
+    <message>
+        <source>Cannot copy a file onto itself: %1 and %2 are the same file</source>
+        <translation>Eine Datei kann nicht auf sich selbst kopiert werden: %1 und %2 sind dieselbe Datei</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::FileKinds</name>
+    <message>
+        <source>a named pipe</source>
+        <translation>eine benannte Pipe</translation>
+    </message>
+    <message>
+        <source>a socket</source>
+        <translation>ein Socket</translation>
+    </message>
+    <message>
+        <source>a character device</source>
+        <translation>ein zeichenorientiertes Gerät</translation>
+    </message>
+    <message>
+        <source>a block device</source>
+        <translation>ein blockorientiertes Gerät</translation>
+    </message>
+    <message>
+        <source>a folder</source>
+        <translation>ein Ordner</translation>
+    </message>
+    <message>
+        <source>a special file</source>
+        <translation>eine Spezialdatei</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::GeneratorWorker</name>
+    <message>
+        <source>Unexpected internal error.</source>
+        <translation>Unerwarteter interner Fehler.</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::LauncherFile</name>
+    <message>
+        <source>Moved previous launcher to the Trash: %1</source>
+        <translation>Bisherigen Starter in den Papierkorb verschoben: %1</translation>
+    </message>
+    <message>
+        <source>Desktop launcher validation failed:</source>
+        <translation>Prüfung des Starters fehlgeschlagen:</translation>
+    </message>
+    <message>
+        <source>Cannot make a temporary folder in %1 to check the desktop launcher: %2</source>
+        <translation>In %1 kann kein temporärer Ordner zum Prüfen des Starters angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>Writing desktop launcher...</source>
+        <translation>Starter wird geschrieben ...</translation>
+    </message>
+    <message>
+        <source>Desktop launcher validation passed.</source>
+        <translation>Prüfung des Starters bestanden.</translation>
+    </message>
+    <message>
+        <source>desktop-file-validate not found; validation skipped.</source>
+        <translation>desktop-file-validate nicht gefunden; Prüfung übersprungen.</translation>
+    </message>
+    <message>
+        <source>Application menu database refreshed.</source>
+        <translation>Datenbank des Anwendungsmenüs aktualisiert.</translation>
+    </message>
+    <message>
+        <source>Menu refresh returned a warning; launcher was still created.</source>
+        <translation>Menü aktualisieren ergab eine Warnung; der Starter wurde dennoch angelegt.</translation>
+    </message>
+    <message>
+        <source>update-desktop-database not found; menu refresh skipped.</source>
+        <translation>update-desktop-database nicht gefunden; Menü aktualisieren übersprungen.</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::LauncherProfile</name>
+    <message>
+        <source>Not an application launcher: %1
+Its Type is not Application.</source>
+        <translation>Kein Starter für eine Anwendung: %1
+Sein Type ist nicht Application.</translation>
+    </message>
+    <message>
+        <source>Not an application launcher: %1
+It has no Name.</source>
+        <translation>Kein Starter für eine Anwendung: %1
+Er hat keinen Name.</translation>
+    </message>
+    <message>
+        <source>Profile filled from launcher: %1</source>
+        <translation>Profil aus dem Starter übernommen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::ListCommand</name>
+    <message>
+        <source>Lists the applications deployed with Launchwright, one a line: name, deployment folder and launcher, separated by tabs, then what is missing, if anything. The launchers are the record: nothing else is stored.</source>
+        <translation>Listet die mit Launchwright bereitgestellten Anwendungen auf, eine je Zeile: Name, Bereitstellungsordner und Starter, getrennt durch Tabulatoren, danach, was gegebenenfalls fehlt. Die Starter sind der Nachweis: sonst wird nichts gespeichert.</translation>
+    </message>
+    <message>
+        <source>The command.</source>
+        <translation>Der Befehl.</translation>
+    </message>
+    <message>
+        <source>Print one JSON array with an object for each application.</source>
+        <translation>Ein JSON-Array mit einem Objekt je Anwendung ausgeben.</translation>
+    </message>
+    <message>
+        <source>Unexpected argument &apos;%1&apos;.</source>
+        <translation>Unerwartetes Argument „%1“.</translation>
+    </message>
+    <message>
+        <source>deployment folder missing</source>
+        <translation>Bereitstellungsordner fehlt</translation>
+    </message>
+    <message>
+        <source>program missing</source>
+        <translation>Programm fehlt</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::Path</name>
+    <message>
+        <source>Could not determine the home directory: HOME is not set and the current user has no entry in the user database.</source>
+        <translation>Der persönliche Ordner konnte nicht ermittelt werden: HOME ist nicht gesetzt und der aktuelle Benutzer hat keinen Eintrag in der Benutzerdatenbank.</translation>
+    </message>
+    <message>
+        <source>Could not determine the home directory of user &quot;%1&quot;.</source>
+        <translation>Der persönliche Ordner des Benutzers „%1“ konnte nicht ermittelt werden.</translation>
+    </message>
+    <message>
+        <source>Cannot resolve %1: the current working directory is not available (%2).</source>
+        <translation>%1 kann nicht aufgelöst werden: das aktuelle Arbeitsverzeichnis ist nicht verfügbar (%2).</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::Permissions</name>
+    <message>
+        <source>Cannot make %1 executable: it is %2, not a regular file.</source>
+        <translation>%1 kann nicht ausführbar gemacht werden: es ist %2, keine reguläre Datei.</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::Process</name>
+    <message>
+        <source>[Output cut: only its first 64 KiB are kept.]</source>
+        <translation>[Ausgabe gekürzt: nur die ersten 64 KiB werden behalten.]</translation>
+    </message>
+    <message>
+        <source>1 second</source>
+        <translation>1 Sekunde</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 Sekunden</translation>
+    </message>
+    <message>
+        <source>%1 did not finish within %2 and was stopped.</source>
+        <translation>%1 wurde nicht innerhalb von %2 fertig und wurde beendet.</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::Removal</name>
+    <message>
+        <source>Application name is required.</source>
+        <translation>Ein Anwendungsname ist erforderlich.</translation>
+    </message>
+    <message>
+        <source>%1 was not written by Launchwright, so it is left alone.</source>
+        <translation>%1 wurde nicht von Launchwright geschrieben und bleibt daher unangetastet.</translation>
+    </message>
+    <message>
+        <source>No application named %1 was deployed with Launchwright (looked in %2).</source>
+        <translation>Mit Launchwright wurde keine Anwendung namens %1 bereitgestellt (gesucht in %2).</translation>
+    </message>
+    <message>
+        <source>Target application directory: %1</source>
+        <translation>Zielordner der Anwendung: %1</translation>
+    </message>
+    <message>
+        <source>Desktop launcher: %1</source>
+        <translation>Starter: %1</translation>
+    </message>
+    <message>
+        <source>Refusing to remove %1: its deployment folder %2 is a symbolic link.</source>
+        <translation>%1 wird nicht entfernt: sein Bereitstellungsordner %2 ist eine symbolische Verknüpfung.</translation>
+    </message>
+    <message>
+        <source>Refusing to remove %1: its deployment folder %2 is not a folder.</source>
+        <translation>%1 wird nicht entfernt: sein Bereitstellungsordner %2 ist kein Ordner.</translation>
+    </message>
+    <message>
+        <source>Moved deployment folder to the Trash: %1</source>
+        <translation>Bereitstellungsordner in den Papierkorb verschoben: %1</translation>
+    </message>
+    <message>
+        <source>Deployment folder not found: %1</source>
+        <translation>Bereitstellungsordner nicht gefunden: %1</translation>
+    </message>
+    <message>
+        <source>Moved desktop launcher to the Trash: %1</source>
+        <translation>Starter in den Papierkorb verschoben: %1</translation>
+    </message>
+    <message>
+        <source>Application menu database refreshed.</source>
+        <translation>Datenbank des Anwendungsmenüs aktualisiert.</translation>
+    </message>
+    <message>
+        <source>Menu refresh returned a warning; the launcher was still removed.</source>
+        <translation>Menü aktualisieren ergab eine Warnung; der Starter wurde dennoch entfernt.</translation>
+    </message>
+    <message>
+        <source>update-desktop-database not found; menu refresh skipped.</source>
+        <translation>update-desktop-database nicht gefunden; Menü aktualisieren übersprungen.</translation>
+    </message>
+    <message>
+        <source>Application removed: %1
+
+Moved to the Trash:
+%2</source>
+        <translation>Anwendung entfernt: %1
+
+In den Papierkorb verschoben:
+%2</translation>
+    </message>
+    <message>
+        <source>Refusing to remove %1: its deployment folder %2 is the home folder or a folder above it.</source>
+        <translation>%1 wird nicht entfernt: sein Bereitstellungsordner %2 ist der persönliche Ordner oder ein Ordner darüber.</translation>
+    </message>
+    <message>
+        <source>Refusing to remove %1: its deployment folder %2 lies in the Trash or holds it.</source>
+        <translation>%1 wird nicht entfernt: sein Bereitstellungsordner %2 liegt im Papierkorb oder enthält ihn.</translation>
+    </message>
+    <message>
+        <source>Refusing to remove %1: its deployment folder %2 is the launcher folder, lies in it or holds it.</source>
+        <translation>%1 wird nicht entfernt: sein Bereitstellungsordner %2 ist der Starterordner, liegt darin oder enthält ihn.</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::RemoveCommand</name>
+    <message>
+        <source>Moves an application deployed with Launchwright to the Trash: its deployment folder, whole, and its launcher; then refreshes the menu. The Trash can put both back.</source>
+        <translation>Verschiebt eine mit Launchwright bereitgestellte Anwendung in den Papierkorb: ihren Bereitstellungsordner vollständig und ihren Starter; danach wird das Menü aktualisiert. Aus dem Papierkorb lassen sich beide wiederherstellen.</translation>
+    </message>
+    <message>
+        <source>The command.</source>
+        <translation>Der Befehl.</translation>
+    </message>
+    <message>
+        <source>The application&apos;s name, or its launcher&apos;s file name without &quot;.desktop&quot;, as &quot;list&quot; shows them.</source>
+        <translation>Der Name der Anwendung oder der Dateiname ihres Starters ohne „.desktop“, wie „list“ sie anzeigt.</translation>
+    </message>
+    <message>
+        <source>Run the checks and print what would move; change nothing.</source>
+        <translation>Die Prüfungen ausführen und ausgeben, was verschoben würde; nichts ändern.</translation>
+    </message>
+    <message>
+        <source>Print one JSON object at the end instead of the log lines.</source>
+        <translation>Am Ende ein JSON-Objekt statt der Protokollzeilen ausgeben.</translation>
+    </message>
+    <message>
+        <source>Print no log lines; failures still go to standard error.</source>
+        <translation>Keine Protokollzeilen ausgeben; Fehler gehen weiterhin in die Standardfehlerausgabe.</translation>
+    </message>
+    <message>
+        <source>Missing application name.</source>
+        <translation>Anwendungsname fehlt.</translation>
+    </message>
+    <message>
+        <source>Unexpected argument &apos;%1&apos;.</source>
+        <translation>Unerwartetes Argument „%1“.</translation>
+    </message>
+    <message>
+        <source>Would move to the Trash: %1</source>
+        <translation>Würde in den Papierkorb verschieben: %1</translation>
+    </message>
+    <message>
+        <source>Dry run: nothing was changed.</source>
+        <translation>Probelauf: Es wurde nichts geändert.</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::RunLock</name>
+    <message>
+        <source>Another deployment of %1 is running.</source>
+        <translation>Eine andere Bereitstellung von %1 läuft gerade.</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::RunOutput</name>
+    <message>
+        <source>Use --overwrite to replace matching files.</source>
+        <translation>Verwenden Sie --overwrite, um gleichnamige Dateien zu ersetzen.</translation>
+    </message>
+    <message>
+        <source>Use --overwrite to replace it.</source>
+        <translation>Verwenden Sie --overwrite, um ihn zu ersetzen.</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::SmallFile</name>
+    <message>
+        <source>%1 is %2, not a regular file.</source>
+        <translation>%1 ist %2, keine reguläre Datei.</translation>
+    </message>
+    <message>
+        <source>%1 is too large: more than %2 bytes.</source>
+        <translation>%1 ist zu groß: mehr als %2 Bytes.</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::SquashfsImage</name>
+    <message>
+        <source>out of memory</source>
+        <translation>nicht genug Speicher</translation>
+    </message>
+    <message>
+        <source>its bytes cannot be read</source>
+        <translation>seine Bytes können nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>its compressed data is damaged</source>
+        <translation>seine komprimierten Daten sind beschädigt</translation>
+    </message>
+    <message>
+        <source>it uses a SquashFS feature this program cannot read</source>
+        <translation>es verwendet eine SquashFS-Funktion, die dieses Programm nicht lesen kann</translation>
+    </message>
+    <message>
+        <source>it points past its own end</source>
+        <translation>es verweist über sein eigenes Ende hinaus</translation>
+    </message>
+    <message>
+        <source>no SquashFS image follows its runtime</source>
+        <translation>auf seine Laufzeitumgebung folgt kein SquashFS-Abbild</translation>
+    </message>
+    <message>
+        <source>it is damaged (error %1)</source>
+        <translation>es ist beschädigt (Fehler %1)</translation>
+    </message>
+    <message>
+        <source>its SquashFS image cannot be read (%1: %2)</source>
+        <translation>sein SquashFS-Abbild kann nicht gelesen werden (%1: %2)</translation>
+    </message>
+    <message>
+        <source>top folder</source>
+        <translation>oberster Ordner</translation>
+    </message>
+    <message>
+        <source>folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>a folder in its SquashFS image has more than %1 entries</source>
+        <translation>ein Ordner in seinem SquashFS-Abbild hat mehr als %1 Einträge</translation>
+    </message>
+    <message>
+        <source>entry</source>
+        <translation>Eintrag</translation>
+    </message>
+    <message>
+        <source>super block</source>
+        <translation>Superblock</translation>
+    </message>
+    <message>
+        <source>its SquashFS image is cut short</source>
+        <translation>sein SquashFS-Abbild ist abgeschnitten</translation>
+    </message>
+    <message>
+        <source>compressor</source>
+        <translation>Kompressor</translation>
+    </message>
+    <message>
+        <source>compressor options</source>
+        <translation>Kompressoroptionen</translation>
+    </message>
+    <message>
+        <source>fragment table</source>
+        <translation>Fragmenttabelle</translation>
+    </message>
+    <message>
+        <source>links inside its SquashFS image loop at %1</source>
+        <translation>Verknüpfungen in seinem SquashFS-Abbild bilden bei %1 eine Schleife</translation>
+    </message>
+    <message>
+        <source>file</source>
+        <translation>Datei</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::Trash</name>
+    <message>
+        <source>Could not move %1 to the Trash, so it was left in place.
+%2</source>
+        <translation>%1 konnte nicht in den Papierkorb verschoben werden und wurde daher an seinem Platz gelassen.
+%2</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::TreeCopy</name>
+    <message>
+        <source>Is %1: only files, folders and links are copied</source>
+        <translation>Ist %1: nur Dateien, Ordner und Verknüpfungen werden kopiert</translation>
+    </message>
+    <message>
+        <source>of an unknown kind</source>
+        <translation>von unbekannter Art</translation>
+    </message>
+    <message>
+        <source>Is the destination of this copy: a folder is not copied into itself</source>
+        <translation>Ist das Ziel dieser Kopie: ein Ordner wird nicht in sich selbst kopiert</translation>
+    </message>
+    <message>
+        <source>Could not copy 1 entry of %1 to %2:</source>
+        <translation>1 Eintrag von %1 konnte nicht nach %2 kopiert werden:</translation>
+    </message>
+    <message>
+        <source>Could not copy %1 entries of %2 to %3:</source>
+        <translation>%1 Einträge von %2 konnten nicht nach %3 kopiert werden:</translation>
     </message>
 </context>
 </TS>

@@ -10,9 +10,10 @@ namespace launchwright {
 void command_usage_error(const QString &command, const QString &text)
 {
     const QString name = QCoreApplication::applicationName();
-    std::fputs(
-        qPrintable(QStringLiteral("%1: %2\nTry '%1 %3 --help' for more information.\n").arg(name, text, command)),
-        stderr);
+    const QString hint =
+        QCoreApplication::translate("launchwright::CommandLine", "Try '%1 %2 --help' for more information.")
+            .arg(name, command);
+    std::fputs(qPrintable(QStringLiteral("%1: %2\n%3\n").arg(name, text, hint)), stderr);
     std::exit(exit_usage);
 }
 

@@ -5,6 +5,7 @@
 #include "deploy/launcher/launcher_record.h"
 
 #include <QCommandLineParser>
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,21 +27,28 @@ void write_out(const QByteArray &bytes)
 int list_command(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Lists the applications deployed with Launchwright, one a line: name, deployment folder and "
-                       "launcher, separated by tabs, then what is missing, if anything. The launchers are the "
-                       "record: nothing else is stored."));
-    parser.addPositionalArgument(QStringLiteral("list"), QStringLiteral("The command."), QStringLiteral("list"));
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "launchwright::ListCommand",
+        "Lists the applications deployed with Launchwright, one a line: name, deployment folder and "
+        "launcher, separated by tabs, then what is missing, if anything. The launchers are the "
+        "record: nothing else is stored."));
+    parser.addPositionalArgument(QStringLiteral("list"),
+                                 QCoreApplication::translate("launchwright::ListCommand", "The command."),
+                                 QStringLiteral("list"));
     const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption json({QStringLiteral("json")},
-                                  QStringLiteral("Print one JSON array with an object for each application."));
+    const QCommandLineOption json(
+        {QStringLiteral("json")},
+        QCoreApplication::translate("launchwright::ListCommand",
+                                    "Print one JSON array with an object for each application."));
     parser.addOption(json);
     if (!parser.parse(arguments))
         command_usage_error(QStringLiteral("list"), parser.errorText());
     if (parser.isSet(help))
         parser.showHelp(exit_success);
     if (const QStringList positional = parser.positionalArguments(); positional.size() > 1)
-        command_usage_error(QStringLiteral("list"), QStringLiteral("Unexpected argument '%1'.").arg(positional.at(1)));
+        command_usage_error(QStringLiteral("list"),
+                            QCoreApplication::translate("launchwright::ListCommand", "Unexpected argument '%1'.")
+                                .arg(positional.at(1)));
 
     std::vector<DeployedApplication> applications;
     try {
@@ -65,9 +73,9 @@ int list_command(const QStringList &arguments)
         // awk. A missing folder takes its program with it, so it is said once.
         QStringList fields{application.name, application.deployment_folder.text(), application.launcher.text()};
         if (folder_missing)
-            fields << QStringLiteral("deployment folder missing");
+            fields << QCoreApplication::translate("launchwright::ListCommand", "deployment folder missing");
         else if (program_missing)
-            fields << QStringLiteral("program missing");
+            fields << QCoreApplication::translate("launchwright::ListCommand", "program missing");
         lines += fields.join(u'\t').toUtf8() + '\n';
     }
     write_out(parser.isSet(json) ? QJsonDocument(array).toJson(QJsonDocument::Indented) : lines);

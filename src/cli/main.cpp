@@ -66,7 +66,8 @@ struct Invocation final {
     QString message = QStringLiteral("%1: %2\n").arg(name, text);
     if (!hint.isEmpty())
         message += hint + u'\n';
-    message += QStringLiteral("Try '%1 --help' for more information.\n").arg(name);
+    message +=
+        QCoreApplication::translate("launchwright::Cli", "Try '%1 --help' for more information.").arg(name) + u'\n';
     std::fputs(qPrintable(message), stderr);
     std::exit(exit_usage);
 }
@@ -85,25 +86,29 @@ QString option_hints(const QStringList &unknown, const QList<QCommandLineOption>
     QStringList hints;
     for (const QString &typed : unknown) {
         if (const QString nearest = nearest_name(typed, known); !nearest.isEmpty())
-            hints << QStringLiteral("Did you mean --%1?").arg(nearest);
+            hints << QCoreApplication::translate("launchwright::Cli", "Did you mean --%1?").arg(nearest);
     }
     return hints.join(u'\n');
 }
 
-// Shown after the options by --help.
-const char *const help_epilogue = R"(
-Exit status:
-  0    Deployed (with --dry-run: the checks passed).
-  1    The deployment was refused or failed; the message is on standard error.
-  2    The command line was wrong.
-  130  Stopped by Ctrl+C at the next safe point (143 for SIGTERM).
-
-Example:
-  launchwright-cli deploy --name "My Tool" --binary build/mytool --icon art/mytool.svg \
-      --support build/assets --parent ~/Apps --overwrite
-
-See man launchwright-cli.
-)";
+// Shown after the options by --help. Plain literals, not a raw string:
+// lupdate reads only those.
+const char *const help_epilogue =
+    QT_TRANSLATE_NOOP("launchwright::Cli", "\n"
+                                           "Exit status:\n"
+                                           "  0    Deployed (with --dry-run: the checks passed).\n"
+                                           "  1    The deployment was refused or failed; the message is on "
+                                           "standard error.\n"
+                                           "  2    The command line was wrong.\n"
+                                           "  130  Stopped by Ctrl+C at the next safe point (143 for "
+                                           "SIGTERM).\n"
+                                           "\n"
+                                           "Example:\n"
+                                           "  launchwright-cli deploy --name \"My Tool\" --binary "
+                                           "build/mytool --icon art/mytool.svg \\\n"
+                                           "      --support build/assets --parent ~/Apps --overwrite\n"
+                                           "\n"
+                                           "See man launchwright-cli.\n");
 
 // Reads the command line; a usage error ends the program with status 2, and
 // --help and --version end it with 0 after printing.
@@ -112,71 +117,99 @@ Invocation parse_command_line(const QStringList &arguments)
     QCommandLineParser parser;
     parser.setApplicationDescription(QCoreApplication::translate(
         "launchwright::Cli", "Deploys a program into a folder named after it and adds it to the application menu."));
-    parser.addPositionalArgument(QStringLiteral("command"),
-                                 QStringLiteral("deploy; or list, or remove NAME (see their own --help)."),
-                                 QStringLiteral("deploy"));
+    // The argument's name is only a label in --help's list; the command words
+    // are typed, and never translated.
+    parser.addPositionalArgument(
+        QCoreApplication::translate("launchwright::Cli", "command"),
+        QCoreApplication::translate("launchwright::Cli", "deploy; or list, or remove NAME (see their own --help)."),
+        QStringLiteral("deploy"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
     // With AppImage reading built in, an AppImage's own entry supplies the
     // name and icon; the help says which kind of build this is.
     const bool reads_appimages = appimage_reading_available();
     const QString required_unless_appimage =
-        reads_appimages ? QStringLiteral("required unless the program is an AppImage that gives one")
-                        : QStringLiteral("required");
-    const QCommandLineOption name({QStringLiteral("name")},
-                                  QStringLiteral("The application's name; it also names the deployment folder "
-                                                 "and the launcher (%1).")
-                                      .arg(required_unless_appimage),
-                                  QStringLiteral("NAME"));
+        reads_appimages ? QCoreApplication::translate("launchwright::Cli",
+                                                      "required unless the program is an AppImage that gives one")
+                        : QCoreApplication::translate("launchwright::Cli", "required");
+    const QCommandLineOption name(
+        {QStringLiteral("name")},
+        QCoreApplication::translate("launchwright::Cli", "The application's name; it also names the deployment folder "
+                                                         "and the launcher (%1).")
+            .arg(required_unless_appimage),
+        QStringLiteral("NAME"));
     const QCommandLineOption binary(
         {QStringLiteral("binary")},
-        reads_appimages ? QStringLiteral("The program to deploy: a compiled executable, an executable script or an "
-                                         "AppImage, whose own name, descriptions, categories, keywords and icon fill "
-                                         "the options not given (required).")
-                        : QStringLiteral("The program to deploy: a compiled executable or an executable script "
-                                         "(required). This build does not read AppImages' own names and icons."),
+        reads_appimages
+            ? QCoreApplication::translate("launchwright::Cli",
+                                          "The program to deploy: a compiled executable, an executable script or an "
+                                          "AppImage, whose own name, descriptions, categories, keywords and icon fill "
+                                          "the options not given (required).")
+            : QCoreApplication::translate("launchwright::Cli",
+                                          "The program to deploy: a compiled executable or an executable script "
+                                          "(required). This build does not read AppImages' own names and icons."),
         QStringLiteral("FILE"));
-    const QCommandLineOption icon({QStringLiteral("icon")},
-                                  QStringLiteral("Its icon: PNG, SVG, XPM or ICO (%1).").arg(required_unless_appimage),
-                                  QStringLiteral("FILE"));
-    const QCommandLineOption generic_name({QStringLiteral("generic-name")},
-                                          QStringLiteral("The generic name shown in the menu (default: the name)."),
-                                          QStringLiteral("TEXT"));
-    const QCommandLineOption comment({QStringLiteral("comment")},
-                                     QStringLiteral("The description (default: \"Launch NAME.\")."),
-                                     QStringLiteral("TEXT"));
-    const QCommandLineOption parent({QStringLiteral("parent")},
-                                    QStringLiteral("The folder the deployment folder is made in (default: HOME)."),
-                                    QStringLiteral("DIR"));
+    const QCommandLineOption icon(
+        {QStringLiteral("icon")},
+        QCoreApplication::translate("launchwright::Cli", "Its icon: PNG, SVG, XPM or ICO (%1).")
+            .arg(required_unless_appimage),
+        QStringLiteral("FILE"));
+    const QCommandLineOption generic_name(
+        {QStringLiteral("generic-name")},
+        QCoreApplication::translate("launchwright::Cli", "The generic name shown in the menu (default: the name)."),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption comment(
+        {QStringLiteral("comment")},
+        QCoreApplication::translate("launchwright::Cli", "The description (default: \"Launch NAME.\")."),
+        QStringLiteral("TEXT"));
+    const QCommandLineOption parent(
+        {QStringLiteral("parent")},
+        QCoreApplication::translate("launchwright::Cli",
+                                    "The folder the deployment folder is made in (default: HOME)."),
+        QStringLiteral("DIR"));
     const QCommandLineOption categories(
         {QStringLiteral("categories")},
-        QStringLiteral("Menu categories, separated by ';' (default: %1).").arg(QString::fromUtf16(DEFAULT_CATEGORIES)),
+        QCoreApplication::translate("launchwright::Cli", "Menu categories, separated by ';' (default: %1).")
+            .arg(QString::fromUtf16(DEFAULT_CATEGORIES)),
         QStringLiteral("TEXT"));
-    const QCommandLineOption keywords({QStringLiteral("keywords")},
-                                      QStringLiteral("Search keywords, separated by ';'."), QStringLiteral("TEXT"));
-    const QCommandLineOption terminal({QStringLiteral("terminal")}, QStringLiteral("Run the program in a terminal."));
-    const QCommandLineOption support({QStringLiteral("support")},
-                                     QStringLiteral("A support folder copied whole next to the program; repeat for "
-                                                    "more."),
-                                     QStringLiteral("DIR"));
-    const QCommandLineOption overwrite({QStringLiteral("overwrite")},
-                                       QStringLiteral("Write into a deployment folder that already holds files, "
-                                                      "replacing matching ones; a support folder that is replaced "
-                                                      "goes to the Trash."));
-    const QCommandLineOption launch({QStringLiteral("launch")},
-                                    QStringLiteral("Start the deployed program once as a check."));
-    const QCommandLineOption dry_run({QStringLiteral("dry-run")},
-                                     QStringLiteral("Run the checks and print the plan: what would be copied, and "
-                                                    "replaced or moved to the Trash; change nothing."));
-    const QCommandLineOption json({QStringLiteral("json")},
-                                  QStringLiteral("Print one JSON object at the end instead of the log lines."));
-    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
-                                   QStringLiteral("Print neither log lines nor a progress bar; failures still go "
-                                                  "to standard error."));
+    const QCommandLineOption keywords(
+        {QStringLiteral("keywords")},
+        QCoreApplication::translate("launchwright::Cli", "Search keywords, separated by ';'."), QStringLiteral("TEXT"));
+    const QCommandLineOption terminal(
+        {QStringLiteral("terminal")},
+        QCoreApplication::translate("launchwright::Cli", "Run the program in a terminal."));
+    const QCommandLineOption support(
+        {QStringLiteral("support")},
+        QCoreApplication::translate("launchwright::Cli",
+                                    "A support folder copied whole next to the program; repeat for "
+                                    "more."),
+        QStringLiteral("DIR"));
+    const QCommandLineOption overwrite(
+        {QStringLiteral("overwrite")},
+        QCoreApplication::translate("launchwright::Cli", "Write into a deployment folder that already holds files, "
+                                                         "replacing matching ones; a support folder that is replaced "
+                                                         "goes to the Trash."));
+    const QCommandLineOption launch(
+        {QStringLiteral("launch")},
+        QCoreApplication::translate("launchwright::Cli", "Start the deployed program once as a check."));
+    const QCommandLineOption dry_run(
+        {QStringLiteral("dry-run")},
+        QCoreApplication::translate("launchwright::Cli", "Run the checks and print the plan: what would be copied, and "
+                                                         "replaced or moved to the Trash; change nothing."));
+    const QCommandLineOption json(
+        {QStringLiteral("json")},
+        QCoreApplication::translate("launchwright::Cli", "Print one JSON object at the end instead of the log lines."));
+    const QCommandLineOption quiet(
+        {QStringLiteral("q"), QStringLiteral("quiet")},
+        QCoreApplication::translate("launchwright::Cli",
+                                    "Print neither log lines nor a progress bar; failures still go "
+                                    "to standard error."));
     const QCommandLineOption from_launcher(
         {QStringLiteral("from-launcher")},
-        QStringLiteral("Take the profile from a desktop launcher, such as one this program wrote, to deploy the "
-                       "application again; the options given beside it win."),
+        QCoreApplication::translate(
+            "launchwright::Cli",
+            "Take the profile from a desktop launcher, such as one this program wrote, to deploy the "
+            "application again; the options given beside it win."),
         QStringLiteral("FILE"));
     const QList<QCommandLineOption> options{name,       binary,   icon,     generic_name, comment,   parent,
                                             categories, keywords, terminal, support,      overwrite, launch,
@@ -186,7 +219,8 @@ Invocation parse_command_line(const QStringList &arguments)
     if (!parser.parse(arguments))
         usage_error(parser.errorText(), option_hints(parser.unknownOptionNames(), options + QList{help, version}));
     if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText() + QString::fromUtf8(help_epilogue)), stdout);
+        std::fputs(qPrintable(parser.helpText() + QCoreApplication::translate("launchwright::Cli", help_epilogue)),
+                   stdout);
         std::exit(exit_success);
     }
     if (parser.isSet(version))
@@ -194,19 +228,23 @@ Invocation parse_command_line(const QStringList &arguments)
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        usage_error(QStringLiteral("Missing command: deploy, list or remove."));
+        usage_error(QCoreApplication::translate("launchwright::Cli", "Missing command: deploy, list or remove."));
     if (positional.first() != u"deploy") {
         const QString nearest = nearest_name(
             positional.first(), {QStringLiteral("deploy"), QStringLiteral("list"), QStringLiteral("remove")});
-        usage_error(QStringLiteral("Unknown command '%1'.").arg(positional.first()),
-                    nearest.isEmpty() ? QString() : QStringLiteral("Did you mean %1?").arg(nearest));
+        usage_error(QCoreApplication::translate("launchwright::Cli", "Unknown command '%1'.").arg(positional.first()),
+                    nearest.isEmpty()
+                        ? QString()
+                        : QCoreApplication::translate("launchwright::Cli", "Did you mean %1?").arg(nearest));
     }
     if (positional.size() > 1)
-        usage_error(QStringLiteral("Unexpected argument '%1'.").arg(positional.at(1)));
+        usage_error(
+            QCoreApplication::translate("launchwright::Cli", "Unexpected argument '%1'.").arg(positional.at(1)));
     for (const QCommandLineOption *single :
          {&name, &binary, &icon, &generic_name, &comment, &parent, &categories, &keywords, &from_launcher}) {
         if (parser.values(*single).size() > 1)
-            usage_error(QStringLiteral("Option --%1 given twice.").arg(single->names().first()));
+            usage_error(QCoreApplication::translate("launchwright::Cli", "Option --%1 given twice.")
+                            .arg(single->names().first()));
     }
     Invocation invocation;
     std::optional<LauncherProfile> profile;
@@ -228,7 +266,7 @@ Invocation parse_command_line(const QStringList &arguments)
     // An unreadable launcher is reported as the run's failure instead. The
     // name and the icon may still come from an AppImage, which is read later.
     if (invocation.launcher_failure.isEmpty() && !binary_file)
-        usage_error(QStringLiteral("Missing option --binary."));
+        usage_error(QCoreApplication::translate("launchwright::Cli", "Missing option --binary."));
 
     invocation.form = FormValues{
         .app_name = app_name.value_or(QString()),
@@ -346,7 +384,8 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
     QJsonArray copy_list;
     QJsonArray replace_list;
     for (const CopyStep &copy : plan->copies) {
-        output.print(QStringLiteral("Would copy: %1 -> %2").arg(copy.source.text(), copy.destination.text()));
+        output.print(QCoreApplication::translate("launchwright::Cli", "Would copy: %1 -> %2")
+                         .arg(copy.source.text(), copy.destination.text()));
         copy_list.append(QJsonObject{{QStringLiteral("source"), copy.source.text()},
                                      {QStringLiteral("destination"), copy.destination.text()}});
     }
@@ -356,9 +395,11 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
     // A support folder is not overwritten but moved to the Trash whole,
     // which the user may want to know before the run.
     const auto would_replace = [&](const Path &destination, bool to_trash) {
-        output.print(to_trash
-                         ? QStringLiteral("Would replace: %1 (the one there goes to the Trash)").arg(destination.text())
-                         : QStringLiteral("Would replace: %1").arg(destination.text()));
+        output.print(
+            to_trash ? QCoreApplication::translate("launchwright::Cli",
+                                                   "Would replace: %1 (the one there goes to the Trash)")
+                           .arg(destination.text())
+                     : QCoreApplication::translate("launchwright::Cli", "Would replace: %1").arg(destination.text()));
         replace_list.append(destination.text());
     };
     for (const CopyStep &copy : plan->copies) {
@@ -367,7 +408,7 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
     }
     if (plan->replaces_launcher)
         would_replace(plan->launcher_path, false);
-    const QString message = QStringLiteral("Dry run: nothing was changed.");
+    const QString message = QCoreApplication::translate("launchwright::Cli", "Dry run: nothing was changed.");
     output.print(message);
 
     QJsonObject result = result_object(QStringLiteral("success"), message);
@@ -475,12 +516,13 @@ int main(int argc, char *argv[])
         }
     }
     if (!invocation.name_given && trim_text(invocation.form.app_name).isEmpty())
-        usage_error(QStringLiteral("Missing option --name."));
+        usage_error(QCoreApplication::translate("launchwright::Cli", "Missing option --name."));
     if (!invocation.icon_given && trim_text(invocation.form.icon).isEmpty()) {
         const QString problem = appimage_icon_problem(invocation.form);
-        usage_error(problem.isEmpty()
-                        ? QStringLiteral("Missing option --icon.")
-                        : QStringLiteral("Missing option --icon (the AppImage gives none: %1).").arg(problem));
+        usage_error(problem.isEmpty() ? QCoreApplication::translate("launchwright::Cli", "Missing option --icon.")
+                                      : QCoreApplication::translate(
+                                            "launchwright::Cli", "Missing option --icon (the AppImage gives none: %1).")
+                                            .arg(problem));
     }
     if (invocation.from_launcher)
         output.log(profile_filled_text(*invocation.from_launcher));

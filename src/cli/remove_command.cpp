@@ -46,20 +46,31 @@ int remove_command(const QStringList &arguments)
 {
     const QString command = QStringLiteral("remove");
     QCommandLineParser parser;
-    parser.setApplicationDescription(
-        QStringLiteral("Moves an application deployed with Launchwright to the Trash: its deployment folder, whole, "
-                       "and its launcher; then refreshes the menu. The Trash can put both back."));
-    parser.addPositionalArgument(QStringLiteral("remove"), QStringLiteral("The command."), QStringLiteral("remove"));
-    parser.addPositionalArgument(QStringLiteral("NAME"),
-                                 QStringLiteral("The application's name, or its launcher's file name without "
-                                                "\".desktop\", as \"list\" shows them."));
+    parser.setApplicationDescription(QCoreApplication::translate(
+        "launchwright::RemoveCommand",
+        "Moves an application deployed with Launchwright to the Trash: its deployment folder, whole, "
+        "and its launcher; then refreshes the menu. The Trash can put both back."));
+    parser.addPositionalArgument(QStringLiteral("remove"),
+                                 QCoreApplication::translate("launchwright::RemoveCommand", "The command."),
+                                 QStringLiteral("remove"));
+    parser.addPositionalArgument(
+        QStringLiteral("NAME"),
+        QCoreApplication::translate("launchwright::RemoveCommand",
+                                    "The application's name, or its launcher's file name without "
+                                    "\".desktop\", as \"list\" shows them."));
     const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption dry_run({QStringLiteral("dry-run")},
-                                     QStringLiteral("Run the checks and print what would move; change nothing."));
-    const QCommandLineOption json({QStringLiteral("json")},
-                                  QStringLiteral("Print one JSON object at the end instead of the log lines."));
-    const QCommandLineOption quiet({QStringLiteral("q"), QStringLiteral("quiet")},
-                                   QStringLiteral("Print no log lines; failures still go to standard error."));
+    const QCommandLineOption dry_run(
+        {QStringLiteral("dry-run")},
+        QCoreApplication::translate("launchwright::RemoveCommand",
+                                    "Run the checks and print what would move; change nothing."));
+    const QCommandLineOption json(
+        {QStringLiteral("json")},
+        QCoreApplication::translate("launchwright::RemoveCommand",
+                                    "Print one JSON object at the end instead of the log lines."));
+    const QCommandLineOption quiet(
+        {QStringLiteral("q"), QStringLiteral("quiet")},
+        QCoreApplication::translate("launchwright::RemoveCommand",
+                                    "Print no log lines; failures still go to standard error."));
     parser.addOptions({dry_run, json, quiet});
     if (!parser.parse(arguments))
         command_usage_error(command, parser.errorText());
@@ -67,9 +78,12 @@ int remove_command(const QStringList &arguments)
         parser.showHelp(exit_success);
     const QStringList positional = parser.positionalArguments();
     if (positional.size() < 2)
-        command_usage_error(command, QStringLiteral("Missing application name."));
+        command_usage_error(command,
+                            QCoreApplication::translate("launchwright::RemoveCommand", "Missing application name."));
     if (positional.size() > 2)
-        command_usage_error(command, QStringLiteral("Unexpected argument '%1'.").arg(positional.at(2)));
+        command_usage_error(command,
+                            QCoreApplication::translate("launchwright::RemoveCommand", "Unexpected argument '%1'.")
+                                .arg(positional.at(2)));
     const QString name = positional.at(1);
 
     RunOutput output(RunOutput::Mode{.json = parser.isSet(json), .quiet = parser.isSet(quiet)});
@@ -85,8 +99,10 @@ int remove_command(const QStringList &arguments)
     if (parser.isSet(dry_run)) {
         const QStringList moves = moves_of(*removal);
         for (const QString &path : moves)
-            output.print(QStringLiteral("Would move to the Trash: %1").arg(path));
-        const QString message = QStringLiteral("Dry run: nothing was changed.");
+            output.print(
+                QCoreApplication::translate("launchwright::RemoveCommand", "Would move to the Trash: %1").arg(path));
+        const QString message =
+            QCoreApplication::translate("launchwright::RemoveCommand", "Dry run: nothing was changed.");
         output.print(message);
         QJsonObject result = result_object(QStringLiteral("success"), message, removal);
         result.insert(QStringLiteral("moves"), QJsonArray::fromStringList(moves));

@@ -1,5 +1,6 @@
 #include "cli/run_output.h"
 
+#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -15,10 +16,15 @@ constexpr int bar_width = 30;
 
 // The engine words its refusals for the window, whose switch is the check
 // box "Overwrite matching files"; on the command line that switch is
-// --overwrite.
+// --overwrite. The engine's hints are lines of their own, translated apart,
+// so they are found in any language.
 QString for_command_line(QString message)
 {
-    message.replace(QStringLiteral("Enable overwrite to replace"), QStringLiteral("Use --overwrite to replace"));
+    message.replace(
+        QCoreApplication::translate("launchwright::DeploymentPlan", "Enable overwrite to replace matching files."),
+        QCoreApplication::translate("launchwright::RunOutput", "Use --overwrite to replace matching files."));
+    message.replace(QCoreApplication::translate("launchwright::Deployment", "Enable overwrite to replace it."),
+                    QCoreApplication::translate("launchwright::RunOutput", "Use --overwrite to replace it."));
     return message;
 }
 

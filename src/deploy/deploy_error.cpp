@@ -3,6 +3,8 @@
 #include "deploy/system/posix.h"
 #include "deploy/system/system_failure.h"
 
+#include <QCoreApplication>
+
 namespace launchwright {
 
 QString system_error_text(int error, const QString &path)
@@ -18,6 +20,11 @@ void throw_system_error(int error, const QString &path)
 void throw_system_error(const SystemFailure &failure)
 {
     throw_system_error(failure.error, failure.path.text());
+}
+
+QString stopped_text()
+{
+    return QCoreApplication::translate("launchwright::DeployError", "Deployment stopped before it finished.");
 }
 
 void stop_point(const std::stop_token &stop)

@@ -36,10 +36,7 @@ QString system_error_text(int error, const QString &path);
 [[noreturn]] void throw_system_error(const SystemFailure &failure);
 
 // The text a run ends with when it was stopped at a safe point.
-inline QString stopped_text()
-{
-    return QStringLiteral("Deployment stopped before it finished.");
-}
+QString stopped_text();
 
 // Ends the run with stopped_text() when a stop was asked for; what is done
 // stays done.

@@ -11,6 +11,8 @@
 #include "deploy/system/permissions.h"
 #include "deploy/system/trash.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace launchwright {
@@ -46,17 +48,23 @@ void copy_support_folder(const GeneratorConfig &config, const CopyStep &step, st
     // makes the tree copy fail because the name is taken.
     if (status_of(step.destination)) {
         if (!config.overwrite)
-            throw DeployError(QStringLiteral("Support folder already exists: %1\nEnable overwrite to replace it.")
-                                  .arg(step.destination.text()));
+            // The hint is a line of its own, translated apart: the command
+            // line puts its own switch in its place.
+            throw DeployError(
+                QCoreApplication::translate("launchwright::Deployment", "Support folder already exists: %1")
+                    .arg(step.destination.text()) +
+                u'\n' + QCoreApplication::translate("launchwright::Deployment", "Enable overwrite to replace it."));
         // Whatever stands there (a folder, a file, or a link, which goes as a
         // link) is moved aside whole, never deleted: it may hold files the
         // user made, and one rename is not stopped halfway by a read-only
         // folder inside.
         move_to_trash(step.destination);
         reporter.log(
-            QStringLiteral("Moved previous support folder to the Trash: %1").arg(step.destination.final_name()));
+            QCoreApplication::translate("launchwright::Deployment", "Moved previous support folder to the Trash: %1")
+                .arg(step.destination.final_name()));
     }
-    reporter.log(QStringLiteral("Copying support folder: %1").arg(step.source.final_name()));
+    reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying support folder: %1")
+                     .arg(step.source.final_name()));
     const int before = support_progress(index, count);
     const int after = support_progress(index + 1, count);
     TreeCopyOptions options;
@@ -88,7 +96,7 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
         // It arrives with its folder below; its point of the bar is still
         // reached here, where its own copy would have been.
         stop_point(reporter.stop);
-        reporter.log(QStringLiteral("Binary is inside support folder %1: %2")
+        reporter.log(QCoreApplication::translate("launchwright::Deployment", "Binary is inside support folder %1: %2")
                          .arg(plan.support_copies().at(inside->support).source.final_name(), inside->relative_path));
         reporter.progress(progress::files_copied);
     }
@@ -99,19 +107,22 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
         switch (step.kind) {
         case CopyStep::Kind::program:
             stop_point(reporter.stop);
-            reporter.log(QStringLiteral("Copying binary: %1").arg(step.source.final_name()));
+            reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying binary: %1")
+                             .arg(step.source.final_name()));
             copy_file(step.source, step.destination, reporter.stop);
             reporter.progress(progress::files_copied);
             break;
         case CopyStep::Kind::icon:
             stop_point(reporter.stop);
-            reporter.log(QStringLiteral("Copying icon: %1").arg(step.source.final_name()));
+            reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying icon: %1")
+                             .arg(step.source.final_name()));
             copy_file(step.source, step.destination, reporter.stop);
             reporter.progress(progress::files_copied);
             break;
         case CopyStep::Kind::support_folder:
             if (folders_copied == 0)
-                reporter.log(QStringLiteral("Copying %1 support folder(s)...").arg(folder_count));
+                reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying %1 support folder(s)...")
+                                 .arg(folder_count));
             stop_point(reporter.stop);
             copy_support_folder(config, step, folders_copied, folder_count, reporter);
             ++folders_copied;
@@ -119,15 +130,17 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
         }
     }
     if (folder_count == 0) {
-        reporter.log(QStringLiteral("No support folders selected."));
+        reporter.log(QCoreApplication::translate("launchwright::Deployment", "No support folders selected."));
         reporter.progress(progress::support_copied);
     }
 
     stop_point(reporter.stop);
     if (ensure_executable(plan.binary_target))
-        reporter.log(QStringLiteral("Executable permission added to deployed binary."));
+        reporter.log(
+            QCoreApplication::translate("launchwright::Deployment", "Executable permission added to deployed binary."));
     else
-        reporter.log(QStringLiteral("Binary already has executable permission."));
+        reporter.log(
+            QCoreApplication::translate("launchwright::Deployment", "Binary already has executable permission."));
 
     stop_point(reporter.stop);
     run_launcher_stage(config, plan, reporter);
@@ -135,15 +148,19 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
 
     if (config.launch_after) {
         stop_point(reporter.stop);
-        reporter.log(QStringLiteral("Launching application for verification..."));
+        reporter.log(
+            QCoreApplication::translate("launchwright::Deployment", "Launching application for verification..."));
         if (const auto failure = start_detached(plan.binary_target, plan.target_dir))
-            reporter.log(QStringLiteral("Launch verification failed: %1").arg(*failure));
+            reporter.log(QCoreApplication::translate("launchwright::Deployment", "Launch verification failed: %1")
+                             .arg(*failure));
         else
-            reporter.log(QStringLiteral("Application launch command completed."));
+            reporter.log(
+                QCoreApplication::translate("launchwright::Deployment", "Application launch command completed."));
     }
     reporter.progress(progress::finished);
 
-    return QStringLiteral("Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2")
+    return QCoreApplication::translate("launchwright::Deployment",
+                                       "Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2")
         .arg(plan.target_dir.text(), plan.launcher_path.text());
 }
 

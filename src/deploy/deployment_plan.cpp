@@ -12,6 +12,7 @@
 #include "deploy/system/trash.h"
 #include "deploy/system/xdg_folders.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSet>
 
@@ -67,22 +68,25 @@ bool has_entries(const Path &folder)
 // names a different file: "par\xff" would become a new folder "par\uFFFD"
 // beside the user's. So a path whose text holds U+FFFD is refused unless a
 // file of exactly that name exists (a name that really holds the character).
-void refuse_undecodable(const Path &path, const QString &what)
+// `refusal` is the whole sentence for that path, with %1 for it, so that a
+// translation words each kind of path as a whole.
+void refuse_undecodable(const Path &path, const char *refusal)
 {
     if (path.text().contains(QChar::ReplacementCharacter) && !status_of(path, false))
-        throw DeployError(QStringLiteral("%1 cannot be used: its name is not valid UTF-8: %2").arg(what, path.text()));
+        throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", refusal).arg(path.text()));
 }
 
 // Only a regular file at the executable's or icon's place is overwritten,
 // and a symbolic link there is replaced as a link; anything else would
 // receive the copy inside it or be written to, so it is refused before
-// anything is created.
-void refuse_non_file(const Path &target, const QString &what)
+// anything is created. `refusal` is the whole sentence, with %1 for the kind
+// of file in the way and %2 for its path.
+void refuse_non_file(const Path &target, const char *refusal)
 {
     const auto st = status_of(target, false);
     if (st && !S_ISREG(st->st_mode) && !S_ISLNK(st->st_mode))
-        throw DeployError(
-            QStringLiteral("Cannot copy the %1 over %2: %3").arg(what, kind_of_mode(st->st_mode), target.text()));
+        throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", refusal)
+                              .arg(kind_of_mode(st->st_mode), target.text()));
 }
 
 // Whether the support folder and the deployment folder overlap: the same,
@@ -104,10 +108,12 @@ void check_launcher_name(const QString &app_folder_name)
 {
     const qsizetype size = QFile::encodeName(app_folder_name + QStringLiteral(".desktop")).size();
     if (size > NAME_MAX)
-        throw DeployError(QStringLiteral("Application name is too long: its launcher file name would have %1 bytes, "
-                                         "more than the %2 a file name may have.")
-                              .arg(size)
-                              .arg(NAME_MAX));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::DeploymentPlan",
+                                        "Application name is too long: its launcher file name would have %1 bytes, "
+                                        "more than the %2 a file name may have.")
+                .arg(size)
+                .arg(NAME_MAX));
 }
 
 // Each folder from `base` down to `folder` is made later when missing; one
@@ -122,8 +128,10 @@ void check_folders_on_the_way(const Path &base, const Path &folder)
             break;
         const auto st = status_of(on_the_way);
         if (!st || !S_ISDIR(st->st_mode))
-            throw DeployError(QStringLiteral("Cannot make the launcher folder: %1 is in the way and is not a folder.")
-                                  .arg(on_the_way.text()));
+            throw DeployError(
+                QCoreApplication::translate("launchwright::DeploymentPlan",
+                                            "Cannot make the launcher folder: %1 is in the way and is not a folder.")
+                    .arg(on_the_way.text()));
     }
 }
 
@@ -143,16 +151,20 @@ Path launcher_folder()
         return folder;
     }
     if (qEnvironmentVariableIsSet("HOME") && qEnvironmentVariableIsEmpty("HOME"))
-        throw DeployError(QStringLiteral("HOME is empty, so there is no home folder for the desktop launcher."));
+        throw DeployError(QCoreApplication::translate(
+            "launchwright::DeploymentPlan", "HOME is empty, so there is no home folder for the desktop launcher."));
     const Path home = home_directory();
     if (!home.is_absolute() || home.components().isEmpty())
-        throw DeployError(QStringLiteral("The home folder \"%1\" cannot hold the desktop launcher: it must be an "
-                                         "absolute path other than \"/\".")
-                              .arg(home.text()));
-    if (!is_directory(home))
         throw DeployError(
-            QStringLiteral("The home folder %1 does not exist, so there is no place for the desktop launcher.")
+            QCoreApplication::translate("launchwright::DeploymentPlan",
+                                        "The home folder \"%1\" cannot hold the desktop launcher: it must be an "
+                                        "absolute path other than \"/\".")
                 .arg(home.text()));
+    if (!is_directory(home))
+        throw DeployError(QCoreApplication::translate(
+                              "launchwright::DeploymentPlan",
+                              "The home folder %1 does not exist, so there is no place for the desktop launcher.")
+                              .arg(home.text()));
     const Path folder = home.joined(QStringLiteral(".local/share/applications"));
     check_folders_on_the_way(home, folder);
     return folder;
@@ -167,8 +179,10 @@ void check_launcher_path(const Path &launcher)
 {
     const auto own = status_of(launcher, false);
     if (own && !S_ISREG(own->st_mode) && !S_ISLNK(own->st_mode))
-        throw DeployError(QStringLiteral("Cannot write the desktop launcher: %1 is %2, not a regular file.")
-                              .arg(launcher.text(), kind_of_mode(own->st_mode)));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::DeploymentPlan",
+                                        "Cannot write the desktop launcher: %1 is %2, not a regular file.")
+                .arg(launcher.text(), kind_of_mode(own->st_mode)));
 }
 
 // A deployment with overwrite would send the content of a protected folder
@@ -181,15 +195,21 @@ void check_deployment_folder(const DeploymentPlan &plan)
         return;
     switch (*protected_one) {
     case ProtectedFolder::Home:
-        throw DeployError(QStringLiteral("Cannot deploy into %1: it is the home folder or a folder that holds it.")
-                              .arg(target.text()));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::DeploymentPlan",
+                                        "Cannot deploy into %1: it is the home folder or a folder that holds it.")
+                .arg(target.text()));
     case ProtectedFolder::Trash:
         throw DeployError(
-            QStringLiteral("Cannot deploy into %1: it is the Trash, lies inside it or holds it.").arg(target.text()));
+            QCoreApplication::translate("launchwright::DeploymentPlan",
+                                        "Cannot deploy into %1: it is the Trash, lies inside it or holds it.")
+                .arg(target.text()));
     case ProtectedFolder::LauncherFolder:
-        throw DeployError(QStringLiteral("Cannot deploy into %1: it is the launcher folder %2, lies inside it or "
-                                         "holds it.")
-                              .arg(target.text(), plan.launcher_dir.text()));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::DeploymentPlan",
+                                        "Cannot deploy into %1: it is the launcher folder %2, lies inside it or "
+                                        "holds it.")
+                .arg(target.text(), plan.launcher_dir.text()));
     }
 }
 
@@ -205,18 +225,25 @@ void check_name_clashes(const GeneratorConfig &config, const DeploymentPlan &pla
     };
     std::vector<Item> items;
     if (!plan.binary_in_support)
-        items.push_back({QStringLiteral("Binary %1").arg(config.binary_source.text()), plan.binary_target});
-    items.push_back({QStringLiteral("icon %1").arg(config.icon_source.text()), plan.icon_target});
+        items.push_back(
+            {QCoreApplication::translate("launchwright::DeploymentPlan", "Binary %1").arg(config.binary_source.text()),
+             plan.binary_target});
+    items.push_back(
+        {QCoreApplication::translate("launchwright::DeploymentPlan", "icon %1").arg(config.icon_source.text()),
+         plan.icon_target});
     for (const CopyStep &copy : plan.support_copies())
-        items.push_back({QStringLiteral("support folder %1").arg(copy.source.text()), copy.destination});
+        items.push_back(
+            {QCoreApplication::translate("launchwright::DeploymentPlan", "support folder %1").arg(copy.source.text()),
+             copy.destination});
     for (std::size_t i = 0; i < items.size(); ++i) {
         for (std::size_t j = i + 1; j < items.size(); ++j) {
             if (items[i].target != items[j].target)
                 continue;
             QString first = items[i].what;
             first[0] = first[0].toUpper();
-            throw DeployError(QStringLiteral("%1 and %2 would both be deployed as %3.")
-                                  .arg(first, items[j].what, items[i].target.text()));
+            throw DeployError(
+                QCoreApplication::translate("launchwright::DeploymentPlan", "%1 and %2 would both be deployed as %3.")
+                    .arg(first, items[j].what, items[i].target.text()));
         }
     }
 }
@@ -278,8 +305,10 @@ void check_binary_stays_inside(const DeploymentPlan &plan)
     }
     if (!leaves)
         return;
-    throw DeployError(QStringLiteral("Binary %1 would lead outside the deployment folder: the link %2 points to %3")
-                          .arg(plan.binary_target.text(), link.text(), link_target));
+    throw DeployError(
+        QCoreApplication::translate("launchwright::DeploymentPlan",
+                                    "Binary %1 would lead outside the deployment folder: the link %2 points to %3")
+            .arg(plan.binary_target.text(), link.text(), link_target));
 }
 
 } // namespace
@@ -295,32 +324,45 @@ std::vector<CopyStep> DeploymentPlan::support_copies() const
 DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &reporter)
 {
     reporter.progress(progress::checked);
-    reporter.log(QStringLiteral("Validating project configuration..."));
+    reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan", "Validating project configuration..."));
     if (config.filled_from_appimage)
-        reporter.log(QStringLiteral("Profile filled from AppImage: %1").arg(config.binary_source.text()));
+        reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from AppImage: %1")
+                         .arg(config.binary_source.text()));
 
     if (trim_text(config.app_name).isEmpty())
-        throw DeployError(QStringLiteral("Application name is required."));
+        throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Application name is required."));
     check_launcher_name(slugify(config.app_name));
-    refuse_undecodable(config.binary_source, QStringLiteral("Binary"));
+    refuse_undecodable(
+        config.binary_source,
+        QT_TRANSLATE_NOOP("launchwright::DeploymentPlan", "Binary cannot be used: its name is not valid UTF-8: %1"));
     if (!is_regular_file(config.binary_source))
-        throw DeployError(QStringLiteral("Binary not found: %1").arg(config.binary_source.text()));
-    refuse_undecodable(config.icon_source, QStringLiteral("Icon"));
+        throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Binary not found: %1")
+                              .arg(config.binary_source.text()));
+    refuse_undecodable(config.icon_source, QT_TRANSLATE_NOOP("launchwright::DeploymentPlan",
+                                                             "Icon cannot be used: its name is not valid UTF-8: %1"));
     if (!is_regular_file(config.icon_source))
-        throw DeployError(QStringLiteral("Icon not found: %1").arg(config.icon_source.text()));
+        throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Icon not found: %1")
+                              .arg(config.icon_source.text()));
     if (!accepted_icon_suffixes.contains(config.icon_source.suffix().toLower()))
-        throw DeployError(QStringLiteral("Icon must be PNG, SVG, XPM, or ICO."));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::DeploymentPlan", "Icon must be PNG, SVG, XPM, or ICO."));
 
     std::vector<Path> support_sources;
     QSet<QString> folder_names;
     for (const Path &folder : config.support_folders) {
         const Path resolved = resolve(expand_home(folder));
-        refuse_undecodable(resolved, QStringLiteral("Support folder"));
+        refuse_undecodable(resolved,
+                           QT_TRANSLATE_NOOP("launchwright::DeploymentPlan",
+                                             "Support folder cannot be used: its name is not valid UTF-8: %1"));
         if (!is_directory(resolved))
-            throw DeployError(QStringLiteral("Support folder not found: %1").arg(resolved.text()));
+            throw DeployError(
+                QCoreApplication::translate("launchwright::DeploymentPlan", "Support folder not found: %1")
+                    .arg(resolved.text()));
         const QString name = resolved.final_name();
         if (folder_names.contains(name))
-            throw DeployError(QStringLiteral("Multiple support folders use the same directory name: %1").arg(name));
+            throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan",
+                                                          "Multiple support folders use the same directory name: %1")
+                                  .arg(name));
         folder_names.insert(name);
         support_sources.push_back(resolved);
     }
@@ -328,7 +370,8 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     DeploymentPlan plan;
     plan.app_folder_name = slugify(config.app_name);
     const Path parent = resolve(expand_home(config.parent_directory));
-    refuse_undecodable(parent, QStringLiteral("Parent folder"));
+    refuse_undecodable(parent, QT_TRANSLATE_NOOP("launchwright::DeploymentPlan",
+                                                 "Parent folder cannot be used: its name is not valid UTF-8: %1"));
     plan.target_dir = parent.joined(plan.app_folder_name);
     plan.launcher_dir = launcher_folder();
     plan.launcher_path = plan.launcher_dir.joined(plan.app_folder_name + QStringLiteral(".desktop"));
@@ -361,8 +404,10 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     }
 
     reporter.progress(progress::planned);
-    reporter.log(QStringLiteral("Target application directory: %1").arg(plan.target_dir.text()));
-    reporter.log(QStringLiteral("Desktop launcher: %1").arg(plan.launcher_path.text()));
+    reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan", "Target application directory: %1")
+                     .arg(plan.target_dir.text()));
+    reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan", "Desktop launcher: %1")
+                     .arg(plan.launcher_path.text()));
 
     for (CopyStep &step : plan.copies)
         step.replaces = stands_at(step.destination);
@@ -376,21 +421,29 @@ void refuse_conflicts(const GeneratorConfig &config, const DeploymentPlan &plan)
     // place, or a folder that cannot be read, ends the run here, before
     // anything is created, whatever overwrite says.
     if (status_of(plan.target_dir) && has_entries(plan.target_dir) && !config.overwrite)
+        // The hint is a line of its own, translated apart: the command line
+        // puts its own switch in its place.
         throw DeployError(
-            QStringLiteral("Target directory is not empty: %1\nEnable overwrite to replace matching files.")
-                .arg(plan.target_dir.text()));
+            QCoreApplication::translate("launchwright::DeploymentPlan", "Target directory is not empty: %1")
+                .arg(plan.target_dir.text()) +
+            u'\n' +
+            QCoreApplication::translate("launchwright::DeploymentPlan", "Enable overwrite to replace matching files."));
     // Inside a support folder the executable arrives with its folder, which
     // replaces whatever was there.
     for (const CopyStep &step : plan.copies) {
         if (step.kind == CopyStep::Kind::program)
-            refuse_non_file(step.destination, QStringLiteral("binary"));
+            refuse_non_file(step.destination,
+                            QT_TRANSLATE_NOOP("launchwright::DeploymentPlan", "Cannot copy the binary over %1: %2"));
         else if (step.kind == CopyStep::Kind::icon)
-            refuse_non_file(step.destination, QStringLiteral("icon"));
+            refuse_non_file(step.destination,
+                            QT_TRANSLATE_NOOP("launchwright::DeploymentPlan", "Cannot copy the icon over %1: %2"));
     }
     for (const CopyStep &step : plan.copies) {
         if (step.kind == CopyStep::Kind::support_folder && overlaps(step.source, plan.target_dir))
             throw DeployError(
-                QStringLiteral("Support folders must be outside the deployment directory: %1").arg(step.source.text()));
+                QCoreApplication::translate("launchwright::DeploymentPlan",
+                                            "Support folders must be outside the deployment directory: %1")
+                    .arg(step.source.text()));
     }
     check_deployment_folder(plan);
     check_name_clashes(config, plan);

@@ -27,7 +27,7 @@ void GeneratorWorker::run()
         emit completed(false, QString::fromLocal8Bit(error.what()));
     } catch (...) {
         release_run_lock();
-        emit completed(false, QStringLiteral("Unexpected internal error."));
+        emit completed(false, tr("Unexpected internal error."));
     }
 }
 

@@ -9,25 +9,32 @@
 #include "deploy/system/text.h"
 #include "deploy/system/trash.h"
 
+#include <QCoreApplication>
+
 namespace launchwright {
 
 namespace {
 
-// Why the deployment folder may not go, as the end of the sentence that
-// names it.
-QString protected_reason(ProtectedFolder folder)
+// Why the application may not go, with %1 for its name and %2 for its
+// deployment folder.
+QString refusal_text(ProtectedFolder folder)
 {
     switch (folder) {
     case ProtectedFolder::Home:
-        return QStringLiteral("is the home folder or a folder above it");
+        return QCoreApplication::translate(
+            "launchwright::Removal",
+            "Refusing to remove %1: its deployment folder %2 is the home folder or a folder above it.");
     case ProtectedFolder::Trash:
-        return QStringLiteral("lies in the Trash or holds it");
+        return QCoreApplication::translate("launchwright::Removal",
+                                           "Refusing to remove %1: its deployment folder %2 lies in the Trash or "
+                                           "holds it.");
     case ProtectedFolder::LauncherFolder:
-        return QStringLiteral("is the launcher folder, lies in it or holds it");
+        return QCoreApplication::translate("launchwright::Removal",
+                                           "Refusing to remove %1: its deployment folder %2 is the launcher folder, "
+                                           "lies in it or holds it.");
     }
     return {};
 }
-
 // The launcher's slug is its file name; a name given as typed is matched
 // through its slug first, and then as the Name the launcher shows, which
 // can differ from the typed one where a control character was dropped.
@@ -51,39 +58,46 @@ Removal plan_removal(const QString &name, const Reporter &reporter)
 {
     const QString wanted = trim_text(name);
     if (wanted.isEmpty())
-        throw DeployError(QStringLiteral("Application name is required."));
+        throw DeployError(QCoreApplication::translate("launchwright::Removal", "Application name is required."));
     const Path launcher_dir = launcher_folder();
     const std::vector<DeployedApplication> applications = list_deployed_applications(launcher_dir);
     const DeployedApplication *found = find_application(applications, wanted);
     if (found == nullptr) {
         const Path same_name = launcher_dir.joined(slugify(wanted) + QStringLiteral(".desktop"));
         if (status_of(same_name, false))
-            throw DeployError(
-                QStringLiteral("%1 was not written by Launchwright, so it is left alone.").arg(same_name.text()));
-        throw DeployError(QStringLiteral("No application named %1 was deployed with Launchwright (looked in %2).")
-                              .arg(wanted, launcher_dir.text()));
+            throw DeployError(QCoreApplication::translate("launchwright::Removal",
+                                                          "%1 was not written by Launchwright, so it is left alone.")
+                                  .arg(same_name.text()));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::Removal",
+                                        "No application named %1 was deployed with Launchwright (looked in %2).")
+                .arg(wanted, launcher_dir.text()));
     }
 
     Removal removal{*found, launcher_dir, true};
     const DeployedApplication &application = removal.application;
-    reporter.log(QStringLiteral("Target application directory: %1").arg(application.deployment_folder.text()));
-    reporter.log(QStringLiteral("Desktop launcher: %1").arg(application.launcher.text()));
+    reporter.log(QCoreApplication::translate("launchwright::Removal", "Target application directory: %1")
+                     .arg(application.deployment_folder.text()));
+    reporter.log(
+        QCoreApplication::translate("launchwright::Removal", "Desktop launcher: %1").arg(application.launcher.text()));
 
     if (const auto protected_one = protected_folder(application.deployment_folder, launcher_dir))
-        throw DeployError(
-            QStringLiteral("Refusing to remove %1: its deployment folder %2 %3.")
-                .arg(application.name, application.deployment_folder.text(), protected_reason(*protected_one)));
+        throw DeployError(refusal_text(*protected_one).arg(application.name, application.deployment_folder.text()));
     // The folder goes as it stands: a link there would go to the Trash as a
     // link and leave the files it leads to, which is not what was asked.
     const auto st = status_of(application.deployment_folder, false);
     if (!st)
         removal.folder_present = false;
     else if (S_ISLNK(st->st_mode))
-        throw DeployError(QStringLiteral("Refusing to remove %1: its deployment folder %2 is a symbolic link.")
-                              .arg(application.name, application.deployment_folder.text()));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::Removal",
+                                        "Refusing to remove %1: its deployment folder %2 is a symbolic link.")
+                .arg(application.name, application.deployment_folder.text()));
     else if (!S_ISDIR(st->st_mode))
-        throw DeployError(QStringLiteral("Refusing to remove %1: its deployment folder %2 is not a folder.")
-                              .arg(application.name, application.deployment_folder.text()));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::Removal",
+                                        "Refusing to remove %1: its deployment folder %2 is not a folder.")
+                .arg(application.name, application.deployment_folder.text()));
     return removal;
 }
 
@@ -93,30 +107,34 @@ QString execute_removal(const Removal &removal, const Reporter &reporter)
     stop_point(reporter.stop);
     if (removal.folder_present) {
         move_to_trash(application.deployment_folder);
-        reporter.log(
-            QStringLiteral("Moved deployment folder to the Trash: %1").arg(application.deployment_folder.text()));
+        reporter.log(QCoreApplication::translate("launchwright::Removal", "Moved deployment folder to the Trash: %1")
+                         .arg(application.deployment_folder.text()));
     } else {
-        reporter.log(QStringLiteral("Deployment folder not found: %1").arg(application.deployment_folder.text()));
+        reporter.log(QCoreApplication::translate("launchwright::Removal", "Deployment folder not found: %1")
+                         .arg(application.deployment_folder.text()));
     }
     reporter.progress(50);
 
     stop_point(reporter.stop);
     move_to_trash(application.launcher);
-    reporter.log(QStringLiteral("Moved desktop launcher to the Trash: %1").arg(application.launcher.text()));
+    reporter.log(QCoreApplication::translate("launchwright::Removal", "Moved desktop launcher to the Trash: %1")
+                     .arg(application.launcher.text()));
     reporter.progress(75);
 
     // Past this point both are gone; a stop now would only leave the menu's
     // cache behind, so the refresh runs to its end.
     if (const auto refresher = find_program(QStringLiteral("update-desktop-database"))) {
         if (run_captured(*refresher, {removal.launcher_dir.text()}).exit_status == 0)
-            reporter.log(QStringLiteral("Application menu database refreshed."));
+            reporter.log(QCoreApplication::translate("launchwright::Removal", "Application menu database refreshed."));
         else
-            reporter.log(QStringLiteral("Menu refresh returned a warning; the launcher was still removed."));
+            reporter.log(QCoreApplication::translate(
+                "launchwright::Removal", "Menu refresh returned a warning; the launcher was still removed."));
     } else {
-        reporter.log(QStringLiteral("update-desktop-database not found; menu refresh skipped."));
+        reporter.log(QCoreApplication::translate("launchwright::Removal",
+                                                 "update-desktop-database not found; menu refresh skipped."));
     }
     reporter.progress(100);
-    return QStringLiteral("Application removed: %1\n\nMoved to the Trash:\n%2")
+    return QCoreApplication::translate("launchwright::Removal", "Application removed: %1\n\nMoved to the Trash:\n%2")
         .arg(application.name, removal.folder_present
                                    ? application.deployment_folder.text() + u'\n' + application.launcher.text()
                                    : application.launcher.text());

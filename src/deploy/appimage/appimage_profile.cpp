@@ -10,6 +10,7 @@
 #include "deploy/appimage/squashfs_image.h"
 #endif
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStringList>
@@ -86,7 +87,9 @@ void read_icon(SquashfsImage &image, const QString &icon_name, AppImageProfile &
         case SquashfsImage::Outcome::Found: {
             const QString kind = suffix.isEmpty() ? sniffed_suffix(read.bytes) : suffix;
             if (kind.isEmpty()) {
-                problems << QStringLiteral("%1 is no PNG, SVG or XPM image").arg(name);
+                problems << QCoreApplication::translate("launchwright::AppImageProfile",
+                                                        "%1 is no PNG, SVG or XPM image")
+                                .arg(name);
                 continue;
             }
             profile.icon = read.bytes;
@@ -94,18 +97,24 @@ void read_icon(SquashfsImage &image, const QString &icon_name, AppImageProfile &
             return;
         }
         case SquashfsImage::Outcome::TooLarge:
-            problems << QStringLiteral("%1 is larger than 1 MiB").arg(name);
+            problems
+                << QCoreApplication::translate("launchwright::AppImageProfile", "%1 is larger than 1 MiB").arg(name);
             break;
         case SquashfsImage::Outcome::LeavesImage:
-            problems << QStringLiteral("%1 is a link that leads out of the image").arg(name);
+            problems << QCoreApplication::translate("launchwright::AppImageProfile",
+                                                    "%1 is a link that leads out of the image")
+                            .arg(name);
             break;
         case SquashfsImage::Outcome::Missing:
             break;
         }
     }
     if (problems.isEmpty())
-        problems << (icon_name.isEmpty() ? QStringLiteral("the desktop entry names no icon")
-                                         : QStringLiteral("the icon %1 is not in the image").arg(icon_name));
+        problems << (icon_name.isEmpty() ? QCoreApplication::translate("launchwright::AppImageProfile",
+                                                                       "the desktop entry names no icon")
+                                         : QCoreApplication::translate("launchwright::AppImageProfile",
+                                                                       "the icon %1 is not in the image")
+                                               .arg(icon_name));
     profile.icon_problem = problems.join(QStringLiteral("; "));
 }
 
@@ -118,12 +127,14 @@ AppImageProfile read_profile(const OpenFile &file)
             entries.push_back(std::move(name));
     }
     if (entries.empty())
-        throw DeployError(QStringLiteral("its top folder holds no desktop entry"));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::AppImageProfile", "its top folder holds no desktop entry"));
     if (entries.size() > 1) {
         QStringList names;
         for (const std::string &name : entries)
             names << text_of(name);
-        throw DeployError(QStringLiteral("its top folder holds %1 desktop entries, not one: %2")
+        throw DeployError(QCoreApplication::translate("launchwright::AppImageProfile",
+                                                      "its top folder holds %1 desktop entries, not one: %2")
                               .arg(names.size())
                               .arg(names.join(QStringLiteral(", "))));
     }
@@ -133,15 +144,23 @@ AppImageProfile read_profile(const OpenFile &file)
     case SquashfsImage::Outcome::Found:
         break;
     case SquashfsImage::Outcome::TooLarge:
-        throw DeployError(QStringLiteral("its desktop entry %1 is larger than 1 MiB").arg(entry_name));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::AppImageProfile", "its desktop entry %1 is larger than 1 MiB")
+                .arg(entry_name));
     case SquashfsImage::Outcome::LeavesImage:
-        throw DeployError(QStringLiteral("its desktop entry %1 is a link that leads out of the image").arg(entry_name));
+        throw DeployError(QCoreApplication::translate("launchwright::AppImageProfile",
+                                                      "its desktop entry %1 is a link that leads out of the image")
+                              .arg(entry_name));
     case SquashfsImage::Outcome::Missing:
-        throw DeployError(QStringLiteral("its desktop entry %1 is not a file").arg(entry_name));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::AppImageProfile", "its desktop entry %1 is not a file")
+                .arg(entry_name));
     }
     const QHash<QString, QString> values = desktop_entry_values(entry.bytes);
     if (values.isEmpty())
-        throw DeployError(QStringLiteral("%1 has no [Desktop Entry] group").arg(entry_name));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::AppImageProfile", "%1 has no [Desktop Entry] group")
+                .arg(entry_name));
 
     AppImageProfile profile;
     profile.name = values.value(QStringLiteral("Name"));
@@ -184,7 +203,9 @@ std::optional<AppImageProfile> read_appimage_profile(const Path &file)
     try {
         return read_profile(*open);
     } catch (const DeployError &error) {
-        throw DeployError(QStringLiteral("Cannot read the AppImage %1: %2.").arg(file.text(), error.message()));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::AppImageProfile", "Cannot read the AppImage %1: %2.")
+                .arg(file.text(), error.message()));
     }
 #else
     return std::nullopt;
@@ -195,7 +216,8 @@ Path cache_appimage_icon(const Path &file, const AppImageProfile &profile)
 {
     const std::optional<OpenFile> open = open_regular(file);
     if (!open)
-        throw DeployError(QStringLiteral("Cannot read the AppImage %1.").arg(file.text()));
+        throw DeployError(QCoreApplication::translate("launchwright::AppImageProfile", "Cannot read the AppImage %1.")
+                              .arg(file.text()));
     // Streamed in chunks: an AppImage is often hundreds of megabytes.
     QCryptographicHash hash(QCryptographicHash::Sha256);
     std::vector<char> chunk(1u << 20);

@@ -3,6 +3,8 @@
 #include "deploy/deploy_error.h"
 #include "deploy/system/posix.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -56,7 +58,8 @@ void read_exactly(int fd, std::uint64_t offset, unsigned char *buffer, std::size
         if (got < 0)
             throw DeployError(error_description(errno));
         if (got == 0)
-            throw DeployError(QStringLiteral("the file ends inside its ELF headers"));
+            throw DeployError(
+                QCoreApplication::translate("launchwright::ElfExtent", "the file ends inside its ELF headers"));
         done += static_cast<std::size_t>(got);
     }
 }
@@ -64,25 +67,28 @@ void read_exactly(int fd, std::uint64_t offset, unsigned char *buffer, std::size
 // The table of `count` entries of `entry_size` bytes at `offset`, read whole
 // after checking that it lies inside the file.
 std::vector<unsigned char> read_table(int fd, std::uint64_t file_size, std::uint64_t offset, std::uint64_t count,
-                                      std::uint64_t entry_size, std::uint64_t minimum_entry, const char16_t *what)
+                                      std::uint64_t entry_size, std::uint64_t minimum_entry, const char *what)
 {
     if (count == 0)
         return {};
     if (entry_size < minimum_entry)
-        throw DeployError(QStringLiteral("its ELF %1 entries are too small").arg(QString::fromUtf16(what)));
+        throw DeployError(QCoreApplication::translate("launchwright::ElfExtent", "its ELF %1 entries are too small")
+                              .arg(QCoreApplication::translate("launchwright::ElfExtent", what)));
     const std::uint64_t size = count * entry_size; // both at most 2^32, so no overflow
     if (size > TABLE_LIMIT || offset > file_size || size > file_size - offset)
-        throw DeployError(QStringLiteral("its ELF %1 lies outside the file").arg(QString::fromUtf16(what)));
+        throw DeployError(QCoreApplication::translate("launchwright::ElfExtent", "its ELF %1 lies outside the file")
+                              .arg(QCoreApplication::translate("launchwright::ElfExtent", what)));
     std::vector<unsigned char> table(size);
     read_exactly(fd, offset, table.data(), table.size());
     return table;
 }
 
 // The end of `size` bytes at `offset`, refused when it is past the file's end.
-std::uint64_t checked_end(std::uint64_t offset, std::uint64_t size, std::uint64_t file_size, const char16_t *what)
+std::uint64_t checked_end(std::uint64_t offset, std::uint64_t size, std::uint64_t file_size, const char *what)
 {
     if (offset > file_size || size > file_size - offset)
-        throw DeployError(QStringLiteral("an ELF %1 lies outside the file").arg(QString::fromUtf16(what)));
+        throw DeployError(QCoreApplication::translate("launchwright::ElfExtent", "an ELF %1 lies outside the file")
+                              .arg(QCoreApplication::translate("launchwright::ElfExtent", what)));
     return offset + size;
 }
 
@@ -97,16 +103,19 @@ std::uint64_t elf_extent(int fd, std::uint64_t file_size)
 {
     unsigned char header[64] = {};
     if (file_size < ELF_IDENT_SIZE)
-        throw DeployError(QStringLiteral("the file ends inside its ELF headers"));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::ElfExtent", "the file ends inside its ELF headers"));
     read_exactly(fd, 0, header, ELF_IDENT_SIZE);
     const int elf_class = header[4];
     const int data = header[5];
     if ((elf_class != CLASS_32 && elf_class != CLASS_64) || (data != DATA_LITTLE && data != DATA_BIG))
-        throw DeployError(QStringLiteral("its ELF header names an unknown class or byte order"));
+        throw DeployError(QCoreApplication::translate("launchwright::ElfExtent",
+                                                      "its ELF header names an unknown class or byte order"));
     Layout layout{.wide = elf_class == CLASS_64, .big_endian = data == DATA_BIG, .header_size = 0};
     layout.header_size = layout.wide ? 64 : 52;
     if (file_size < layout.header_size)
-        throw DeployError(QStringLiteral("the file ends inside its ELF headers"));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::ElfExtent", "the file ends inside its ELF headers"));
     read_exactly(fd, ELF_IDENT_SIZE, header + ELF_IDENT_SIZE, layout.header_size - ELF_IDENT_SIZE);
 
     // Offsets in the header: e_phoff, e_shoff, then the table geometry.
@@ -124,18 +133,21 @@ std::uint64_t elf_extent(int fd, std::uint64_t file_size)
     // 0 instead (sh_size and sh_info), which is then read first.
     if (section_offset != 0 && (section_count == 0 || program_count == PROGRAM_COUNT_ESCAPE)) {
         const std::vector<unsigned char> first =
-            read_table(fd, file_size, section_offset, 1, section_entry, section_minimum, u"section header table");
+            read_table(fd, file_size, section_offset, 1, section_entry, section_minimum,
+                       QT_TRANSLATE_NOOP("launchwright::ElfExtent", "section header table"));
         if (section_count == 0)
             section_count = address(layout, first.data() + (layout.wide ? 0x20 : 0x14));
         if (program_count == PROGRAM_COUNT_ESCAPE)
             program_count = field(layout, first.data() + (layout.wide ? 0x2c : 0x1c), 4);
         if (section_count > 0xffffffffu)
-            throw DeployError(QStringLiteral("its ELF section header table lies outside the file"));
+            throw DeployError(QCoreApplication::translate("launchwright::ElfExtent",
+                                                          "its ELF section header table lies outside the file"));
     }
 
     std::uint64_t end = layout.header_size;
-    const std::vector<unsigned char> programs = read_table(fd, file_size, program_offset, program_count, program_entry,
-                                                           program_minimum, u"program header table");
+    const std::vector<unsigned char> programs =
+        read_table(fd, file_size, program_offset, program_count, program_entry, program_minimum,
+                   QT_TRANSLATE_NOOP("launchwright::ElfExtent", "program header table"));
     if (program_count != 0)
         end = std::max(end, program_offset + program_count * program_entry);
     for (std::uint64_t i = 0; i < program_count; ++i) {
@@ -143,12 +155,14 @@ std::uint64_t elf_extent(int fd, std::uint64_t file_size)
         const std::uint64_t offset = address(layout, entry + (layout.wide ? 0x08 : 0x04));
         const std::uint64_t size = address(layout, entry + (layout.wide ? 0x20 : 0x10));
         if (size != 0)
-            end = std::max(end, checked_end(offset, size, file_size, u"segment"));
+            end = std::max(
+                end, checked_end(offset, size, file_size, QT_TRANSLATE_NOOP("launchwright::ElfExtent", "segment")));
     }
 
     if (section_offset != 0) {
-        const std::vector<unsigned char> sections = read_table(fd, file_size, section_offset, section_count,
-                                                               section_entry, section_minimum, u"section header table");
+        const std::vector<unsigned char> sections =
+            read_table(fd, file_size, section_offset, section_count, section_entry, section_minimum,
+                       QT_TRANSLATE_NOOP("launchwright::ElfExtent", "section header table"));
         if (section_count != 0)
             end = std::max(end, section_offset + section_count * section_entry);
         for (std::uint64_t i = 0; i < section_count; ++i) {
@@ -157,7 +171,8 @@ std::uint64_t elf_extent(int fd, std::uint64_t file_size)
             const std::uint64_t offset = address(layout, entry + (layout.wide ? 0x18 : 0x10));
             const std::uint64_t size = address(layout, entry + (layout.wide ? 0x20 : 0x14));
             if (type != SECTION_NOBITS && size != 0)
-                end = std::max(end, checked_end(offset, size, file_size, u"section"));
+                end = std::max(
+                    end, checked_end(offset, size, file_size, QT_TRANSLATE_NOOP("launchwright::ElfExtent", "section")));
         }
     }
     return end;

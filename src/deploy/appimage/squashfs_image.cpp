@@ -3,6 +3,8 @@
 #include "deploy/deploy_error.h"
 #include "deploy/system/posix.h"
 
+#include <QCoreApplication>
+
 #include <sqfs/compressor.h>
 #include <sqfs/data_reader.h>
 #include <sqfs/dir.h>
@@ -84,30 +86,32 @@ QString library_error(int code)
 {
     switch (code) {
     case SQFS_ERROR_ALLOC:
-        return QStringLiteral("out of memory");
+        return QCoreApplication::translate("launchwright::SquashfsImage", "out of memory");
     case SQFS_ERROR_IO:
-        return QStringLiteral("its bytes cannot be read");
+        return QCoreApplication::translate("launchwright::SquashfsImage", "its bytes cannot be read");
     case SQFS_ERROR_COMPRESSOR:
-        return QStringLiteral("its compressed data is damaged");
+        return QCoreApplication::translate("launchwright::SquashfsImage", "its compressed data is damaged");
     case SQFS_ERROR_UNSUPPORTED:
-        return QStringLiteral("it uses a SquashFS feature this program cannot read");
+        return QCoreApplication::translate("launchwright::SquashfsImage",
+                                           "it uses a SquashFS feature this program cannot read");
     case SQFS_ERROR_OUT_OF_BOUNDS:
-        return QStringLiteral("it points past its own end");
+        return QCoreApplication::translate("launchwright::SquashfsImage", "it points past its own end");
     // The library spells these two with SFQS.
     case SFQS_ERROR_SUPER_MAGIC:
     case SFQS_ERROR_SUPER_VERSION:
     case SQFS_ERROR_SUPER_BLOCK_SIZE:
-        return QStringLiteral("no SquashFS image follows its runtime");
+        return QCoreApplication::translate("launchwright::SquashfsImage", "no SquashFS image follows its runtime");
     default:
-        return QStringLiteral("it is damaged (error %1)").arg(-code);
+        return QCoreApplication::translate("launchwright::SquashfsImage", "it is damaged (error %1)").arg(-code);
     }
 }
 
-void check(int code, const char16_t *doing)
+void check(int code, const char *doing)
 {
     if (code < 0)
-        throw DeployError(QStringLiteral("its SquashFS image cannot be read (%1: %2)")
-                              .arg(QString::fromUtf16(doing), library_error(code)));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::SquashfsImage", "its SquashFS image cannot be read (%1: %2)")
+                .arg(QCoreApplication::translate("launchwright::SquashfsImage", doing), library_error(code)));
 }
 
 bool is_folder(const sqfs_inode_generic_t &inode)
@@ -152,7 +156,8 @@ struct SquashfsImage::State final {
     Inode root()
     {
         sqfs_inode_generic_t *inode = nullptr;
-        check(sqfs_dir_reader_get_root_inode(folders.get(), &inode), u"top folder");
+        check(sqfs_dir_reader_get_root_inode(folders.get(), &inode),
+              QT_TRANSLATE_NOOP("launchwright::SquashfsImage", "top folder"));
         return Inode(inode);
     }
 
@@ -160,14 +165,16 @@ struct SquashfsImage::State final {
     // then the reader stands on that entry. False when none was chosen.
     template <typename Visit> bool walk(const sqfs_inode_generic_t &folder, Visit visit)
     {
-        check(sqfs_dir_reader_open_dir(folders.get(), &folder, 0), u"folder");
+        check(sqfs_dir_reader_open_dir(folders.get(), &folder, 0),
+              QT_TRANSLATE_NOOP("launchwright::SquashfsImage", "folder"));
         for (int count = 0;; ++count) {
             if (count >= ENTRY_LIMIT)
-                throw DeployError(
-                    QStringLiteral("a folder in its SquashFS image has more than %1 entries").arg(ENTRY_LIMIT));
+                throw DeployError(QCoreApplication::translate("launchwright::SquashfsImage",
+                                                              "a folder in its SquashFS image has more than %1 entries")
+                                      .arg(ENTRY_LIMIT));
             sqfs_dir_entry_t *raw = nullptr;
             const int read = sqfs_dir_reader_read(folders.get(), &raw);
-            check(read, u"folder");
+            check(read, QT_TRANSLATE_NOOP("launchwright::SquashfsImage", "folder"));
             if (read > 0)
                 return false;
             const std::unique_ptr<sqfs_dir_entry_t, Freer> entry(raw);
@@ -184,7 +191,8 @@ struct SquashfsImage::State final {
         if (!walk(folder, [&name](const std::string &entry) { return entry == name; }))
             return nullptr;
         sqfs_inode_generic_t *inode = nullptr;
-        check(sqfs_dir_reader_get_inode(folders.get(), &inode), u"entry");
+        check(sqfs_dir_reader_get_inode(folders.get(), &inode),
+              QT_TRANSLATE_NOOP("launchwright::SquashfsImage", "entry"));
         return Inode(inode);
     }
 };
@@ -192,7 +200,8 @@ struct SquashfsImage::State final {
 SquashfsImage::SquashfsImage(int fd, std::uint64_t offset, std::uint64_t file_size) : state_(std::make_unique<State>())
 {
     if (offset >= file_size)
-        throw DeployError(QStringLiteral("no SquashFS image follows its runtime"));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::SquashfsImage", "no SquashFS image follows its runtime"));
     OffsetFile &file = state_->file;
     file.base.base.destroy = keep;
     file.base.base.copy = nullptr;
@@ -204,25 +213,29 @@ SquashfsImage::SquashfsImage(int fd, std::uint64_t offset, std::uint64_t file_si
     file.offset = offset;
     file.size = file_size - offset;
 
-    check(sqfs_super_read(&state_->super, state_->io()), u"super block");
+    check(sqfs_super_read(&state_->super, state_->io()),
+          QT_TRANSLATE_NOOP("launchwright::SquashfsImage", "super block"));
     if (state_->super.bytes_used > file.size)
-        throw DeployError(QStringLiteral("its SquashFS image is cut short"));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::SquashfsImage", "its SquashFS image is cut short"));
 
     sqfs_compressor_config_t config{};
     check(sqfs_compressor_config_init(&config, static_cast<SQFS_COMPRESSOR>(state_->super.compression_id),
                                       state_->super.block_size, SQFS_COMP_FLAG_UNCOMPRESS),
-          u"compressor");
+          QT_TRANSLATE_NOOP("launchwright::SquashfsImage", "compressor"));
     sqfs_compressor_t *compressor = nullptr;
-    check(sqfs_compressor_create(&config, &compressor), u"compressor");
+    check(sqfs_compressor_create(&config, &compressor), QT_TRANSLATE_NOOP("launchwright::SquashfsImage", "compressor"));
     state_->compressor.reset(compressor);
     if (state_->super.flags & SQFS_FLAG_COMPRESSOR_OPTIONS)
-        check(compressor->read_options(compressor, state_->io()), u"compressor options");
+        check(compressor->read_options(compressor, state_->io()),
+              QT_TRANSLATE_NOOP("launchwright::SquashfsImage", "compressor options"));
 
     state_->folders.reset(sqfs_dir_reader_create(&state_->super, compressor, state_->io(), 0));
     state_->data.reset(sqfs_data_reader_create(state_->io(), state_->super.block_size, compressor, 0));
     if (!state_->folders || !state_->data)
-        throw DeployError(QStringLiteral("out of memory"));
-    check(sqfs_data_reader_load_fragment_table(state_->data.get(), &state_->super), u"fragment table");
+        throw DeployError(QCoreApplication::translate("launchwright::SquashfsImage", "out of memory"));
+    check(sqfs_data_reader_load_fragment_table(state_->data.get(), &state_->super),
+          QT_TRANSLATE_NOOP("launchwright::SquashfsImage", "fragment table"));
 }
 
 SquashfsImage::~SquashfsImage() = default;
@@ -267,8 +280,9 @@ SquashfsImage::FileRead SquashfsImage::read_file(const std::string &path, std::u
             return {};
         if (is_link(*inode)) {
             if (++links > LINK_LIMIT)
-                throw DeployError(
-                    QStringLiteral("links inside its SquashFS image loop at %1").arg(QString::fromStdString(path)));
+                throw DeployError(QCoreApplication::translate("launchwright::SquashfsImage",
+                                                              "links inside its SquashFS image loop at %1")
+                                      .arg(QString::fromStdString(path)));
             const std::uint32_t size = inode->base.type == SQFS_INODE_SLINK ? inode->data.slink.target_size
                                                                             : inode->data.slink_ext.target_size;
             if (size == 0 || size > LINK_TARGET_LIMIT || size > inode->payload_bytes_used)
@@ -288,7 +302,7 @@ SquashfsImage::FileRead SquashfsImage::read_file(const std::string &path, std::u
     if (trail.size() == 1 || !is_file(found))
         return {};
     sqfs_u64 size = 0;
-    check(sqfs_inode_get_file_size(&found, &size), u"file");
+    check(sqfs_inode_get_file_size(&found, &size), QT_TRANSLATE_NOOP("launchwright::SquashfsImage", "file"));
     if (size > limit)
         return {Outcome::TooLarge, {}};
     QByteArray bytes(static_cast<qsizetype>(size), Qt::Uninitialized);
@@ -296,9 +310,10 @@ SquashfsImage::FileRead SquashfsImage::read_file(const std::string &path, std::u
     while (done < bytes.size()) {
         const sqfs_s32 got = sqfs_data_reader_read(state_->data.get(), &found, static_cast<sqfs_u64>(done),
                                                    bytes.data() + done, static_cast<sqfs_u32>(bytes.size() - done));
-        check(got, u"file");
+        check(got, QT_TRANSLATE_NOOP("launchwright::SquashfsImage", "file"));
         if (got == 0)
-            throw DeployError(QStringLiteral("its SquashFS image is cut short"));
+            throw DeployError(
+                QCoreApplication::translate("launchwright::SquashfsImage", "its SquashFS image is cut short"));
         done += got;
     }
     return {Outcome::Found, std::move(bytes)};

@@ -5,6 +5,8 @@
 #include "deploy/system/posix.h"
 #include "deploy/system/replacement_file.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +18,7 @@ namespace {
 
 [[noreturn]] void refuse_kind(const Path &path)
 {
-    throw DeployError(QStringLiteral("Not a regular file: %1").arg(path.text()));
+    throw DeployError(QCoreApplication::translate("launchwright::FileCopy", "Not a regular file: %1").arg(path.text()));
 }
 
 // What may stand at the destination: nothing, a regular file other than the
@@ -37,7 +39,8 @@ void check_destination(const Path &destination, const struct stat &source_status
     if (!S_ISREG(target.st_mode))
         refuse_kind(destination);
     if (target.st_dev == source_status.st_dev && target.st_ino == source_status.st_ino)
-        throw DeployError(QStringLiteral("Cannot copy a file onto itself: %1 and %2 are the same file")
+        throw DeployError(QCoreApplication::translate("launchwright::FileCopy",
+                                                      "Cannot copy a file onto itself: %1 and %2 are the same file")
                               .arg(source_path.text(), destination.text()));
 }
 

@@ -8,6 +8,8 @@
 #include "deploy/system/posix.h"
 #include "deploy/system/system_failure.h"
 
+#include <QCoreApplication>
+
 #include <QFile>
 
 #include <algorithm>
@@ -71,8 +73,8 @@ int make_destination_folder(int folder, const char *name, UniqueFd &opened)
 QString refusal_reason(unsigned char type)
 {
     const std::optional<QString> kind = special_kind_of_type(type);
-    return QStringLiteral("Is %1: only files, folders and links are copied")
-        .arg(kind ? *kind : QStringLiteral("of an unknown kind"));
+    return QCoreApplication::translate("launchwright::TreeCopy", "Is %1: only files, folders and links are copied")
+        .arg(kind ? *kind : QCoreApplication::translate("launchwright::TreeCopy", "of an unknown kind"));
 }
 
 // A folder of the source being copied. It lives as long as something still
@@ -313,8 +315,10 @@ class TreeCopier final {
         int error = open_source_folder(folder->source.listing.fd.get(), name, O_NOFOLLOW, methods, inner->source);
         ++entries_done_;
         if (error == 0 && is_own_destination(*folder, inner->source.status))
-            return fail_entry(order, *folder, entry,
-                              QStringLiteral("Is the destination of this copy: a folder is not copied into itself"));
+            return fail_entry(
+                order, *folder, entry,
+                QCoreApplication::translate("launchwright::TreeCopy",
+                                            "Is the destination of this copy: a folder is not copied into itself"));
         if (error == 0)
             error = make_destination_folder(folder->destination.get(), name, inner->destination);
         if (error != 0)
@@ -442,9 +446,11 @@ void copy_tree(const Path &source, const Path &destination, const TreeCopyOption
         return;
 
     const std::size_t count = failures.size();
-    QString message = (count == 1 ? QStringLiteral("Could not copy 1 entry of %1 to %2:")
-                                  : QStringLiteral("Could not copy %1 entries of %2 to %3:").arg(count))
-                          .arg(source.text(), destination.text());
+    QString message =
+        (count == 1 ? QCoreApplication::translate("launchwright::TreeCopy", "Could not copy 1 entry of %1 to %2:")
+                    : QCoreApplication::translate("launchwright::TreeCopy", "Could not copy %1 entries of %2 to %3:")
+                          .arg(count))
+            .arg(source.text(), destination.text());
     for (const FailedEntry &failure : failures)
         message += QStringLiteral("\n%1 -> %2: %3").arg(failure.source, failure.destination, failure.reason);
     throw DeployError(message);

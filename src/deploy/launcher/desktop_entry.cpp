@@ -2,6 +2,7 @@
 
 #include "deploy/deploy_error.h"
 
+#include <QCoreApplication>
 #include <QSet>
 #include <QStringDecoder>
 
@@ -80,12 +81,13 @@ std::optional<QString> DesktopEntry::value(const QString &key) const
 DesktopEntry parse_desktop_entry(const QByteArray &bytes, const QString &origin)
 {
     const auto refuse = [&origin](const QString &reason) {
-        throw DeployError(QStringLiteral("Not a desktop entry: %1\n%2").arg(origin, reason));
+        throw DeployError(QCoreApplication::translate("launchwright::DesktopEntry", "Not a desktop entry: %1\n%2")
+                              .arg(origin, reason));
     };
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString text = decoder.decode(bytes);
     if (decoder.hasError() || bytes.startsWith("\xEF\xBB\xBF"))
-        refuse(QStringLiteral("It is not plain UTF-8 text."));
+        refuse(QCoreApplication::translate("launchwright::DesktopEntry", "It is not plain UTF-8 text."));
 
     DesktopEntry entry;
     QSet<QString> groups;
@@ -94,28 +96,42 @@ DesktopEntry parse_desktop_entry(const QByteArray &bytes, const QString &origin)
     const QStringList lines = text.split(u'\n');
     for (qsizetype number = 0; number < lines.size(); ++number) {
         const QString &line = lines.at(number);
-        const QString where = QStringLiteral("Line %1: ").arg(number + 1);
+        // Each reason is one sentence with the line's number, so that a
+        // translation can put the number where its grammar wants it.
+        const QString line_number = QString::number(number + 1);
         if (line.isEmpty() || line.startsWith(u'#'))
             continue;
         if (line.startsWith(u'[')) {
             if (!line.endsWith(u']') || line.size() < 3)
-                refuse(where + QStringLiteral("a group header must be \"[Name]\"."));
+                refuse(QCoreApplication::translate("launchwright::DesktopEntry",
+                                                   "Line %1: a group header must be \"[Name]\".")
+                           .arg(line_number));
             group = line.mid(1, line.size() - 2);
             if (group.contains(u'[') || group.contains(u']'))
-                refuse(where + QStringLiteral("a group name may not hold brackets."));
+                refuse(QCoreApplication::translate("launchwright::DesktopEntry",
+                                                   "Line %1: a group name may not hold brackets.")
+                           .arg(line_number));
             if (groups.isEmpty() && group != u"Desktop Entry")
-                refuse(where + QStringLiteral("the first group must be [Desktop Entry]."));
+                refuse(QCoreApplication::translate("launchwright::DesktopEntry",
+                                                   "Line %1: the first group must be [Desktop Entry].")
+                           .arg(line_number));
             if (groups.contains(group))
-                refuse(where + QStringLiteral("the group [%1] appears twice.").arg(group));
+                refuse(
+                    QCoreApplication::translate("launchwright::DesktopEntry", "Line %1: the group [%2] appears twice.")
+                        .arg(line_number, group));
             groups.insert(group);
             group_keys.clear();
             continue;
         }
         const qsizetype equals = line.indexOf(u'=');
         if (equals < 0)
-            refuse(where + QStringLiteral("it is neither a key, a group header nor a comment."));
+            refuse(QCoreApplication::translate("launchwright::DesktopEntry",
+                                               "Line %1: it is neither a key, a group header nor a comment.")
+                       .arg(line_number));
         if (group.isEmpty())
-            refuse(where + QStringLiteral("a key comes before the [Desktop Entry] group."));
+            refuse(QCoreApplication::translate("launchwright::DesktopEntry",
+                                               "Line %1: a key comes before the [Desktop Entry] group.")
+                       .arg(line_number));
         // Blanks around "=" are allowed and not part of the key or value.
         QString key = line.left(equals);
         while (key.endsWith(u' ') || key.endsWith(u'\t'))
@@ -124,15 +140,18 @@ DesktopEntry parse_desktop_entry(const QByteArray &bytes, const QString &origin)
         while (start < line.size() && (line.at(start) == u' ' || line.at(start) == u'\t'))
             ++start;
         if (!is_key(key))
-            refuse(where + QStringLiteral("\"%1\" is not a valid key.").arg(key));
+            refuse(QCoreApplication::translate("launchwright::DesktopEntry", "Line %1: \"%2\" is not a valid key.")
+                       .arg(line_number, key));
         if (group_keys.contains(key))
-            refuse(where + QStringLiteral("the key %1 appears twice in [%2].").arg(key, group));
+            refuse(
+                QCoreApplication::translate("launchwright::DesktopEntry", "Line %1: the key %2 appears twice in [%3].")
+                    .arg(line_number, key, group));
         group_keys.insert(key);
         if (group == u"Desktop Entry")
             entry.keys.insert(key, unescape(line.mid(start)));
     }
     if (groups.isEmpty())
-        refuse(QStringLiteral("It has no [Desktop Entry] group."));
+        refuse(QCoreApplication::translate("launchwright::DesktopEntry", "It has no [Desktop Entry] group."));
     return entry;
 }
 

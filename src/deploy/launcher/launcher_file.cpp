@@ -14,6 +14,7 @@
 #include "deploy/system/trash.h"
 #include "deploy/system/xdg_folders.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
 
@@ -40,14 +41,17 @@ void write_launcher(const Path &path, const QString &text, const Reporter &repor
     ensure_executable(file.fd(), path);
     if (const auto old = status_of(path, false); old && (S_ISLNK(old->st_mode) || !read_deployed_application(path))) {
         move_to_trash(path);
-        reporter.log(QStringLiteral("Moved previous launcher to the Trash: %1").arg(path.final_name()));
+        reporter.log(
+            QCoreApplication::translate("launchwright::LauncherFile", "Moved previous launcher to the Trash: %1")
+                .arg(path.final_name()));
     }
     file.commit();
 }
 
 [[noreturn]] void validation_failed(const QString &details)
 {
-    throw DeployError(QStringLiteral("Desktop launcher validation failed:\n") + trim_text(details));
+    throw DeployError(QCoreApplication::translate("launchwright::LauncherFile", "Desktop launcher validation failed:") +
+                      u'\n' + trim_text(details));
 }
 
 } // namespace
@@ -65,8 +69,10 @@ void check_launcher_text(const GeneratorConfig &config, const DeploymentPlan &pl
     const QString base = runtime ? runtime->text() : QDir::tempPath();
     QTemporaryDir folder(base + QStringLiteral("/launchwright-check-XXXXXX"));
     if (!folder.isValid())
-        throw DeployError(QStringLiteral("Cannot make a temporary folder in %1 to check the desktop launcher: %2")
-                              .arg(base, folder.errorString()));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::LauncherFile",
+                                        "Cannot make a temporary folder in %1 to check the desktop launcher: %2")
+                .arg(base, folder.errorString()));
     // The launcher's own file name: the validator judges the name too.
     const Path file = Path(folder.path()).joined(plan.launcher_path.final_name());
     {
@@ -91,7 +97,7 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
                         const RunLimits &limits)
 {
     const QString text = launcher_text(config, plan.binary_target, plan.icon_target);
-    reporter.log(QStringLiteral("Writing desktop launcher..."));
+    reporter.log(QCoreApplication::translate("launchwright::LauncherFile", "Writing desktop launcher..."));
     write_launcher(plan.launcher_path, text, reporter);
     reporter.progress(progress::launcher_written);
 
@@ -101,19 +107,23 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
         const ProcessResult result = run_captured(*validator, {plan.launcher_path.text()}, reporter.stop, limits);
         if (result.exit_status != 0)
             validation_failed(result.standard_output + result.standard_error);
-        reporter.log(QStringLiteral("Desktop launcher validation passed."));
+        reporter.log(QCoreApplication::translate("launchwright::LauncherFile", "Desktop launcher validation passed."));
     } else {
-        reporter.log(QStringLiteral("desktop-file-validate not found; validation skipped."));
+        reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
+                                                 "desktop-file-validate not found; validation skipped."));
     }
 
     stop_point(reporter.stop);
     if (const auto refresher = find_program(QStringLiteral("update-desktop-database"))) {
         if (run_captured(*refresher, {plan.launcher_dir.text()}, reporter.stop, limits).exit_status == 0)
-            reporter.log(QStringLiteral("Application menu database refreshed."));
+            reporter.log(
+                QCoreApplication::translate("launchwright::LauncherFile", "Application menu database refreshed."));
         else
-            reporter.log(QStringLiteral("Menu refresh returned a warning; launcher was still created."));
+            reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
+                                                     "Menu refresh returned a warning; launcher was still created."));
     } else {
-        reporter.log(QStringLiteral("update-desktop-database not found; menu refresh skipped."));
+        reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
+                                                 "update-desktop-database not found; menu refresh skipped."));
     }
 }
 

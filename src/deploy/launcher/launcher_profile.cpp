@@ -6,6 +6,8 @@
 #include "deploy/system/file_system.h"
 #include "deploy/system/small_file.h"
 
+#include <QCoreApplication>
+
 namespace launchwright {
 
 namespace {
@@ -32,11 +34,14 @@ LauncherProfile profile_from_launcher(const Path &file)
     const QByteArray text = read_small_file(file, DESKTOP_ENTRY_LIMIT);
     const DesktopEntry entry = parse_desktop_entry(text, file.text());
     if (entry.value(QStringLiteral("Type")) != QStringLiteral("Application"))
-        throw DeployError(
-            QStringLiteral("Not an application launcher: %1\nIts Type is not Application.").arg(file.text()));
+        throw DeployError(QCoreApplication::translate("launchwright::LauncherProfile",
+                                                      "Not an application launcher: %1\nIts Type is not Application.")
+                              .arg(file.text()));
     const auto name = entry.value(QStringLiteral("Name"));
     if (!name)
-        throw DeployError(QStringLiteral("Not an application launcher: %1\nIt has no Name.").arg(file.text()));
+        throw DeployError(QCoreApplication::translate("launchwright::LauncherProfile",
+                                                      "Not an application launcher: %1\nIt has no Name.")
+                              .arg(file.text()));
 
     LauncherProfile profile{
         .app_name = *name,
@@ -65,7 +70,8 @@ LauncherProfile profile_from_launcher(const Path &file)
 
 QString profile_filled_text(const Path &file)
 {
-    return QStringLiteral("Profile filled from launcher: %1").arg(file.text());
+    return QCoreApplication::translate("launchwright::LauncherProfile", "Profile filled from launcher: %1")
+        .arg(file.text());
 }
 
 } // namespace launchwright

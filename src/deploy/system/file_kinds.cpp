@@ -1,5 +1,7 @@
 #include "deploy/system/file_kinds.h"
 
+#include <QCoreApplication>
+
 #include <dirent.h>
 #include <sys/stat.h>
 
@@ -16,10 +18,10 @@ struct SpecialKind final {
 // Everything that is neither a regular file, a folder nor a link: never read,
 // written or copied.
 constexpr SpecialKind special_kinds[] = {
-    {S_IFIFO, DT_FIFO, "a named pipe"},
-    {S_IFSOCK, DT_SOCK, "a socket"},
-    {S_IFCHR, DT_CHR, "a character device"},
-    {S_IFBLK, DT_BLK, "a block device"},
+    {S_IFIFO, DT_FIFO, QT_TRANSLATE_NOOP("launchwright::FileKinds", "a named pipe")},
+    {S_IFSOCK, DT_SOCK, QT_TRANSLATE_NOOP("launchwright::FileKinds", "a socket")},
+    {S_IFCHR, DT_CHR, QT_TRANSLATE_NOOP("launchwright::FileKinds", "a character device")},
+    {S_IFBLK, DT_BLK, QT_TRANSLATE_NOOP("launchwright::FileKinds", "a block device")},
 };
 
 } // namespace
@@ -45,19 +47,19 @@ unsigned char type_of_mode(mode_t mode)
 QString kind_of_mode(unsigned int mode)
 {
     if ((mode & S_IFMT) == S_IFDIR)
-        return QStringLiteral("a folder");
+        return QCoreApplication::translate("launchwright::FileKinds", "a folder");
     for (const SpecialKind &kind : special_kinds) {
         if ((mode & S_IFMT) == kind.format)
-            return QString::fromLatin1(kind.text);
+            return QCoreApplication::translate("launchwright::FileKinds", kind.text);
     }
-    return QStringLiteral("a special file");
+    return QCoreApplication::translate("launchwright::FileKinds", "a special file");
 }
 
 std::optional<QString> special_kind_of_type(unsigned char type)
 {
     for (const SpecialKind &kind : special_kinds) {
         if (type == kind.type)
-            return QString::fromLatin1(kind.text);
+            return QCoreApplication::translate("launchwright::FileKinds", kind.text);
     }
     return std::nullopt;
 }

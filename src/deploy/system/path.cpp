@@ -3,6 +3,8 @@
 #include "deploy/deploy_error.h"
 #include "deploy/system/posix.h"
 
+#include <QCoreApplication>
+
 #include <QFile>
 #include <QHash>
 
@@ -204,8 +206,9 @@ Path home_directory()
         return Path(*home ? QFile::decodeName(home) : QStringLiteral("/"));
     if (auto home = user_home(QString()))
         return Path(*home);
-    throw DeployError(QStringLiteral("Could not determine the home directory: HOME is not set and the current user has "
-                                     "no entry in the user database."));
+    throw DeployError(QCoreApplication::translate(
+        "launchwright::Path", "Could not determine the home directory: HOME is not set and the current user has "
+                              "no entry in the user database."));
 }
 
 Path expand_home(const Path &path)
@@ -222,7 +225,9 @@ Path expand_home(const Path &path)
     } else {
         const auto found = user_home(user);
         if (!found)
-            throw DeployError(QStringLiteral("Could not determine the home directory of user \"%1\".").arg(user));
+            throw DeployError(QCoreApplication::translate("launchwright::Path",
+                                                          "Could not determine the home directory of user \"%1\".")
+                                  .arg(user));
         home = Path(*found);
     }
     return parts.isEmpty() ? home : home.joined(parts.join(u'/'));
@@ -236,7 +241,8 @@ Path resolve(const Path &path)
         while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
             if (errno != ERANGE)
                 throw DeployError(
-                    QStringLiteral("Cannot resolve %1: the current working directory is not available (%2).")
+                    QCoreApplication::translate(
+                        "launchwright::Path", "Cannot resolve %1: the current working directory is not available (%2).")
                         .arg(path.text(), system_error_text(errno, QStringLiteral("."))));
             buffer.resize(buffer.size() * 2);
         }

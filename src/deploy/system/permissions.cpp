@@ -4,6 +4,8 @@
 #include "deploy/system/file_kinds.h"
 #include "deploy/system/posix.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -28,7 +30,8 @@ bool ensure_executable(int fd, const Path &path)
     if (const int error = status_of_fd(fd, st))
         throw_system_error(error, path.text());
     if (!S_ISREG(st.st_mode))
-        throw DeployError(QStringLiteral("Cannot make %1 executable: it is %2, not a regular file.")
+        throw DeployError(QCoreApplication::translate("launchwright::Permissions",
+                                                      "Cannot make %1 executable: it is %2, not a regular file.")
                               .arg(path.text(), kind_of_mode(st.st_mode)));
     if (st.st_mode & S_IXUSR)
         return false;

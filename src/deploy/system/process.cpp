@@ -3,6 +3,8 @@
 #include "deploy/deploy_error.h"
 #include "deploy/system/posix.h"
 
+#include <QCoreApplication>
+
 #include <QFile>
 #include <QStringDecoder>
 
@@ -264,15 +266,17 @@ std::optional<Path> find_program(const QString &name)
 
 QString output_cut_text()
 {
-    return QStringLiteral("[Output cut: only its first 64 KiB are kept.]");
+    return QCoreApplication::translate("launchwright::Process", "[Output cut: only its first 64 KiB are kept.]");
 }
 
 QString time_limit_text(const Path &program, std::chrono::milliseconds limit)
 {
     const qint64 ms = limit.count();
-    const QString amount = ms == 1000 ? QStringLiteral("1 second")
-                                      : QStringLiteral("%1 seconds").arg(QString::number(double(ms) / 1000.0));
-    return QStringLiteral("%1 did not finish within %2 and was stopped.").arg(program.text(), amount);
+    const QString amount = ms == 1000 ? QCoreApplication::translate("launchwright::Process", "1 second")
+                                      : QCoreApplication::translate("launchwright::Process", "%1 seconds")
+                                            .arg(QString::number(double(ms) / 1000.0));
+    return QCoreApplication::translate("launchwright::Process", "%1 did not finish within %2 and was stopped.")
+        .arg(program.text(), amount);
 }
 
 void kill_running_programs() noexcept

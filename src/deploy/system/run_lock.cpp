@@ -4,6 +4,8 @@
 #include "deploy/system/file_system.h"
 #include "deploy/system/xdg_folders.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -37,7 +39,7 @@ void make_lock_folder(const Path &folder, const Path &launcher_dir)
 
 QString run_lock_text(const QString &name)
 {
-    return QStringLiteral("Another deployment of %1 is running.").arg(name);
+    return QCoreApplication::translate("launchwright::RunLock", "Another deployment of %1 is running.").arg(name);
 }
 
 Path run_lock_path(const QString &name, const Path &launcher_dir)

@@ -4,6 +4,8 @@
 #include "deploy/system/file_kinds.h"
 #include "deploy/system/posix.h"
 
+#include <QCoreApplication>
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -19,9 +21,12 @@ QByteArray read_small_file(const Path &path, qint64 limit)
     if (const int error = status_of_fd(fd.get(), st))
         throw_system_error(error, path.text());
     if (!S_ISREG(st.st_mode))
-        throw DeployError(QStringLiteral("%1 is %2, not a regular file.").arg(path.text(), kind_of_mode(st.st_mode)));
+        throw DeployError(QCoreApplication::translate("launchwright::SmallFile", "%1 is %2, not a regular file.")
+                              .arg(path.text(), kind_of_mode(st.st_mode)));
     if (st.st_size > limit)
-        throw DeployError(QStringLiteral("%1 is too large: more than %2 bytes.").arg(path.text()).arg(limit));
+        throw DeployError(QCoreApplication::translate("launchwright::SmallFile", "%1 is too large: more than %2 bytes.")
+                              .arg(path.text())
+                              .arg(limit));
     QByteArray content;
     char buffer[16384];
     for (;;) {
@@ -32,7 +37,10 @@ QByteArray read_small_file(const Path &path, qint64 limit)
             return content;
         // The file may have grown since fstat.
         if (content.size() + count > limit)
-            throw DeployError(QStringLiteral("%1 is too large: more than %2 bytes.").arg(path.text()).arg(limit));
+            throw DeployError(
+                QCoreApplication::translate("launchwright::SmallFile", "%1 is too large: more than %2 bytes.")
+                    .arg(path.text())
+                    .arg(limit));
         content.append(buffer, count);
     }
 }

@@ -5,6 +5,8 @@
 #include "deploy/system/posix.h"
 #include "deploy/system/system_failure.h"
 
+#include <QCoreApplication>
+
 #include <QDateTime>
 #include <QFile>
 
@@ -265,7 +267,8 @@ Path move_to_trash(const Path &path)
     if (failure && failure->error == EXDEV)
         failure = move_into_top_folder(entry, moved_to);
     if (failure)
-        throw DeployError(QStringLiteral("Could not move %1 to the Trash, so it was left in place.\n%2")
+        throw DeployError(QCoreApplication::translate("launchwright::Trash",
+                                                      "Could not move %1 to the Trash, so it was left in place.\n%2")
                               .arg(path.text(), system_error_text(failure->error, failure->path.text())));
     return moved_to;
 }
