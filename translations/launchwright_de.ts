@@ -136,23 +136,23 @@ Siehe man launchwright.
     </message>
     <message>
         <source>Select compiled binary or executable script</source>
-        <translation>Kompiliertes Programm oder ausführbares Skript auswählen</translation>
+        <translation>Programm oder ausführbares Skript wählen</translation>
     </message>
     <message>
         <source>Select Binary</source>
-        <translation>Programm auswählen</translation>
+        <translation>Programm wählen</translation>
     </message>
     <message>
         <source>Select PNG, SVG, XPM, or ICO icon</source>
-        <translation>Symbol im Format PNG, SVG, XPM oder ICO auswählen</translation>
+        <translation>Symbol als PNG, SVG, XPM oder ICO wählen</translation>
     </message>
     <message>
         <source>Select Icon</source>
-        <translation>Symbol auswählen</translation>
+        <translation>Symbol wählen</translation>
     </message>
     <message>
         <source>Select Folder</source>
-        <translation>Ordner auswählen</translation>
+        <translation>Ordner wählen</translation>
     </message>
     <message>
         <source>crawler;developer;utility;files;</source>

@@ -17,6 +17,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace launchwright {
 
 namespace {
@@ -55,6 +57,94 @@ QPushButton *make_button(const QString &text, const QString &object_name)
 {
     return named(new QPushButton(text), object_name);
 }
+
+// A push button as wide as the widest of its group. The three pickers stand
+// one above the other, so with one width the path fields beside them end at
+// one edge, whatever length each text has in the user's language. The hint
+// is worked out whenever the layout asks, so it follows the style sheet's
+// font as well.
+class SameWidthButton final : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
+    void set_group(const QList<const SameWidthButton *> &group) { group_ = group; }
+
+    // QPushButton's minimum hint is this hint too.
+    QSize sizeHint() const override
+    {
+        QSize hint = QPushButton::sizeHint();
+        for (const SameWidthButton *peer : group_)
+            hint.setWidth(std::max(hint.width(), peer->QPushButton::sizeHint().width()));
+        return hint;
+    }
+
+  private:
+    QList<const SameWidthButton *> group_;
+};
+
+SameWidthButton *make_picker_button(const QString &text, const QString &object_name)
+{
+    return named(new SameWidthButton(text), object_name);
+}
+
+// Holds the scrolling profile rows and gives them the height of as many
+// whole rows as fit in its own, so that the area never ends in the middle of
+// a field: half a field looks like a field of half the height. What is left
+// below the last whole row stays empty. All rows in view take the whole
+// height, as do rows of which not even the first fits.
+class WholeRowsBox final : public QWidget {
+  public:
+    explicit WholeRowsBox(QScrollArea *area) : area_(area)
+    {
+        area_->setParent(this);
+        setSizePolicy(area_->sizePolicy());
+        // A row grows or shrinks when its font or style changes.
+        area_->widget()->installEventFilter(this);
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        fit();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            fit();
+        return QWidget::eventFilter(watched, event);
+    }
+
+  private:
+    void fit() { area_->setGeometry(0, 0, width(), whole_rows_height(height())); }
+
+    // The rows lie at their least heights whenever they scroll, which is
+    // the only time one can be cut.
+    int whole_rows_height(int room) const
+    {
+        const auto *rows = static_cast<const QFormLayout *>(area_->widget()->layout());
+        const int frames = area_->frameWidth() * 2;
+        int bottom = rows->contentsMargins().top();
+        int fitted = -1;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            int height = 0;
+            for (const QFormLayout::ItemRole role :
+                 {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+                if (const QLayoutItem *item = rows->itemAt(row, role))
+                    height = std::max(height, item->minimumSize().height());
+            }
+            bottom += (row > 0 ? rows->verticalSpacing() : 0) + height;
+            if (bottom + frames > room)
+                break;
+            fitted = bottom;
+        }
+        const bool all_fit = fitted == bottom;
+        return fitted < 0 || all_fit ? room : fitted + frames;
+    }
+
+    QScrollArea *area_;
+};
 
 // A profile row whose label is centred on its field, still right-aligned.
 void add_row(QFormLayout *rows, const QString &text, QWidget *field)
@@ -132,11 +222,16 @@ FormCard build_form_card()
     form.comment_input = make_line_edit(u"comment_input"_s, WindowLayout::tr("Describe the application's purpose"));
     form.binary_input =
         make_line_edit(u"binary_input"_s, WindowLayout::tr("Select compiled binary or executable script"));
-    form.binary_button = make_button(WindowLayout::tr("Select Binary"), u"binary_button"_s);
+    auto *binary_button = make_picker_button(WindowLayout::tr("Select Binary"), u"binary_button"_s);
     form.icon_input = make_line_edit(u"icon_input"_s, WindowLayout::tr("Select PNG, SVG, XPM, or ICO icon"));
-    form.icon_button = make_button(WindowLayout::tr("Select Icon"), u"icon_button"_s);
+    auto *icon_button = make_picker_button(WindowLayout::tr("Select Icon"), u"icon_button"_s);
     form.parent_input = make_line_edit(u"parent_input"_s);
-    form.parent_button = make_button(WindowLayout::tr("Select Folder"), u"parent_button"_s);
+    auto *parent_button = make_picker_button(WindowLayout::tr("Select Folder"), u"parent_button"_s);
+    for (SameWidthButton *button : {binary_button, icon_button, parent_button})
+        button->set_group({binary_button, icon_button, parent_button});
+    form.binary_button = binary_button;
+    form.icon_button = icon_button;
+    form.parent_button = parent_button;
     form.categories_input = make_line_edit(u"categories_input"_s);
     form.categories_input->setText(QString::fromUtf16(DEFAULT_CATEGORIES));
     form.keywords_input = make_line_edit(u"keywords_input"_s, WindowLayout::tr("crawler;developer;utility;files;"));
@@ -160,7 +255,7 @@ FormCard build_form_card()
     add_row(rows, WindowLayout::tr("Keywords"), form.keywords_input);
     add_row(rows, WindowLayout::tr("Run in Terminal"), form.terminal_combo);
     form.profile_scroll->setWidget(profile_rows);
-    form_layout->addWidget(form.profile_scroll, 1);
+    form_layout->addWidget(named(new WholeRowsBox(form.profile_scroll), u"ProfileBox"_s), 1);
 
     form_layout->addWidget(make_label(WindowLayout::tr("INCLUDED SUPPORT FOLDERS"), u"SectionTitle"_s));
     form_layout->addWidget(
