@@ -56,6 +56,21 @@ Ended run(const QString &command, const QStringList &args, const QProcessEnviron
     return ended;
 }
 
+// A session without a display in the language that `locale`
+// ("LANG=de_DE.UTF-8", ...) sets; the test's own locale variables are left
+// out, so that only `locale` decides.
+QProcessEnvironment session_in(const QString &home, const QStringList &locale)
+{
+    QProcessEnvironment env = session(home, {});
+    for (const QString &name : env.keys()) {
+        if (name == u"LANGUAGE" || name == u"LANG" || name.startsWith(u"LC_"))
+            env.remove(name);
+    }
+    for (const QString &variable : locale)
+        env.insert(variable.section(u'=', 0, 0), variable.section(u'=', 1));
+    return env;
+}
+
 } // namespace
 
 class TestApp : public QObject {
@@ -88,6 +103,46 @@ class TestApp : public QObject {
         QVERIFY(ended.out.endsWith(u'\n'));
         for (const QString &line : output)
             QVERIFY2(ended.out.contains(line), qPrintable(line + u" in:\n"_s + ended.out));
+    }
+
+    // The program's own texts follow the session's language; C and English
+    // sessions get exactly what a session without any locale gets.
+    void own_texts_follow_the_language_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QStringList>("locale");
+        QTest::addColumn<QString>("german");
+        const QStringList help{u"--help"_s};
+        const QString german_help = u"Aufruf: launchwright [Qt-Optionen]\n"_s;
+        const QString german_no_display = u"launchwright: keine Anzeige, auf der sich das Fenster öffnen lässt: "
+                                          u"weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt."_s;
+        QTest::newRow("--help, German") << help << QStringList{u"LANG=de_DE.UTF-8"_s} << german_help;
+        QTest::newRow("--help, LANGUAGE=de")
+            << help << QStringList{u"LANG=en_US.UTF-8"_s, u"LANGUAGE=de"_s} << german_help;
+        QTest::newRow("--help, C") << help << QStringList{u"LANG=C"_s, u"LANGUAGE=de"_s} << QString();
+        QTest::newRow("--help, English") << help << QStringList{u"LANG=en_US.UTF-8"_s} << QString();
+        QTest::newRow("no display, German") << QStringList() << QStringList{u"LANG=de_DE.UTF-8"_s} << german_no_display;
+        QTest::newRow("no display, C") << QStringList() << QStringList{u"LC_ALL=C.UTF-8"_s, u"LANGUAGE=de"_s}
+                                       << QString();
+    }
+    void own_texts_follow_the_language()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QStringList, locale);
+        QFETCH(QString, german);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const Ended plain = run(program, args, session_in(home.path(), {}));
+        const Ended ended = run(program, args, session_in(home.path(), locale));
+        QVERIFY(plain.finished && ended.finished);
+        QCOMPARE(ended.exit_code, plain.exit_code);
+        if (german.isEmpty()) {
+            QCOMPARE(ended.out, plain.out);
+            QCOMPARE(ended.err, plain.err);
+        } else {
+            QVERIFY2((ended.out + ended.err).startsWith(german), qPrintable(ended.out + ended.err));
+            QVERIFY2(ended.out != plain.out || ended.err != plain.err, qPrintable(ended.out + ended.err));
+        }
     }
 
     // Without the display the chosen platform needs, one line names the

@@ -3,6 +3,8 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QString>
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +13,16 @@
 #include <string>
 #include <string_view>
 
+namespace launchwright {
+
 namespace {
+
+using namespace Qt::StringLiterals;
+
+// The texts for people that the program prints itself, before the window.
+struct Main final {
+    Q_DECLARE_TR_FUNCTIONS(launchwright::Main)
+};
 
 bool is_set(const char *name)
 {
@@ -33,18 +44,26 @@ std::string requested_platforms(int argc, char *argv[])
     return variable != nullptr ? variable : std::string();
 }
 
-// Why the window cannot open, or empty when it can as far as the environment
-// tells. Without a display, Qt aborts with advice to reinstall the program,
-// which misleads; this names the variable instead. A platform that needs no
-// display (offscreen, minimal, a framebuffer) or one this program does not
-// know is left to Qt.
-std::string missing_display(int argc, char *argv[])
+// Which display the window lacks: none, or the one the chosen platforms need.
+enum class MissingDisplay { None, Any, X11, Wayland };
+
+struct DisplayCheck final {
+    MissingDisplay missing = MissingDisplay::None;
+    std::string platforms;
+};
+
+// Whether the window can open, as far as the environment tells. Without a
+// display, Qt aborts with advice to reinstall the program, which misleads;
+// this names the variable instead. A platform that needs no display
+// (offscreen, minimal, a framebuffer) or one this program does not know is
+// left to Qt.
+DisplayCheck check_display(int argc, char *argv[])
 {
     const bool x11 = is_set("DISPLAY");
     const bool wayland = is_set("WAYLAND_DISPLAY");
     const std::string platforms = requested_platforms(argc, argv);
     if (platforms.empty())
-        return x11 || wayland ? std::string() : "neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return {x11 || wayland ? MissingDisplay::None : MissingDisplay::Any, platforms};
 
     // Each entry may carry options after a colon, as in "offscreen:size=...".
     bool wants_x11 = false;
@@ -59,35 +78,63 @@ std::string missing_display(int argc, char *argv[])
         else if (name.starts_with("wayland"))
             wants_wayland = true;
         else if (!name.empty())
-            return std::string();
+            return {MissingDisplay::None, platforms};
         start = end + 1;
     }
     if ((wants_x11 && x11) || (wants_wayland && wayland) || (!wants_x11 && !wants_wayland))
-        return std::string();
+        return {MissingDisplay::None, platforms};
     if (wants_x11 && wants_wayland)
-        return "neither DISPLAY nor WAYLAND_DISPLAY is set";
-    return (wants_x11 ? "DISPLAY is not set (Qt platform '" : "WAYLAND_DISPLAY is not set (Qt platform '") + platforms +
-           "')";
+        return {MissingDisplay::Any, platforms};
+    return {wants_x11 ? MissingDisplay::X11 : MissingDisplay::Wayland, platforms};
+}
+
+// Why the window cannot open, in a sentence that follows "no display to
+// open the window on: ".
+QString missing_display_text(const DisplayCheck &check)
+{
+    const QString platforms = QString::fromLocal8Bit(check.platforms);
+    switch (check.missing) {
+    case MissingDisplay::X11:
+        return Main::tr("DISPLAY is not set (Qt platform '%1')").arg(platforms);
+    case MissingDisplay::Wayland:
+        return Main::tr("WAYLAND_DISPLAY is not set (Qt platform '%1')").arg(platforms);
+    case MissingDisplay::Any:
+    case MissingDisplay::None:
+        break;
+    }
+    return Main::tr("neither DISPLAY nor WAYLAND_DISPLAY is set");
 }
 
 void print_help()
 {
-    std::fputs("Usage: launchwright [Qt options]\n"
-               "Opens the Launchwright window, which deploys a program into a folder named after it\n"
-               "and adds it to the application menu.\n"
-               "\n"
-               "  --help     Show this text and exit.\n"
-               "  --version  Show the version and exit.\n"
-               "\n"
-               "Every other argument goes to Qt, for example -platform offscreen or -style Fusion.\n"
-               "The window needs a graphical session (DISPLAY or WAYLAND_DISPLAY); in a terminal or a\n"
-               "script, launchwright-cli does the same deployment without one.\n"
-               "\n"
-               "See man launchwright.\n",
+    std::fputs(Main::tr("Usage: launchwright [Qt options]\n"
+                        "Opens the Launchwright window, which deploys a program into a folder named after it\n"
+                        "and adds it to the application menu.\n"
+                        "\n"
+                        "  --help     Show this text and exit.\n"
+                        "  --version  Show the version and exit.\n"
+                        "\n"
+                        "Every other argument goes to Qt, for example -platform offscreen or -style Fusion.\n"
+                        "The window needs a graphical session (DISPLAY or WAYLAND_DISPLAY); in a terminal or a\n"
+                        "script, launchwright-cli does the same deployment without one.\n"
+                        "\n"
+                        "See man launchwright.\n")
+                   .toUtf8()
+                   .constData(),
                stdout);
 }
 
+void print_missing_display(const DisplayCheck &check)
+{
+    const QString line = u"launchwright: "_s + Main::tr("no display to open the window on: %1. Log into a desktop "
+                                                        "session, or use launchwright-cli in a terminal.\n")
+                                                   .arg(missing_display_text(check));
+    std::fputs(line.toUtf8().constData(), stderr);
+}
+
 } // namespace
+
+} // namespace launchwright
 
 int main(int argc, char *argv[])
 {
@@ -95,7 +142,11 @@ int main(int argc, char *argv[])
     // without a display; every other argument is Qt's.
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--help") == 0) {
-            print_help();
+            // A core application object installs the translation and needs
+            // no display.
+            QCoreApplication core(argc, argv);
+            launchwright::install_translations(core);
+            launchwright::print_help();
             return EXIT_SUCCESS;
         }
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -103,11 +154,11 @@ int main(int argc, char *argv[])
             return EXIT_SUCCESS;
         }
     }
-    if (const std::string missing = missing_display(argc, argv); !missing.empty()) {
-        std::fprintf(stderr,
-                     "launchwright: no display to open the window on: %s. Log into a desktop session, "
-                     "or use launchwright-cli in a terminal.\n",
-                     missing.c_str());
+    if (const launchwright::DisplayCheck check = launchwright::check_display(argc, argv);
+        check.missing != launchwright::MissingDisplay::None) {
+        QCoreApplication core(argc, argv);
+        launchwright::install_translations(core);
+        launchwright::print_missing_display(check);
         return EXIT_FAILURE;
     }
 

@@ -19,7 +19,7 @@ namespace launchwright {
 
 void MainWindow::_pick_binary()
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, QStringLiteral("Select Application Binary"));
+    const QString chosen = QFileDialog::getOpenFileName(this, tr("Select Application Binary"));
     if (!chosen.isEmpty())
         _set_binary(chosen);
 }
@@ -53,7 +53,7 @@ void MainWindow::_set_binary(const QString &chosen)
             profile_appimage = chosen;
         }
     } catch (const DeployError &error) {
-        QMessageBox::warning(this, QStringLiteral("AppImage Not Read"), error.message());
+        QMessageBox::warning(this, tr("AppImage Not Read"), error.message());
     }
     // A name the user already typed, or the AppImage's own, always wins over
     // the file's stem.
@@ -63,9 +63,8 @@ void MainWindow::_set_binary(const QString &chosen)
 
 void MainWindow::_pick_icon()
 {
-    const QString chosen =
-        QFileDialog::getOpenFileName(this, QStringLiteral("Select Application Icon"), QString(),
-                                     QStringLiteral("Images (*.png *.svg *.xpm *.ico);;All Files (*)"));
+    const QString chosen = QFileDialog::getOpenFileName(this, tr("Select Application Icon"), QString(),
+                                                        tr("Images (*.png *.svg *.xpm *.ico);;All Files (*)"));
     if (!chosen.isEmpty())
         icon_input->setText(chosen);
 }
@@ -75,16 +74,14 @@ void MainWindow::_pick_parent()
     QString start = parent_input->text();
     if (start.isEmpty())
         start = home_text_or_empty();
-    const QString chosen =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("Select Parent Application Directory"), start);
+    const QString chosen = QFileDialog::getExistingDirectory(this, tr("Select Parent Application Directory"), start);
     if (!chosen.isEmpty())
         parent_input->setText(chosen);
 }
 
 void MainWindow::_add_support_folder()
 {
-    const QString chosen =
-        QFileDialog::getExistingDirectory(this, QStringLiteral("Select Support Folder"), home_text_or_empty());
+    const QString chosen = QFileDialog::getExistingDirectory(this, tr("Select Support Folder"), home_text_or_empty());
     if (!chosen.isEmpty())
         _include_support_folder(chosen);
 }
@@ -97,12 +94,12 @@ void MainWindow::_include_support_folder(const QString &chosen)
     try {
         folder = resolve(Path(chosen));
     } catch (const DeployError &error) {
-        QMessageBox::warning(this, QStringLiteral("Folder Not Added"), error.message());
+        QMessageBox::warning(this, tr("Folder Not Added"), error.message());
         return;
     }
 
     if (lists_support_folder(support_folders_list, folder.text())) {
-        QMessageBox::information(this, QStringLiteral("Folder Already Included"), folder.text());
+        QMessageBox::information(this, tr("Folder Already Included"), folder.text());
         return;
     }
     append_support_folder(support_folders_list, folder);

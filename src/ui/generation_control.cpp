@@ -40,7 +40,7 @@ void MainWindow::_start_generation()
     try {
         request = config_from_form(form);
     } catch (const DeployError &error) {
-        QMessageBox::critical(this, QStringLiteral("Invalid Configuration"), error.message());
+        QMessageBox::critical(this, tr("Invalid Configuration"), error.message());
         return;
     }
 
@@ -60,10 +60,10 @@ void MainWindow::_generation_finished(bool success, const QString &message)
 {
     generate_button->setEnabled(true);
     if (success) {
-        QMessageBox::information(this, QStringLiteral("Deployment Complete"), message);
+        QMessageBox::information(this, tr("Deployment Complete"), message);
     } else {
-        log_view->appendPlainText(QStringLiteral("ERROR: ") + message);
-        QMessageBox::critical(this, QStringLiteral("Generation Failed"), message);
+        log_view->appendPlainText(tr("ERROR: %1").arg(message));
+        QMessageBox::critical(this, tr("Generation Failed"), message);
     }
 }
 

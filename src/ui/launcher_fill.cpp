@@ -24,7 +24,7 @@ void MainWindow::_fill_from_launcher(const QString &launcher)
     try {
         profile = profile_from_launcher(file);
     } catch (const DeployError &error) {
-        QMessageBox::warning(this, QStringLiteral("Launcher Not Read"), error.message());
+        QMessageBox::warning(this, tr("Launcher Not Read"), error.message());
         return;
     }
     name_input->setText(profile.app_name);

@@ -131,7 +131,8 @@ QProgressBar::chunk {
 QLabel {
     background: transparent;
 }
-QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport, QWidget#ProfileRows, QWidget#PathRow {
+QScrollArea, QScrollArea > QWidget#qt_scrollarea_viewport, QWidget#ProfileBox, QWidget#ProfileRows,
+QWidget#PathRow {
     background: transparent;
 }
 QScrollBar:vertical {

@@ -4,6 +4,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QFormLayout>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -16,9 +17,18 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace launchwright {
 
 namespace {
+
+using namespace Qt::StringLiterals;
+
+// The tree's texts for people, translated in this file's own context.
+struct WindowLayout final {
+    Q_DECLARE_TR_FUNCTIONS(launchwright::WindowLayout)
+};
 
 QLabel *make_label(const QString &text, const QString &object_name, bool word_wrap = false)
 {
@@ -48,6 +58,94 @@ QPushButton *make_button(const QString &text, const QString &object_name)
     return named(new QPushButton(text), object_name);
 }
 
+// A push button as wide as the widest of its group. The three pickers stand
+// one above the other, so with one width the path fields beside them end at
+// one edge, whatever length each text has in the user's language. The hint
+// is worked out whenever the layout asks, so it follows the style sheet's
+// font as well.
+class SameWidthButton final : public QPushButton {
+  public:
+    using QPushButton::QPushButton;
+
+    void set_group(const QList<const SameWidthButton *> &group) { group_ = group; }
+
+    // QPushButton's minimum hint is this hint too.
+    QSize sizeHint() const override
+    {
+        QSize hint = QPushButton::sizeHint();
+        for (const SameWidthButton *peer : group_)
+            hint.setWidth(std::max(hint.width(), peer->QPushButton::sizeHint().width()));
+        return hint;
+    }
+
+  private:
+    QList<const SameWidthButton *> group_;
+};
+
+SameWidthButton *make_picker_button(const QString &text, const QString &object_name)
+{
+    return named(new SameWidthButton(text), object_name);
+}
+
+// Holds the scrolling profile rows and gives them the height of as many
+// whole rows as fit in its own, so that the area never ends in the middle of
+// a field: half a field looks like a field of half the height. What is left
+// below the last whole row stays empty. All rows in view take the whole
+// height, as do rows of which not even the first fits.
+class WholeRowsBox final : public QWidget {
+  public:
+    explicit WholeRowsBox(QScrollArea *area) : area_(area)
+    {
+        area_->setParent(this);
+        setSizePolicy(area_->sizePolicy());
+        // A row grows or shrinks when its font or style changes.
+        area_->widget()->installEventFilter(this);
+    }
+
+  protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        fit();
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            fit();
+        return QWidget::eventFilter(watched, event);
+    }
+
+  private:
+    void fit() { area_->setGeometry(0, 0, width(), whole_rows_height(height())); }
+
+    // The rows lie at their least heights whenever they scroll, which is
+    // the only time one can be cut.
+    int whole_rows_height(int room) const
+    {
+        const auto *rows = static_cast<const QFormLayout *>(area_->widget()->layout());
+        const int frames = area_->frameWidth() * 2;
+        int bottom = rows->contentsMargins().top();
+        int fitted = -1;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            int height = 0;
+            for (const QFormLayout::ItemRole role :
+                 {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+                if (const QLayoutItem *item = rows->itemAt(row, role))
+                    height = std::max(height, item->minimumSize().height());
+            }
+            bottom += (row > 0 ? rows->verticalSpacing() : 0) + height;
+            if (bottom + frames > room)
+                break;
+            fitted = bottom;
+        }
+        const bool all_fit = fitted == bottom;
+        return fitted < 0 || all_fit ? room : fitted + frames;
+    }
+
+    QScrollArea *area_;
+};
+
 // A profile row whose label is centred on its field, still right-aligned.
 void add_row(QFormLayout *rows, const QString &text, QWidget *field)
 {
@@ -64,7 +162,7 @@ void add_row(QFormLayout *rows, const QString &text, QWidget *field)
 QWidget *path_row(QLineEdit *line_edit, QPushButton *button)
 {
     auto *row = new QWidget;
-    row->setObjectName(QStringLiteral("PathRow"));
+    row->setObjectName(u"PathRow"_s);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
@@ -78,15 +176,15 @@ QWidget *path_row(QLineEdit *line_edit, QPushButton *button)
 QFrame *build_header_card()
 {
     auto *header = new QFrame;
-    header->setObjectName(QStringLiteral("HeaderCard"));
+    header->setObjectName(u"HeaderCard"_s);
     auto *header_layout = new QVBoxLayout(header);
     header_layout->setContentsMargins(24, 20, 24, 20);
-    header_layout->addWidget(make_label(QStringLiteral("CORVANTA \u00B7 KITHARON"), QStringLiteral("Eyebrow")));
-    header_layout->addWidget(make_label(QStringLiteral("Launchwright"), QStringLiteral("Heading")));
+    header_layout->addWidget(make_label(u"CORVANTA \u00B7 KITHARON"_s, u"Eyebrow"_s));
+    header_layout->addWidget(make_label(u"Launchwright"_s, u"Heading"_s));
     header_layout->addWidget(make_label(
-        QStringLiteral("Deploy standalone applications into organized folders, generate Linux desktop launchers, "
-                       "repair executable permissions, refresh the application menu, and verify the result."),
-        QStringLiteral("Subheading"), true));
+        WindowLayout::tr("Deploy standalone applications into organized folders, generate Linux desktop launchers, "
+                         "repair executable permissions, refresh the application menu, and verify the result."),
+        u"Subheading"_s, true));
     return header;
 }
 
@@ -94,13 +192,13 @@ FormCard build_form_card()
 {
     FormCard form;
     form.card = new QFrame;
-    form.card->setObjectName(QStringLiteral("Panel"));
+    form.card->setObjectName(u"Panel"_s);
     form.card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *form_layout = new QVBoxLayout(form.card);
     form_layout->setContentsMargins(22, 20, 22, 20);
     form_layout->setSpacing(14);
 
-    form_layout->addWidget(make_label(QStringLiteral("APPLICATION PROFILE"), QStringLiteral("SectionTitle")));
+    form_layout->addWidget(make_label(WindowLayout::tr("APPLICATION PROFILE"), u"SectionTitle"_s));
 
     // The nine profile rows need about 420 px; at the default size about 330
     // are left for them and at the minimum size about 150, once the support
@@ -108,8 +206,8 @@ FormCard build_form_card()
     // would clip their text, so the rows alone scroll, and everything else
     // in the card stays in view at any size.
     auto *profile_rows = new QWidget;
-    profile_rows->setObjectName(QStringLiteral("ProfileRows"));
-    form.profile_scroll = named(new QScrollArea, QStringLiteral("profile_scroll"));
+    profile_rows->setObjectName(u"ProfileRows"_s);
+    form.profile_scroll = named(new QScrollArea, u"profile_scroll"_s);
     form.profile_scroll->setFrameShape(QFrame::NoFrame);
     form.profile_scroll->setWidgetResizable(true);
     form.profile_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -119,23 +217,27 @@ FormCard build_form_card()
     // Tab goes from field to field; the window scrolls to the focused one.
     form.profile_scroll->setFocusPolicy(Qt::NoFocus);
 
-    form.name_input = make_line_edit(QStringLiteral("name_input"), QStringLiteral("MyApp"));
-    form.generic_input = make_line_edit(QStringLiteral("generic_input"), QStringLiteral("My Application"));
-    form.comment_input =
-        make_line_edit(QStringLiteral("comment_input"), QStringLiteral("Describe the application's purpose"));
+    form.name_input = make_line_edit(u"name_input"_s, WindowLayout::tr("MyApp"));
+    form.generic_input = make_line_edit(u"generic_input"_s, WindowLayout::tr("My Application"));
+    form.comment_input = make_line_edit(u"comment_input"_s, WindowLayout::tr("Describe the application's purpose"));
     form.binary_input =
-        make_line_edit(QStringLiteral("binary_input"), QStringLiteral("Select compiled binary or executable script"));
-    form.binary_button = make_button(QStringLiteral("Select Binary"), QStringLiteral("binary_button"));
-    form.icon_input = make_line_edit(QStringLiteral("icon_input"), QStringLiteral("Select PNG, SVG, XPM, or ICO icon"));
-    form.icon_button = make_button(QStringLiteral("Select Icon"), QStringLiteral("icon_button"));
-    form.parent_input = make_line_edit(QStringLiteral("parent_input"));
-    form.parent_button = make_button(QStringLiteral("Select Folder"), QStringLiteral("parent_button"));
-    form.categories_input = make_line_edit(QStringLiteral("categories_input"));
+        make_line_edit(u"binary_input"_s, WindowLayout::tr("Select compiled binary or executable script"));
+    auto *binary_button = make_picker_button(WindowLayout::tr("Select Binary"), u"binary_button"_s);
+    form.icon_input = make_line_edit(u"icon_input"_s, WindowLayout::tr("Select PNG, SVG, XPM, or ICO icon"));
+    auto *icon_button = make_picker_button(WindowLayout::tr("Select Icon"), u"icon_button"_s);
+    form.parent_input = make_line_edit(u"parent_input"_s);
+    auto *parent_button = make_picker_button(WindowLayout::tr("Select Folder"), u"parent_button"_s);
+    for (SameWidthButton *button : {binary_button, icon_button, parent_button})
+        button->set_group({binary_button, icon_button, parent_button});
+    form.binary_button = binary_button;
+    form.icon_button = icon_button;
+    form.parent_button = parent_button;
+    form.categories_input = make_line_edit(u"categories_input"_s);
     form.categories_input->setText(QString::fromUtf16(DEFAULT_CATEGORIES));
-    form.keywords_input =
-        make_line_edit(QStringLiteral("keywords_input"), QStringLiteral("crawler;developer;utility;files;"));
-    form.terminal_combo = named(new QComboBox, QStringLiteral("terminal_combo"));
-    form.terminal_combo->addItems({QStringLiteral("No"), QStringLiteral("Yes")});
+    form.keywords_input = make_line_edit(u"keywords_input"_s, WindowLayout::tr("crawler;developer;utility;files;"));
+    form.terminal_combo = named(new QComboBox, u"terminal_combo"_s);
+    form.terminal_combo->addItems(
+        {WindowLayout::tr("No"), QCoreApplication::translate("launchwright::WindowLayout", "Yes")});
     form.terminal_combo->setCurrentIndex(0);
 
     auto *rows = new QFormLayout(profile_rows);
@@ -143,25 +245,26 @@ FormCard build_form_card()
     rows->setHorizontalSpacing(18);
     rows->setVerticalSpacing(11);
     rows->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    add_row(rows, QStringLiteral("Application Name"), form.name_input);
-    add_row(rows, QStringLiteral("Generic Name"), form.generic_input);
-    add_row(rows, QStringLiteral("Description"), form.comment_input);
-    add_row(rows, QStringLiteral("Binary"), path_row(form.binary_input, form.binary_button));
-    add_row(rows, QStringLiteral("Icon"), path_row(form.icon_input, form.icon_button));
-    add_row(rows, QStringLiteral("Parent Directory"), path_row(form.parent_input, form.parent_button));
-    add_row(rows, QStringLiteral("Categories"), form.categories_input);
-    add_row(rows, QStringLiteral("Keywords"), form.keywords_input);
-    add_row(rows, QStringLiteral("Run in Terminal"), form.terminal_combo);
+    add_row(rows, WindowLayout::tr("Application Name"), form.name_input);
+    add_row(rows, WindowLayout::tr("Generic Name"), form.generic_input);
+    add_row(rows, WindowLayout::tr("Description"), form.comment_input);
+    add_row(rows, WindowLayout::tr("Binary"), path_row(form.binary_input, form.binary_button));
+    add_row(rows, WindowLayout::tr("Icon"), path_row(form.icon_input, form.icon_button));
+    add_row(rows, WindowLayout::tr("Parent Directory"), path_row(form.parent_input, form.parent_button));
+    add_row(rows, WindowLayout::tr("Categories"), form.categories_input);
+    add_row(rows, WindowLayout::tr("Keywords"), form.keywords_input);
+    add_row(rows, WindowLayout::tr("Run in Terminal"), form.terminal_combo);
     form.profile_scroll->setWidget(profile_rows);
-    form_layout->addWidget(form.profile_scroll, 1);
+    form_layout->addWidget(named(new WholeRowsBox(form.profile_scroll), u"ProfileBox"_s), 1);
 
-    form_layout->addWidget(make_label(QStringLiteral("INCLUDED SUPPORT FOLDERS"), QStringLiteral("SectionTitle")));
-    form_layout->addWidget(make_label(
-        QStringLiteral("Add application resource directories such as assets, templates, data, plugins, or web-content. "
+    form_layout->addWidget(make_label(WindowLayout::tr("INCLUDED SUPPORT FOLDERS"), u"SectionTitle"_s));
+    form_layout->addWidget(
+        make_label(WindowLayout::tr(
+                       "Add application resource directories such as assets, templates, data, plugins, or web-content. "
                        "Each folder is copied with its original name and complete internal structure."),
-        QStringLiteral("Footnote"), true));
+                   u"Footnote"_s, true));
 
-    form.support_folders_list = named(new QListWidget, QStringLiteral("support_folders_list"));
+    form.support_folders_list = named(new QListWidget, u"support_folders_list"_s);
     form.support_folders_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     form.support_folders_list->setMinimumHeight(105);
     // Three rows of the themed list (each 7 + 7 px of padding around a line
@@ -173,10 +276,9 @@ FormCard build_form_card()
     form_layout->addWidget(form.support_folders_list);
 
     auto *folder_buttons = new QHBoxLayout;
-    form.add_folder_button = make_button(QStringLiteral("Add Folder"), QStringLiteral("add_folder_button"));
-    form.remove_folders_button =
-        make_button(QStringLiteral("Remove Selected"), QStringLiteral("remove_folders_button"));
-    form.clear_folders_button = make_button(QStringLiteral("Clear Folders"), QStringLiteral("clear_folders_button"));
+    form.add_folder_button = make_button(WindowLayout::tr("Add Folder"), u"add_folder_button"_s);
+    form.remove_folders_button = make_button(WindowLayout::tr("Remove Selected"), u"remove_folders_button"_s);
+    form.clear_folders_button = make_button(WindowLayout::tr("Clear Folders"), u"clear_folders_button"_s);
     folder_buttons->addWidget(form.add_folder_button);
     folder_buttons->addWidget(form.remove_folders_button);
     folder_buttons->addWidget(form.clear_folders_button);
@@ -184,10 +286,9 @@ FormCard build_form_card()
     form_layout->addLayout(folder_buttons);
 
     auto *options = new QHBoxLayout;
-    form.overwrite_check =
-        named(new QCheckBox(QStringLiteral("Overwrite matching files")), QStringLiteral("overwrite_check"));
+    form.overwrite_check = named(new QCheckBox(WindowLayout::tr("Overwrite matching files")), u"overwrite_check"_s);
     form.overwrite_check->setChecked(false);
-    form.launch_check = named(new QCheckBox(QStringLiteral("Launch after generation")), QStringLiteral("launch_check"));
+    form.launch_check = named(new QCheckBox(WindowLayout::tr("Launch after generation")), u"launch_check"_s);
     form.launch_check->setChecked(true);
     options->addWidget(form.overwrite_check);
     options->addWidget(form.launch_check);
@@ -196,8 +297,8 @@ FormCard build_form_card()
 
     auto *actions = new QHBoxLayout;
     // The style sheet finds this button by its object name.
-    form.generate_button = make_button(QStringLiteral("Generate Desktop Shortcut"), QStringLiteral("PrimaryButton"));
-    form.clear_button = make_button(QStringLiteral("Clear"), QStringLiteral("clear_button"));
+    form.generate_button = make_button(WindowLayout::tr("Generate Desktop Shortcut"), u"PrimaryButton"_s);
+    form.clear_button = make_button(WindowLayout::tr("Clear"), u"clear_button"_s);
     actions->addWidget(form.generate_button);
     actions->addWidget(form.clear_button);
     form_layout->addLayout(actions);
@@ -208,23 +309,23 @@ OutputCard build_output_card()
 {
     OutputCard output;
     output.card = new QFrame;
-    output.card->setObjectName(QStringLiteral("Panel"));
+    output.card->setObjectName(u"Panel"_s);
     auto *output_layout = new QVBoxLayout(output.card);
     output_layout->setContentsMargins(22, 20, 22, 20);
     output_layout->setSpacing(12);
-    output_layout->addWidget(make_label(QStringLiteral("DEPLOYMENT LOG"), QStringLiteral("SectionTitle")));
-    output.log_view = named(new QPlainTextEdit, QStringLiteral("log_view"));
+    output_layout->addWidget(make_label(WindowLayout::tr("DEPLOYMENT LOG"), u"SectionTitle"_s));
+    output.log_view = named(new QPlainTextEdit, u"log_view"_s);
     output.log_view->setReadOnly(true);
-    output.log_view->setPlaceholderText(QStringLiteral("Deployment activity will appear here..."));
+    output.log_view->setPlaceholderText(WindowLayout::tr("Deployment activity will appear here..."));
     output_layout->addWidget(output.log_view, 1);
-    output.progress = named(new QProgressBar, QStringLiteral("progress"));
+    output.progress = named(new QProgressBar, u"progress"_s);
     output.progress->setRange(0, 100);
     output.progress->setValue(0);
     output_layout->addWidget(output.progress);
     output_layout->addWidget(
-        make_label(QStringLiteral("Launcher destination: ~/.local/share/applications/\n"
-                                  "Application destination: selected parent folder / application name"),
-                   QStringLiteral("Footnote"), true));
+        make_label(WindowLayout::tr("Launcher destination: ~/.local/share/applications/\n"
+                                    "Application destination: selected parent folder / application name"),
+                   u"Footnote"_s, true));
     return output;
 }
 

@@ -1,0 +1,187 @@
+// The widget tree as a user sees it at the window's two sizes, in English
+// and in German, whose texts run a third longer: no text is cut or elided,
+// the path fields end at one edge, and the scrolling profile ends on a whole
+// row.
+
+#include "test_support.h"
+#include "ui/main_window.h"
+#include "window_widgets.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
+#include <QTest>
+#include <QTranslator>
+
+#include <memory>
+
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+using launchwright::testing::HomeFixture;
+using launchwright::testing::WindowWidgets;
+
+namespace {
+
+// Where a widget is, in the window's coordinates.
+QRect in_window(const QWidget *widget)
+{
+    return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
+}
+
+QString describe(const QWidget *widget, const QString &text)
+{
+    return u"%1 \"%2\""_s.arg(QString::fromLatin1(widget->metaObject()->className()), text);
+}
+
+// The width a line edit has for its text: inside its frame, the style
+// sheet's padding, its text margins and the two pixels QLineEdit keeps on
+// each side of the text.
+int text_room(const QLineEdit *edit)
+{
+    QStyleOptionFrame option;
+    option.initFrom(edit);
+    option.rect = edit->rect();
+    option.lineWidth = edit->hasFrame() ? edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, edit) : 0;
+    option.midLineWidth = 0;
+    option.state |= QStyle::State_Sunken;
+    const QRect contents = edit->style()->subElementRect(QStyle::SE_LineEditContents, &option, edit);
+    return contents.marginsRemoved(edit->textMargins()).width() - 2 * 2;
+}
+
+} // namespace
+
+class TestWindowLayout : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup()
+    {
+        if (german_) {
+            QCoreApplication::removeTranslator(german_.get());
+            german_.reset();
+        }
+        home_.stop();
+    }
+
+    void texts_fit_data()
+    {
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("English, default size") << false << QSize(1600, 900);
+        QTest::newRow("English, minimum size") << false << QSize(1280, 780);
+        QTest::newRow("German, default size") << true << QSize(1600, 900);
+        QTest::newRow("German, minimum size") << true << QSize(1280, 780);
+    }
+
+    void texts_fit()
+    {
+        QFETCH(bool, german);
+        QFETCH(QSize, size);
+        if (german) {
+            // The catalogue the programs load for a German session.
+            german_ = std::make_unique<QTranslator>();
+            QVERIFY2(german_->load(u":/i18n/launchwright_de.qm"_s), "the German catalogue is not built in");
+            QVERIFY(QCoreApplication::installTranslator(german_.get()));
+        }
+        MainWindow window;
+        WindowWidgets ui(window);
+        QCOMPARE(ui.generate_button->text(),
+                 german ? u"Desktop-Verknüpfung erzeugen"_s : u"Generate Desktop Shortcut"_s);
+        window.resize(size);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.size(), size);
+        QCoreApplication::processEvents();
+
+        int labels = 0;
+        for (const QLabel *label : window.findChildren<QLabel *>()) {
+            if (!label->isVisibleTo(&window) || label->text().isEmpty())
+                continue;
+            ++labels;
+            if (label->wordWrap()) {
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()),
+                         qPrintable(describe(label, label->text())));
+            } else {
+                QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(describe(label, label->text())));
+            }
+        }
+        // The section titles, the header's three, the nine row labels and
+        // the two footnotes.
+        QCOMPARE(labels, 17);
+
+        int buttons = 0;
+        for (const QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
+            if (!button->isVisibleTo(&window))
+                continue;
+            ++buttons;
+            QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(describe(button, button->text())));
+            QVERIFY2(button->height() >= button->sizeHint().height(), qPrintable(describe(button, button->text())));
+        }
+        QCOMPARE(buttons, 10);
+
+        for (const QGroupBox *group : window.findChildren<QGroupBox *>()) {
+            if (group->isVisibleTo(&window))
+                QVERIFY2(group->width() >= group->minimumSizeHint().width(),
+                         qPrintable(describe(group, group->title())));
+        }
+
+        // A placeholder tells what goes in the field: it is shown whole.
+        for (const QLineEdit *edit : window.findChildren<QLineEdit *>()) {
+            if (edit->placeholderText().isEmpty())
+                continue;
+            const int needed = edit->fontMetrics().horizontalAdvance(edit->placeholderText());
+            QVERIFY2(needed <= text_room(edit),
+                     qPrintable(u"%1 needs %2 px, has %3"_s.arg(describe(edit, edit->placeholderText()))
+                                    .arg(needed)
+                                    .arg(text_room(edit))));
+        }
+
+        // The three pickers are as wide as the widest, so the fields beside
+        // them end at one edge.
+        const int picker_width = ui.binary_button->width();
+        QVERIFY(picker_width >= ui.binary_button->QPushButton::sizeHint().width());
+        QCOMPARE(ui.icon_button->width(), picker_width);
+        QCOMPARE(ui.parent_button->width(), picker_width);
+        const int field_edge = in_window(ui.binary_input).right();
+        QCOMPARE(in_window(ui.icon_input).right(), field_edge);
+        QCOMPARE(in_window(ui.parent_input).right(), field_edge);
+        QCOMPARE(in_window(ui.binary_button).right(), in_window(ui.parent_button).right());
+
+        // The profile shows whole rows: the visible part ends where a row
+        // ends, and the next one is wholly out of view.
+        QWidget *viewport = ui.profile_scroll->viewport();
+        const auto *rows = qobject_cast<QFormLayout *>(ui.profile_scroll->widget()->layout());
+        QVERIFY(rows != nullptr);
+        QCOMPARE(ui.profile_scroll->verticalScrollBar()->value(), 0);
+        QVERIFY2(ui.profile_scroll->verticalScrollBar()->maximum() > 0, "the profile does not scroll");
+        QList<int> bottoms;
+        for (int row = 0; row < rows->rowCount(); ++row) {
+            const QRect label = rows->itemAt(row, QFormLayout::LabelRole)->geometry();
+            const QRect field = rows->itemAt(row, QFormLayout::FieldRole)->geometry();
+            bottoms << std::max(label.bottom(), field.bottom()) + 1;
+        }
+        QStringList ends;
+        for (const int bottom : bottoms)
+            ends << QString::number(bottom);
+        QVERIFY2(bottoms.contains(viewport->height()),
+                 qPrintable(
+                     u"the viewport is %1 px high, rows end at %2"_s.arg(viewport->height()).arg(ends.join(u", "_s))));
+        const int shown = int(bottoms.indexOf(viewport->height())) + 1;
+        QVERIFY2(shown >= 2, qPrintable(QString::number(shown)));
+    }
+
+  private:
+    HomeFixture home_;
+    std::unique_ptr<QTranslator> german_;
+};
+
+QTEST_MAIN(TestWindowLayout)
+#include "test_window_layout.moc"
