@@ -677,6 +677,110 @@ Er hat keinen Name.</translation>
     </message>
 </context>
 <context>
+    <name>launchwright::Main</name>
+    <message>
+        <source>DISPLAY is not set (Qt platform &apos;%1&apos;)</source>
+        <translation>DISPLAY ist nicht gesetzt (Qt-Plattform „%1“)</translation>
+    </message>
+    <message>
+        <source>WAYLAND_DISPLAY is not set (Qt platform &apos;%1&apos;)</source>
+        <translation>WAYLAND_DISPLAY ist nicht gesetzt (Qt-Plattform „%1“)</translation>
+    </message>
+    <message>
+        <source>neither DISPLAY nor WAYLAND_DISPLAY is set</source>
+        <translation>weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt</translation>
+    </message>
+    <message>
+        <source>Usage: launchwright [Qt options]
+Opens the Launchwright window, which deploys a program into a folder named after it
+and adds it to the application menu.
+
+  --help     Show this text and exit.
+  --version  Show the version and exit.
+
+Every other argument goes to Qt, for example -platform offscreen or -style Fusion.
+The window needs a graphical session (DISPLAY or WAYLAND_DISPLAY); in a terminal or a
+script, launchwright-cli does the same deployment without one.
+
+See man launchwright.
+</source>
+        <translation>Aufruf: launchwright [Qt-Optionen]
+Öffnet das Fenster von Launchwright, das ein Programm in einem nach ihm benannten Ordner
+bereitstellt und es dem Anwendungsmenü hinzufügt.
+
+  --help     Diesen Text anzeigen und beenden.
+  --version  Die Version anzeigen und beenden.
+
+Jedes andere Argument geht an Qt, zum Beispiel -platform offscreen oder -style Fusion.
+Das Fenster braucht eine grafische Sitzung (DISPLAY oder WAYLAND_DISPLAY); in einem Terminal
+oder einem Skript leistet launchwright-cli dieselbe Bereitstellung ohne sie.
+
+Siehe man launchwright.
+</translation>
+    </message>
+    <message>
+        <source>no display to open the window on: %1. Log into a desktop session, or use launchwright-cli in a terminal.
+</source>
+        <translation>keine Anzeige, auf der sich das Fenster öffnen lässt: %1. Melden Sie sich in einer Desktop-Sitzung an oder verwenden Sie launchwright-cli in einem Terminal.
+</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::MainWindow</name>
+    <message>
+        <source>Select Application Binary</source>
+        <translation>Programm der Anwendung auswählen</translation>
+    </message>
+    <message>
+        <source>AppImage Not Read</source>
+        <translation>AppImage nicht gelesen</translation>
+    </message>
+    <message>
+        <source>Select Application Icon</source>
+        <translation>Symbol der Anwendung auswählen</translation>
+    </message>
+    <message>
+        <source>Images (*.png *.svg *.xpm *.ico);;All Files (*)</source>
+        <translation>Bilder (*.png *.svg *.xpm *.ico);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Select Parent Application Directory</source>
+        <translation>Übergeordneten Ordner der Anwendung auswählen</translation>
+    </message>
+    <message>
+        <source>Select Support Folder</source>
+        <translation>Zusatzordner auswählen</translation>
+    </message>
+    <message>
+        <source>Folder Not Added</source>
+        <translation>Ordner nicht hinzugefügt</translation>
+    </message>
+    <message>
+        <source>Folder Already Included</source>
+        <translation>Ordner bereits enthalten</translation>
+    </message>
+    <message>
+        <source>Invalid Configuration</source>
+        <translation>Ungültige Konfiguration</translation>
+    </message>
+    <message>
+        <source>Deployment Complete</source>
+        <translation>Bereitstellung abgeschlossen</translation>
+    </message>
+    <message>
+        <source>ERROR: %1</source>
+        <translation>FEHLER: %1</translation>
+    </message>
+    <message>
+        <source>Generation Failed</source>
+        <translation>Erzeugen fehlgeschlagen</translation>
+    </message>
+    <message>
+        <source>Launcher Not Read</source>
+        <translation>Starter nicht gelesen</translation>
+    </message>
+</context>
+<context>
     <name>launchwright::Path</name>
     <message>
         <source>Could not determine the home directory: HOME is not set and the current user has no entry in the user database.</source>
@@ -975,110 +1079,6 @@ In den Papierkorb verschoben:
     <message>
         <source>Could not copy %1 entries of %2 to %3:</source>
         <translation>%1 Einträge von %2 konnten nicht nach %3 kopiert werden:</translation>
-    </message>
-</context>
-<context>
-    <name>launchwright::Main</name>
-    <message>
-        <source>DISPLAY is not set (Qt platform &apos;%1&apos;)</source>
-        <translation>DISPLAY ist nicht gesetzt (Qt-Plattform „%1“)</translation>
-    </message>
-    <message>
-        <source>WAYLAND_DISPLAY is not set (Qt platform &apos;%1&apos;)</source>
-        <translation>WAYLAND_DISPLAY ist nicht gesetzt (Qt-Plattform „%1“)</translation>
-    </message>
-    <message>
-        <source>neither DISPLAY nor WAYLAND_DISPLAY is set</source>
-        <translation>weder DISPLAY noch WAYLAND_DISPLAY ist gesetzt</translation>
-    </message>
-    <message>
-        <source>Usage: launchwright [Qt options]
-Opens the Launchwright window, which deploys a program into a folder named after it
-and adds it to the application menu.
-
-  --help     Show this text and exit.
-  --version  Show the version and exit.
-
-Every other argument goes to Qt, for example -platform offscreen or -style Fusion.
-The window needs a graphical session (DISPLAY or WAYLAND_DISPLAY); in a terminal or a
-script, launchwright-cli does the same deployment without one.
-
-See man launchwright.
-</source>
-        <translation>Aufruf: launchwright [Qt-Optionen]
-Öffnet das Fenster von Launchwright, das ein Programm in einem nach ihm benannten Ordner
-bereitstellt und es dem Anwendungsmenü hinzufügt.
-
-  --help     Diesen Text anzeigen und beenden.
-  --version  Die Version anzeigen und beenden.
-
-Jedes andere Argument geht an Qt, zum Beispiel -platform offscreen oder -style Fusion.
-Das Fenster braucht eine grafische Sitzung (DISPLAY oder WAYLAND_DISPLAY); in einem Terminal
-oder einem Skript leistet launchwright-cli dieselbe Bereitstellung ohne sie.
-
-Siehe man launchwright.
-</translation>
-    </message>
-    <message>
-        <source>no display to open the window on: %1. Log into a desktop session, or use launchwright-cli in a terminal.
-</source>
-        <translation>keine Anzeige, auf der sich das Fenster öffnen lässt: %1. Melden Sie sich in einer Desktop-Sitzung an oder verwenden Sie launchwright-cli in einem Terminal.
-</translation>
-    </message>
-</context>
-<context>
-    <name>launchwright::MainWindow</name>
-    <message>
-        <source>Select Application Binary</source>
-        <translation>Programm der Anwendung auswählen</translation>
-    </message>
-    <message>
-        <source>AppImage Not Read</source>
-        <translation>AppImage nicht gelesen</translation>
-    </message>
-    <message>
-        <source>Select Application Icon</source>
-        <translation>Symbol der Anwendung auswählen</translation>
-    </message>
-    <message>
-        <source>Images (*.png *.svg *.xpm *.ico);;All Files (*)</source>
-        <translation>Bilder (*.png *.svg *.xpm *.ico);;Alle Dateien (*)</translation>
-    </message>
-    <message>
-        <source>Select Parent Application Directory</source>
-        <translation>Übergeordneten Ordner der Anwendung auswählen</translation>
-    </message>
-    <message>
-        <source>Select Support Folder</source>
-        <translation>Zusatzordner auswählen</translation>
-    </message>
-    <message>
-        <source>Folder Not Added</source>
-        <translation>Ordner nicht hinzugefügt</translation>
-    </message>
-    <message>
-        <source>Folder Already Included</source>
-        <translation>Ordner bereits enthalten</translation>
-    </message>
-    <message>
-        <source>Invalid Configuration</source>
-        <translation>Ungültige Konfiguration</translation>
-    </message>
-    <message>
-        <source>Deployment Complete</source>
-        <translation>Bereitstellung abgeschlossen</translation>
-    </message>
-    <message>
-        <source>ERROR: %1</source>
-        <translation>FEHLER: %1</translation>
-    </message>
-    <message>
-        <source>Generation Failed</source>
-        <translation>Erzeugen fehlgeschlagen</translation>
-    </message>
-    <message>
-        <source>Launcher Not Read</source>
-        <translation>Starter nicht gelesen</translation>
     </message>
 </context>
 <context>
