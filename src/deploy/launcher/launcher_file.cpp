@@ -35,19 +35,21 @@ bool is_own_launcher(const Path &path)
     // O_NOATIME: looking does not mark the user's file as read; only its
     // owner (or root) may ask for that.
     constexpr int flags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
-    UniqueFd fd = open_at(AT_FDCWD, path.native().constData(), flags | O_NOATIME);
-    if (!fd.valid() && errno == EPERM)
-        fd = open_at(AT_FDCWD, path.native().constData(), flags);
+    UniqueFd fd;
+    int error = open_at(AT_FDCWD, path.native().constData(), flags | O_NOATIME, fd);
+    if (error == EPERM)
+        error = open_at(AT_FDCWD, path.native().constData(), flags, fd);
     struct stat st {};
-    if (!fd.valid() || status_of_fd(fd.get(), st) != 0 || !S_ISREG(st.st_mode) || st.st_size > launcher_size_limit)
+    if (error != 0 || status_of_fd(fd.get(), st) != 0 || !S_ISREG(st.st_mode) || st.st_size > launcher_size_limit)
         return false;
     QByteArray bytes(launcher_size_limit + 1, Qt::Uninitialized);
     qsizetype size = 0;
     while (size < bytes.size()) {
-        const ssize_t got = read_some(fd.get(), bytes.data() + size, static_cast<std::size_t>(bytes.size() - size));
-        if (got <= 0)
+        std::size_t got = 0;
+        const auto room = static_cast<std::size_t>(bytes.size() - size);
+        if (read_some(fd.get(), bytes.data() + size, room, got) != 0 || got == 0)
             break;
-        size += got;
+        size += static_cast<qsizetype>(got);
     }
     bytes.truncate(size);
     return has_launcher_layout(bytes);
@@ -97,10 +99,10 @@ void check_launcher_text(const GeneratorConfig &config, const DeploymentPlan &pl
     // The launcher's own file name: the validator judges the name too.
     const Path file = Path(folder.path()).joined(plan.launcher_path.final_name());
     {
-        UniqueFd fd =
-            open_at(AT_FDCWD, file.native().constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (!fd.valid())
-            throw_system_error(errno, file.text());
+        UniqueFd fd;
+        if (const int error = open_at(AT_FDCWD, file.native().constData(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fd, 0600))
+            throw_system_error(error, file.text());
         if (const int error = write_all(fd.get(), launcher_text(config, plan.binary_target, plan.icon_target).toUtf8()))
             throw_system_error(error, file.text());
         if (const int error = fd.close())

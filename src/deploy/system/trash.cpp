@@ -45,9 +45,9 @@ namespace {
 std::optional<SystemFailure> make_private_folder(const Path &folder)
 {
     const QByteArray native = folder.native();
-    if (::mkdir(native.constData(), 0700) == 0)
+    const int error = make_folder_at(AT_FDCWD, native.constData(), 0700);
+    if (error == 0)
         return std::nullopt;
-    const int error = errno;
     struct stat st {};
     if (error != EEXIST)
         return SystemFailure{error, folder};
@@ -69,8 +69,8 @@ std::optional<SystemFailure> prepare(const TrashFolder &trash)
             prefix = prefix.joined(name);
             const QByteArray native = prefix.native();
             struct stat st {};
-            if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-                return SystemFailure{errno, prefix};
+            if (const int error = make_folder_at(AT_FDCWD, native.constData(), 0700); error != 0 && error != EEXIST)
+                return SystemFailure{error, prefix};
             if (const int error = status_at(AT_FDCWD, native.constData(), st, true))
                 return SystemFailure{error, prefix};
             if (!S_ISDIR(st.st_mode))
@@ -138,14 +138,15 @@ std::optional<SystemFailure> move_into(const Path &entry, const TrashFolder &tra
         const QString unique = trash_name(name, attempt);
         const Path info = trash.root.joined(QStringLiteral("info/") + unique + QStringLiteral(".trashinfo"));
         const QByteArray info_native = info.native();
-        UniqueFd fd =
-            open_at(AT_FDCWD, info_native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (!fd.valid()) {
-            if (errno == EEXIST)
+        UniqueFd fd;
+        int error =
+            open_at(AT_FDCWD, info_native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fd, 0600);
+        if (error != 0) {
+            if (error == EEXIST)
                 continue;
-            return SystemFailure{errno, info};
+            return SystemFailure{error, info};
         }
-        int error = write_all(fd.get(), text);
+        error = write_all(fd.get(), text);
         if (const int closed = fd.close(); error == 0)
             error = closed;
         if (error != 0) {
