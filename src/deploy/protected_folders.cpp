@@ -2,22 +2,11 @@
 
 #include "deploy/deploy_error.h"
 #include "deploy/system/file_system.h"
-
-#include <QFile>
+#include "deploy/system/trash.h"
 
 namespace launchwright {
 
 namespace {
-
-// The home trash, where the Trash of the desktop keeps what the user's own
-// disk throws away.
-Path home_trash()
-{
-    const QByteArray data_home = qgetenv("XDG_DATA_HOME");
-    const Path base = data_home.startsWith('/') ? Path(QFile::decodeName(data_home))
-                                                : home_directory().joined(QStringLiteral(".local/share"));
-    return base.joined(QStringLiteral("Trash"));
-}
 
 // Whether `inner` is `outer` or lies inside it on the real file system: some
 // existing folder on `inner`'s way up is `outer` itself.
@@ -72,7 +61,7 @@ std::optional<QString> protected_folder_reason(const Path &folder, const Path &l
 {
     if (same_or_inside(home_directory(), folder))
         return QStringLiteral("is the home folder or a folder above it");
-    const Path trash = home_trash();
+    const Path trash = home_trash_folder();
     if (same_or_inside(folder, trash) || same_or_inside(trash, folder) || inside_a_disk_trash(folder))
         return QStringLiteral("lies in the Trash or holds it");
     if (same_or_inside(folder, launcher_dir) || same_or_inside(launcher_dir, folder))

@@ -4,6 +4,7 @@
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
 #include "deploy/system/system_failure.h"
+#include "deploy/system/xdg_folders.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -31,10 +32,8 @@ struct TrashFolder final {
 
 Path home_trash_folder()
 {
-    // A relative value is to be ignored, as for every XDG variable.
-    const QByteArray data_home = qgetenv("XDG_DATA_HOME");
-    const Path base = data_home.startsWith('/') ? Path(QFile::decodeName(data_home))
-                                                : home_directory().joined(QStringLiteral(".local/share"));
+    const auto data_home = xdg_data_home();
+    const Path base = data_home ? *data_home : home_directory().joined(QStringLiteral(".local/share"));
     return base.joined(QStringLiteral("Trash"));
 }
 
