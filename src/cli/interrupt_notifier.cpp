@@ -30,6 +30,8 @@ extern "C" void on_signal(int signal_number)
         kill_running_programs();
         ::_exit(128 + signal_number);
     }
+    // The code this handler interrupted may read errno as soon as it
+    // resumes, so the write below must leave it as it was.
     const int saved_errno = errno;
     const char byte = static_cast<char>(signal_number);
     [[maybe_unused]] const ssize_t written = ::write(wake_fd, &byte, 1);

@@ -28,8 +28,9 @@ class DeployError final : public std::exception {
     QByteArray utf8_;
 };
 
-// The system's description of errno value `error`, followed by the path it concerns,
-// e.g. "Permission denied: /home/user/Apps/My-Tool".
+// The system's description of `error`, the number a system call failed with,
+// followed by the path it concerns, e.g.
+// "Permission denied: /home/user/Apps/My-Tool".
 QString system_error_text(int error, const QString &path);
 
 [[noreturn]] void throw_system_error(int error, const QString &path);

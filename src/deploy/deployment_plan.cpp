@@ -54,9 +54,9 @@ bool stands_at(const Path &path)
 // any entry, hidden ones included.
 bool has_entries(const Path &folder)
 {
-    UniqueFd fd = open_at(AT_FDCWD, folder.native().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (!fd.valid())
-        throw_system_error(errno, folder.text());
+    UniqueFd fd;
+    if (const int error = open_at(AT_FDCWD, folder.native().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, fd))
+        throw_system_error(error, folder.text());
     OpenFolder listing;
     if (const int error = list_folder(std::move(fd), listing))
         throw_system_error(error, folder.text());

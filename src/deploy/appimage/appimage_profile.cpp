@@ -38,9 +38,10 @@ struct OpenFile final {
 // named pipe picked by mistake from blocking the open.
 std::optional<OpenFile> open_regular(const Path &file)
 {
-    UniqueFd fd = open_at(AT_FDCWD, file.native().constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    UniqueFd fd;
     struct stat status {};
-    if (!fd.valid() || status_of_fd(fd.get(), status) != 0 || !S_ISREG(status.st_mode))
+    if (open_at(AT_FDCWD, file.native().constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, fd) != 0 ||
+        status_of_fd(fd.get(), status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return OpenFile{std::move(fd), static_cast<std::uint64_t>(status.st_size)};
 }
@@ -195,9 +196,9 @@ std::optional<AppImageProfile> read_appimage_profile(const Path &file)
 {
     const std::optional<OpenFile> open = open_regular(file);
     unsigned char ident[ELF_IDENT_SIZE] = {};
-    if (!open || open->size < ELF_IDENT_SIZE ||
-        read_some_at(open->fd.get(), ident, sizeof ident, 0) != ELF_IDENT_SIZE || !has_appimage_type2_mark(ident) ||
-        !appimage_reading_available())
+    std::size_t got = 0;
+    if (!open || open->size < ELF_IDENT_SIZE || read_some_at(open->fd.get(), ident, sizeof ident, 0, got) != 0 ||
+        got != ELF_IDENT_SIZE || !has_appimage_type2_mark(ident) || !appimage_reading_available())
         return std::nullopt;
 #if LAUNCHWRIGHT_APPIMAGE
     try {
@@ -222,13 +223,13 @@ Path cache_appimage_icon(const Path &file, const AppImageProfile &profile)
     QCryptographicHash hash(QCryptographicHash::Sha256);
     std::vector<char> chunk(1u << 20);
     for (off_t offset = 0;;) {
-        const ssize_t got = read_some_at(open->fd.get(), chunk.data(), chunk.size(), offset);
-        if (got < 0)
-            throw_system_error(errno, file.text());
+        std::size_t got = 0;
+        if (const int error = read_some_at(open->fd.get(), chunk.data(), chunk.size(), offset, got))
+            throw_system_error(error, file.text());
         if (got == 0)
             break;
-        hash.addData(QByteArrayView(chunk.data(), got));
-        offset += got;
+        hash.addData(QByteArrayView(chunk.data(), static_cast<qsizetype>(got)));
+        offset += static_cast<off_t>(got);
     }
 
     const Path folder = cache_folder();
@@ -239,15 +240,15 @@ Path cache_appimage_icon(const Path &file, const AppImageProfile &profile)
     // not written through (QSaveFile would write to the link's target).
     const Path temporary = folder.joined(QStringLiteral(".%1.%2.part").arg(::getpid()).arg(icon.final_name()));
     const QByteArray temporary_native = temporary.native();
-    UniqueFd out = open_at(AT_FDCWD, temporary_native.constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, 0644);
-    if (!out.valid())
-        throw_system_error(errno, temporary.text());
+    UniqueFd out;
+    if (const int error = open_at(AT_FDCWD, temporary_native.constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, out, 0644))
+        throw_system_error(error, temporary.text());
     int error = write_all(out.get(), profile.icon);
     if (error == 0)
         error = out.close();
-    if (error == 0 && ::rename(temporary_native.constData(), icon.native().constData()) != 0)
-        error = errno;
+    if (error == 0)
+        error = rename_at(AT_FDCWD, temporary_native.constData(), AT_FDCWD, icon.native().constData());
     if (error != 0) {
         ::unlink(temporary_native.constData());
         throw_system_error(error, icon.text());

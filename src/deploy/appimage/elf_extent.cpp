@@ -54,13 +54,13 @@ void read_exactly(int fd, std::uint64_t offset, unsigned char *buffer, std::size
 {
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got = read_some_at(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
-        if (got < 0)
-            throw DeployError(error_description(errno));
+        std::size_t got = 0;
+        if (const int error = read_some_at(fd, buffer + done, size - done, static_cast<off_t>(offset + done), got))
+            throw DeployError(error_description(error));
         if (got == 0)
             throw DeployError(
                 QCoreApplication::translate("launchwright::ElfExtent", "the file ends inside its ELF headers"));
-        done += static_cast<std::size_t>(got);
+        done += got;
     }
 }
 

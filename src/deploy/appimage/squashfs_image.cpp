@@ -53,11 +53,11 @@ int read_at(sqfs_file_t *file, sqfs_u64 position, void *buffer, size_t size)
     auto *bytes = static_cast<char *>(buffer);
     std::size_t done = 0;
     while (done < size) {
-        const ssize_t got =
-            read_some_at(self->fd, bytes + done, size - done, static_cast<off_t>(self->offset + position + done));
-        if (got <= 0)
+        std::size_t got = 0;
+        const auto at = static_cast<off_t>(self->offset + position + done);
+        if (read_some_at(self->fd, bytes + done, size - done, at, got) != 0 || got == 0)
             return SQFS_ERROR_IO;
-        done += static_cast<std::size_t>(got);
+        done += got;
     }
     return 0;
 }

@@ -4,10 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <linux/fs.h>
 #include <memory>
-#include <sys/ioctl.h>
-#include <sys/xattr.h>
 #include <vector>
 
 namespace launchwright::detail {
@@ -40,14 +37,14 @@ std::optional<SystemFailure> copy_to_end(int source, int destination, const Copy
 {
     const std::unique_ptr<char[]> buffer(new char[buffer_size]);
     for (;;) {
-        const ssize_t got = read_some(source, buffer.get(), buffer_size);
-        if (got < 0)
-            return ends.reading(errno);
+        std::size_t got = 0;
+        if (const int error = read_some(source, buffer.get(), buffer_size, got))
+            return ends.reading(error);
         if (got == 0)
             return std::nullopt;
-        if (const int error = write_all(destination, buffer.get(), static_cast<std::size_t>(got)))
+        if (const int error = write_all(destination, buffer.get(), got))
             return ends.writing(error);
-        if (!report(chunk, got))
+        if (!report(chunk, static_cast<off_t>(got)))
             return ends.writing(ECANCELED);
     }
 }
@@ -58,15 +55,15 @@ std::optional<SystemFailure> copy_segment_through_buffer(int source, int destina
     const std::unique_ptr<char[]> buffer(new char[buffer_size]);
     while (offset < end) {
         const std::size_t wanted = static_cast<std::size_t>(std::min<off_t>(end - offset, buffer_size));
-        const ssize_t got = read_some_at(source, buffer.get(), wanted, offset);
-        if (got < 0)
-            return ends.reading(errno);
+        std::size_t got = 0;
+        if (const int error = read_some_at(source, buffer.get(), wanted, offset, got))
+            return ends.reading(error);
         if (got == 0) // the file shrank since its status was taken
             return std::nullopt;
-        if (const int error = write_all_at(destination, buffer.get(), static_cast<std::size_t>(got), offset))
+        if (const int error = write_all_at(destination, buffer.get(), got, offset))
             return ends.writing(error);
-        offset += got;
-        if (!report(chunk, got))
+        offset += static_cast<off_t>(got);
+        if (!report(chunk, static_cast<off_t>(got)))
             return ends.writing(ECANCELED);
     }
     return std::nullopt;
@@ -82,21 +79,19 @@ std::optional<SystemFailure> copy_segment(int source, int destination, off_t off
         off_t out = offset;
         while (offset < end) {
             const std::size_t wanted = static_cast<std::size_t>(std::min(end - offset, chunk_size));
-            const ssize_t done = ::copy_file_range(source, &offset, destination, &out, wanted, 0);
-            if (done < 0) {
-                if (errno == EINTR)
-                    continue;
-                if (offset == first && means_unsupported(errno)) {
+            std::size_t done = 0;
+            if (const int error = copy_range(source, offset, destination, out, wanted, done)) {
+                if (offset == first && means_unsupported(error)) {
                     methods.try_copy_range = false;
                     break;
                 }
                 // Reading and writing happen in one call: a full or read-only
                 // destination is far likelier than a failing source.
-                return errno == EIO ? ends.reading(errno) : ends.writing(errno);
+                return error == EIO ? ends.reading(error) : ends.writing(error);
             }
             if (done == 0) // the file shrank since its status was taken
                 return std::nullopt;
-            if (!report(chunk, done))
+            if (!report(chunk, static_cast<off_t>(done)))
                 return ends.writing(ECANCELED);
         }
         if (offset >= end)
@@ -123,21 +118,21 @@ std::optional<SystemFailure> copy_sparse(int source, const struct stat &status, 
     const off_t end = status.st_size;
     off_t position = 0;
     while (position < end) {
-        const off_t data = ::lseek(source, position, SEEK_DATA);
-        if (data < 0) {
-            if (errno == ENXIO) // nothing but a hole up to the end
+        off_t data = 0;
+        if (const int error = seek(source, position, SEEK_DATA, data)) {
+            if (error == ENXIO) // nothing but a hole up to the end
                 break;
-            if (position == 0 && (errno == EINVAL || errno == EOPNOTSUPP)) {
+            if (position == 0 && (error == EINVAL || error == EOPNOTSUPP)) {
                 unsupported = true;
                 return std::nullopt;
             }
-            return ends.reading(errno);
+            return ends.reading(error);
         }
         if (data >= end)
             break;
-        off_t hole = ::lseek(source, data, SEEK_HOLE);
-        if (hole < 0)
-            return ends.reading(errno);
+        off_t hole = 0;
+        if (const int error = seek(source, data, SEEK_HOLE, hole))
+            return ends.reading(error);
         hole = std::min(hole, end);
         if (!report(chunk, data - position))
             return ends.writing(ECANCELED);
@@ -145,8 +140,8 @@ std::optional<SystemFailure> copy_sparse(int source, const struct stat &status, 
             return failure;
         position = hole;
     }
-    if (::ftruncate(destination, end) != 0)
-        return ends.writing(errno);
+    if (const int error = truncate_fd(destination, end))
+        return ends.writing(error);
     if (!report(chunk, end - position))
         return ends.writing(ECANCELED);
     return std::nullopt;
@@ -159,38 +154,44 @@ std::optional<SystemFailure> copy_xattrs(int source, int destination, const Copy
     char small_list[1024];
     std::vector<char> large_list;
     char *list = small_list;
-    ssize_t list_size = ::flistxattr(source, small_list, sizeof small_list);
-    while (list_size < 0 && errno == ERANGE) {
-        const ssize_t needed = ::flistxattr(source, nullptr, 0);
-        if (needed < 0)
+    std::size_t list_size = 0;
+    int error = list_attributes(source, small_list, sizeof small_list, list_size);
+    while (error == ERANGE) {
+        std::size_t needed = 0;
+        if (const int failed = list_attributes(source, nullptr, 0, needed)) {
+            error = failed;
             break;
-        large_list.resize(static_cast<std::size_t>(needed) + 1);
+        }
+        large_list.resize(needed + 1);
         list = large_list.data();
-        list_size = ::flistxattr(source, list, large_list.size());
+        error = list_attributes(source, list, large_list.size(), list_size);
     }
-    if (list_size < 0)
-        return errno == ENOTSUP ? std::nullopt : std::optional(ends.reading(errno));
+    if (error != 0)
+        return error == ENOTSUP ? std::nullopt : std::optional(ends.reading(error));
 
     std::vector<char> value(4096);
     for (const char *name = list; name < list + list_size; name += std::strlen(name) + 1) {
-        ssize_t value_size = ::fgetxattr(source, name, value.data(), value.size());
-        while (value_size < 0 && errno == ERANGE) {
-            const ssize_t needed = ::fgetxattr(source, name, nullptr, 0);
-            if (needed < 0)
+        std::size_t value_size = 0;
+        error = get_attribute(source, name, value.data(), value.size(), value_size);
+        while (error == ERANGE) {
+            std::size_t needed = 0;
+            if (const int failed = get_attribute(source, name, nullptr, 0, needed)) {
+                error = failed;
                 break;
-            value.resize(static_cast<std::size_t>(needed) + 1);
-            value_size = ::fgetxattr(source, name, value.data(), value.size());
+            }
+            value.resize(needed + 1);
+            error = get_attribute(source, name, value.data(), value.size(), value_size);
         }
-        if (value_size < 0) {
+        if (error != 0) {
             // Gone since the listing, or one this process may not read
             // (a trusted.* or security.* name for an ordinary user).
-            if (errno == ENODATA || errno == ENOTSUP || errno == EPERM || errno == EACCES)
+            if (error == ENODATA || error == ENOTSUP || error == EPERM || error == EACCES)
                 continue;
-            return ends.reading(errno);
+            return ends.reading(error);
         }
         // One the destination refuses (a security.* name for an ordinary
         // user, a file system without that namespace) is skipped.
-        (void)::fsetxattr(destination, name, value.data(), static_cast<std::size_t>(value_size), 0);
+        (void)set_attribute(destination, name, value.data(), value_size);
     }
     return std::nullopt;
 }
@@ -202,16 +203,16 @@ int source_open_flags(const CopyMethods &methods)
     return O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | (methods.try_noatime ? O_NOATIME : 0);
 }
 
-UniqueFd open_source(int folder, const char *name, int extra_flags, CopyMethods &methods)
+int open_source(int folder, const char *name, int extra_flags, CopyMethods &methods, UniqueFd &fd)
 {
-    UniqueFd fd = open_at(folder, name, source_open_flags(methods) | extra_flags);
+    const int error = open_at(folder, name, source_open_flags(methods) | extra_flags, fd);
     // O_NOATIME is only for the file's owner (or root): reading someone
     // else's file is allowed, it just marks the file as read.
-    if (!fd.valid() && errno == EPERM && methods.try_noatime) {
+    if (error == EPERM && methods.try_noatime) {
         methods.try_noatime = false;
-        fd = open_at(folder, name, source_open_flags(methods) | extra_flags);
+        return open_at(folder, name, source_open_flags(methods) | extra_flags, fd);
     }
-    return fd;
+    return error;
 }
 
 std::optional<SystemFailure> copy_content(int source, const struct stat &status, int destination, const CopyEnds &ends,
@@ -221,10 +222,11 @@ std::optional<SystemFailure> copy_content(int source, const struct stat &status,
         return copy_to_end(source, destination, ends, chunk);
 
     if (methods.try_clone) {
-        if (::ioctl(destination, FICLONE, source) == 0)
+        const int error = clone_file(destination, source);
+        if (error == 0)
             return report(chunk, status.st_size) ? std::nullopt : std::optional(ends.writing(ECANCELED));
-        if (!means_unsupported(errno))
-            return ends.writing(errno);
+        if (!means_unsupported(error))
+            return ends.writing(error);
         methods.try_clone = false;
     }
 
@@ -240,8 +242,8 @@ std::optional<SystemFailure> copy_content(int source, const struct stat &status,
 std::optional<SystemFailure> copy_metadata(int source, const struct stat &status, int destination, const CopyEnds &ends)
 {
     const struct timespec times[2] = {status.st_atim, status.st_mtim};
-    if (::futimens(destination, times) != 0)
-        return ends.writing(errno);
+    if (const int error = set_times(destination, times))
+        return ends.writing(error);
     if (auto failure = copy_xattrs(source, destination, ends))
         return failure;
     mode_t mode = status.st_mode & 07777;
@@ -251,13 +253,13 @@ std::optional<SystemFailure> copy_metadata(int source, const struct stat &status
     // program is root's, and must not become a root program.
     if (mode & (S_ISUID | S_ISGID)) {
         struct stat copy {};
-        if (::fstat(destination, &copy) != 0)
-            return ends.writing(errno);
+        if (const int error = status_of_fd(destination, copy))
+            return ends.writing(error);
         if (copy.st_uid != status.st_uid || copy.st_gid != status.st_gid)
             mode &= ~mode_t(S_ISUID | S_ISGID);
     }
-    if (::fchmod(destination, mode) != 0)
-        return ends.writing(errno);
+    if (const int error = change_mode(destination, mode))
+        return ends.writing(error);
     return std::nullopt;
 }
 

@@ -43,9 +43,9 @@ int source_open_flags(const CopyMethods &methods);
 
 // Opens `name` relative to `folder` (AT_FDCWD for a plain path) for reading
 // with source_open_flags(); a refused O_NOATIME (a file owned by someone
-// else) is retried without it and not asked for again. An invalid descriptor
-// with errno set when it failed.
-UniqueFd open_source(int folder, const char *name, int extra_flags, CopyMethods &methods);
+// else) is retried without it and not asked for again. 0 with `fd` filled,
+// or the system's error number.
+[[nodiscard]] int open_source(int folder, const char *name, int extra_flags, CopyMethods &methods, UniqueFd &fd);
 
 // Copies the content of `source`, whose status is `status`, into the empty
 // `destination` at its offset 0: a reflink clone where the file system has

@@ -69,12 +69,12 @@ Path copy_file(const Path &source, const Path &destination, const std::stop_toke
 {
     detail::CopyMethods methods;
     // Follows a link at the source: the content of what it points to is copied.
-    const UniqueFd in = detail::open_source(AT_FDCWD, source.native().constData(), 0, methods);
-    if (!in.valid())
-        throw_system_error(errno, source.text());
+    UniqueFd in;
+    if (const int error = detail::open_source(AT_FDCWD, source.native().constData(), 0, methods, in))
+        throw_system_error(error, source.text());
     struct stat status {};
-    if (::fstat(in.get(), &status) != 0)
-        throw_system_error(errno, source.text());
+    if (const int error = status_of_fd(in.get(), status))
+        throw_system_error(error, source.text());
     if (S_ISDIR(status.st_mode))
         throw_system_error(EISDIR, source.text());
     if (!S_ISREG(status.st_mode))

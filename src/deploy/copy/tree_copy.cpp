@@ -43,28 +43,27 @@ struct SourceFolder final {
     OpenFolder listing;
 };
 
-// 0, or the errno value of the step that failed.
+// 0, or the system's error number of the step that failed.
 int open_source_folder(int folder, const char *name, int extra_flags, detail::CopyMethods &methods,
                        SourceFolder &opened)
 {
-    UniqueFd fd = detail::open_source(folder, name, O_DIRECTORY | extra_flags, methods);
-    if (!fd.valid())
-        return errno;
-    if (::fstat(fd.get(), &opened.status) != 0)
-        return errno;
+    UniqueFd fd;
+    if (const int error = detail::open_source(folder, name, O_DIRECTORY | extra_flags, methods, fd))
+        return error;
+    if (const int error = status_of_fd(fd.get(), opened.status))
+        return error;
     return list_folder(std::move(fd), opened.listing);
 }
 
 // Creates a folder to copy into, owner-only while it fills (the source's
 // mode comes last), and opens it. mkdir neither follows nor replaces:
-// anything in the way, a dangling link included, fails here. 0, or the errno
-// value of the step that failed.
+// anything in the way, a dangling link included, fails here. 0, or the system's
+// error number of the step that failed.
 int make_destination_folder(int folder, const char *name, UniqueFd &opened)
 {
-    if (::mkdirat(folder, name, 0700) != 0)
-        return errno;
-    opened = open_at(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    return opened.valid() ? 0 : errno;
+    if (const int error = make_folder_at(folder, name, 0700))
+        return error;
+    return open_at(folder, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, opened);
 }
 
 // Why an entry of this kind is not copied. A device node in particular is
@@ -237,7 +236,7 @@ class TreeCopier final {
     static void note_identity(Folder &folder)
     {
         struct stat status {};
-        if (::fstat(folder.destination.get(), &status) == 0) {
+        if (status_of_fd(folder.destination.get(), status) == 0) {
             folder.destination_device = status.st_dev;
             folder.destination_inode = status.st_ino;
         }
@@ -341,12 +340,10 @@ class TreeCopier final {
         std::string target;
         if (const int error = read_link_at(source, name, target, static_cast<std::size_t>(status.st_size)))
             return error;
-        if (::symlinkat(target.c_str(), destination, name) != 0)
-            return errno;
+        if (const int error = make_link_at(target.c_str(), destination, name))
+            return error;
         const struct timespec times[2] = {status.st_atim, status.st_mtim};
-        if (::utimensat(destination, name, times, AT_SYMLINK_NOFOLLOW) != 0)
-            return errno;
-        return 0;
+        return set_times_at(destination, name, times, false);
     }
 
     // Copies one regular file of the listing, on whichever thread runs it;
@@ -387,22 +384,22 @@ class TreeCopier final {
         const char *name = entry.name.c_str();
         // O_NOFOLLOW: the listing said regular file; a link that took its
         // place since must not lead the copy elsewhere.
-        const UniqueFd in = detail::open_source(folder.source.listing.fd.get(), name, O_NOFOLLOW, thread_methods);
-        if (!in.valid())
-            return ends.reading(errno);
+        UniqueFd in;
+        if (const int error = detail::open_source(folder.source.listing.fd.get(), name, O_NOFOLLOW, thread_methods, in))
+            return ends.reading(error);
         struct stat status {};
-        if (::fstat(in.get(), &status) != 0)
-            return ends.reading(errno);
+        if (const int error = status_of_fd(in.get(), status))
+            return ends.reading(error);
         if (!S_ISREG(status.st_mode)) {
             fail(order, ends.source, ends.destination, refusal_reason(type_of_mode(status.st_mode)));
             return std::nullopt;
         }
         // The folder was created by this copy, so the name is free: O_EXCL
         // creates without ever opening something that appeared meanwhile.
-        const UniqueFd out =
-            open_at(folder.destination.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0600);
-        if (!out.valid())
-            return ends.writing(errno);
+        UniqueFd out;
+        if (const int error =
+                open_at(folder.destination.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, out, 0600))
+            return ends.writing(error);
         auto failure = detail::copy_content_and_metadata(in.get(), status, out.get(), ends, thread_methods, chunk);
         const auto length = static_cast<std::uint64_t>(status.st_size);
         if (!failure && counted < length)

@@ -18,7 +18,6 @@
 #include <QDir>
 #include <QTemporaryDir>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -76,10 +75,10 @@ void check_launcher_text(const GeneratorConfig &config, const DeploymentPlan &pl
     // The launcher's own file name: the validator judges the name too.
     const Path file = Path(folder.path()).joined(plan.launcher_path.final_name());
     {
-        UniqueFd fd =
-            open_at(AT_FDCWD, file.native().constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (!fd.valid())
-            throw_system_error(errno, file.text());
+        UniqueFd fd;
+        if (const int error = open_at(AT_FDCWD, file.native().constData(),
+                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fd, 0600))
+            throw_system_error(error, file.text());
         if (const int error = write_all(fd.get(), launcher_text(config, plan.binary_target, plan.icon_target).toUtf8()))
             throw_system_error(error, file.text());
         if (const int error = fd.close())

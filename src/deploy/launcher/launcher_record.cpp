@@ -98,11 +98,12 @@ std::optional<DeployedApplication> read_deployed_application(const Path &launche
 
 std::vector<DeployedApplication> list_deployed_applications(const Path &launcher_dir)
 {
-    UniqueFd fd = open_at(AT_FDCWD, launcher_dir.native().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (!fd.valid()) {
-        if (errno == ENOENT)
+    UniqueFd fd;
+    if (const int error =
+            open_at(AT_FDCWD, launcher_dir.native().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, fd)) {
+        if (error == ENOENT)
             return {};
-        throw_system_error(errno, launcher_dir.text());
+        throw_system_error(error, launcher_dir.text());
     }
     OpenFolder listing;
     if (const int error = list_folder(std::move(fd), listing))

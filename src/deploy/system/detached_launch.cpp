@@ -3,11 +3,9 @@
 #include "deploy/deploy_error.h"
 #include "deploy/system/posix.h"
 
-#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <linux/close_range.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace launchwright {
@@ -29,9 +27,9 @@ struct ChildFailure {
 // async-signal-safe calls from here on.
 [[noreturn]] void exec_child(const char *program, const char *directory, int report_fd)
 {
-    auto fail = [report_fd](Stage stage) {
-        const ChildFailure failure{static_cast<int>(stage), errno};
-        write_all(report_fd, reinterpret_cast<const char *>(&failure), sizeof failure);
+    auto fail = [report_fd](Stage stage, int error) {
+        const ChildFailure failure{static_cast<int>(stage), error};
+        (void)write_all(report_fd, reinterpret_cast<const char *>(&failure), sizeof failure);
         ::_exit(127);
     };
     ::setsid();
@@ -44,22 +42,25 @@ struct ChildFailure {
     default_action.sa_handler = SIG_DFL;
     sigemptyset(&default_action.sa_mask);
     ::sigaction(SIGPIPE, &default_action, nullptr);
-    if (::chdir(directory) != 0)
-        fail(Stage::chdir);
+    if (const int error = change_folder(directory))
+        fail(Stage::chdir, error);
     // Standard input too: the caller's terminal or pipe carries what is
     // meant for the caller, not for the program.
-    const int null_fd = open_at(AT_FDCWD, "/dev/null", O_RDWR).release();
-    if (null_fd < 0 || ::dup2(null_fd, STDIN_FILENO) < 0 || ::dup2(null_fd, STDOUT_FILENO) < 0 ||
-        ::dup2(null_fd, STDERR_FILENO) < 0)
-        fail(Stage::null_device);
+    UniqueFd null_device;
+    int error = open_at(AT_FDCWD, "/dev/null", O_RDWR, null_device);
+    for (const int standard : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+        if (error == 0)
+            error = duplicate_onto(null_device.get(), standard);
+    }
+    if (error != 0)
+        fail(Stage::null_device, error);
     // Only the standard three descriptors go on; the report pipe closes itself
     // on a successful exec.
     if (report_fd > 3)
         ::close_range(3, static_cast<unsigned>(report_fd) - 1, 0);
     ::close_range(static_cast<unsigned>(report_fd) + 1, ~0u, 0);
     char *const argv[] = {const_cast<char *>(program), nullptr};
-    ::execve(program, argv, environ);
-    fail(Stage::exec);
+    fail(Stage::exec, execute(program, argv));
     ::_exit(127);
 }
 
@@ -70,23 +71,22 @@ std::optional<QString> start_detached(const Path &program, const Path &working_d
     const QByteArray program_native = program.native();
     const QByteArray directory_native = working_directory.native();
 
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
-        return system_error_text(errno, program.text());
-    UniqueFd read_end(fds[0]);
-    UniqueFd write_end(fds[1]);
+    UniqueFd read_end;
+    UniqueFd write_end;
+    if (const int error = make_pipe(read_end, write_end))
+        return system_error_text(error, program.text());
 
     // Fork twice, so that the program is adopted by init (or the nearest
     // subreaper) and no unreaped child is left to us.
-    const pid_t middle = ::fork();
-    if (middle < 0)
-        return system_error_text(errno, program.text());
+    pid_t middle = 0;
+    if (const int error = fork_process(middle))
+        return system_error_text(error, program.text());
     if (middle == 0) {
         ::close(read_end.get());
-        const pid_t child = ::fork();
-        if (child < 0) {
-            const ChildFailure failure{static_cast<int>(Stage::exec), errno};
-            write_all(write_end.get(), reinterpret_cast<const char *>(&failure), sizeof failure);
+        pid_t child = 0;
+        if (const int error = fork_process(child)) {
+            const ChildFailure failure{static_cast<int>(Stage::exec), error};
+            (void)write_all(write_end.get(), reinterpret_cast<const char *>(&failure), sizeof failure);
             ::_exit(127);
         }
         if (child == 0)
@@ -95,12 +95,13 @@ std::optional<QString> start_detached(const Path &program, const Path &working_d
     }
     write_end.reset();
     int status = 0;
-    while (::waitpid(middle, &status, 0) < 0 && errno == EINTR) {
-    }
+    // The middle child is ours: a failure could only mean that it is gone
+    // already.
+    (void)wait_for_child(middle, status);
 
     ChildFailure failure{};
-    const ssize_t n = read_some(read_end.get(), &failure, sizeof failure);
-    if (n != static_cast<ssize_t>(sizeof failure))
+    std::size_t n = 0;
+    if (read_some(read_end.get(), &failure, sizeof failure, n) != 0 || n != sizeof failure)
         return std::nullopt;
     const QString &where = failure.stage == static_cast<int>(Stage::chdir)         ? working_directory.text()
                            : failure.stage == static_cast<int>(Stage::null_device) ? QStringLiteral("/dev/null")

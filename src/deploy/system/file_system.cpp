@@ -25,9 +25,9 @@ void make_directories(const Path &folder)
     for (const QString &name : folder.components()) {
         prefix = prefix.joined(name);
         const QByteArray native = prefix.native();
-        if (::mkdir(native.constData(), 0777) == 0)
+        const int error = make_folder_at(AT_FDCWD, native.constData(), 0777);
+        if (error == 0)
             continue;
-        const int error = errno;
         struct stat st {};
         if (error == EEXIST && status_at(AT_FDCWD, native.constData(), st, true) == 0 && S_ISDIR(st.st_mode))
             continue;

@@ -237,16 +237,13 @@ Path resolve(const Path &path)
 {
     QString absolute = path.text();
     if (!path.is_absolute()) {
-        std::vector<char> buffer(4096);
-        while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
-            if (errno != ERANGE)
-                throw DeployError(
-                    QCoreApplication::translate(
-                        "launchwright::Path", "Cannot resolve %1: the current working directory is not available (%2).")
-                        .arg(path.text(), system_error_text(errno, QStringLiteral("."))));
-            buffer.resize(buffer.size() * 2);
-        }
-        absolute = joined_text(QFile::decodeName(buffer.data()), path.text());
+        std::string folder;
+        if (const int error = current_folder(folder))
+            throw DeployError(
+                QCoreApplication::translate("launchwright::Path",
+                                            "Cannot resolve %1: the current working directory is not available (%2).")
+                    .arg(path.text(), system_error_text(error, QStringLiteral("."))));
+        absolute = joined_text(QFile::decodeName(folder.c_str()), path.text());
     }
     Resolver resolver;
     return Path(resolver.join_real(QStringLiteral("/"), absolute));

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -18,9 +17,9 @@ bool ensure_executable(const Path &path)
     // neither started nor blocked on, and the kind and the change both
     // concern the one file the descriptor holds, whatever is renamed there
     // meanwhile.
-    const UniqueFd fd = open_at(AT_FDCWD, path.native().constData(), O_PATH | O_CLOEXEC);
-    if (!fd.valid())
-        throw_system_error(errno, path.text());
+    UniqueFd fd;
+    if (const int error = open_at(AT_FDCWD, path.native().constData(), O_PATH | O_CLOEXEC, fd))
+        throw_system_error(error, path.text());
     return ensure_executable(fd.get(), path);
 }
 

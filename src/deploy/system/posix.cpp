@@ -6,16 +6,36 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
 
 namespace launchwright {
 
 namespace {
+
+// 0 when a call that reports -1 on failure worked, else its errno value.
+int outcome(long result)
+{
+    return result < 0 ? errno : 0;
+}
+
+// A descriptor from a call that gives -1 on failure, into `fd`. The errno
+// value is taken first: replacing what `fd` held closes it, which may
+// change errno.
+int take_fd(int result, UniqueFd &fd)
+{
+    const int error = outcome(result);
+    fd = UniqueFd(result);
+    return error;
+}
 
 // closedir on every way out of list_folder.
 class DirStream final {
@@ -37,6 +57,12 @@ class DirStream final {
 
 } // namespace
 
+int UniqueFd::close() noexcept
+{
+    const int fd = release();
+    return fd < 0 ? 0 : outcome(::close(fd));
+}
+
 QString error_description(int error)
 {
     char buffer[256];
@@ -44,19 +70,19 @@ QString error_description(int error)
     return QString::fromLocal8Bit(strerror_r(error, buffer, sizeof buffer));
 }
 
-UniqueFd open_at(int folder, const char *name, int flags, mode_t mode)
+int open_at(int folder, const char *name, int flags, UniqueFd &fd, mode_t mode)
 {
-    return UniqueFd(::openat(folder, name, flags, mode));
+    return take_fd(::openat(folder, name, flags, mode), fd);
 }
 
-UniqueFd duplicate(int fd)
+int duplicate(int fd, UniqueFd &copy)
 {
-    return UniqueFd(::fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    return take_fd(::fcntl(fd, F_DUPFD_CLOEXEC, 0), copy);
 }
 
 int status_of_fd(int fd, struct stat &status)
 {
-    return ::fstat(fd, &status) == 0 ? 0 : errno;
+    return outcome(::fstat(fd, &status));
 }
 
 int truncate_fd(int fd, off_t length)
@@ -75,12 +101,22 @@ int change_mode(int fd, mode_t mode)
     if (errno != EBADF)
         return errno;
     const std::string link = "/proc/self/fd/" + std::to_string(fd);
-    return ::chmod(link.c_str(), mode) == 0 ? 0 : errno;
+    return outcome(::chmod(link.c_str(), mode));
 }
 
-UniqueFd make_event()
+int set_times(int fd, const struct timespec (&times)[2])
 {
-    return UniqueFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK));
+    return outcome(::futimens(fd, times));
+}
+
+int set_times_at(int folder, const char *name, const struct timespec (&times)[2], bool follow)
+{
+    return outcome(::utimensat(folder, name, times, follow ? 0 : AT_SYMLINK_NOFOLLOW));
+}
+
+int make_event(UniqueFd &fd)
+{
+    return take_fd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK), fd);
 }
 
 void raise_event(int fd) noexcept
@@ -88,11 +124,11 @@ void raise_event(int fd) noexcept
     ::eventfd_write(fd, 1);
 }
 
-UniqueFd open_process(pid_t pid)
+int open_process(pid_t pid, UniqueFd &fd)
 {
     // Through syscall(2): Debian 12's <sys/pidfd.h> declares pidfd_open
     // without C linkage, so C++ cannot link against it.
-    return UniqueFd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)));
+    return take_fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)), fd);
 }
 
 int lock_file(int fd, int operation)
@@ -106,12 +142,27 @@ int lock_file(int fd, int operation)
 
 int access_at(int folder, const char *name, int mode)
 {
-    return ::faccessat(folder, name, mode, AT_EACCESS) == 0 ? 0 : errno;
+    return outcome(::faccessat(folder, name, mode, AT_EACCESS));
 }
 
 int status_at(int folder, const char *name, struct stat &status, bool follow)
 {
-    return ::fstatat(folder, name, &status, follow ? 0 : AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+    return outcome(::fstatat(folder, name, &status, follow ? 0 : AT_SYMLINK_NOFOLLOW));
+}
+
+int make_folder_at(int folder, const char *name, mode_t mode)
+{
+    return outcome(::mkdirat(folder, name, mode));
+}
+
+int make_link_at(const char *target, int folder, const char *name)
+{
+    return outcome(::symlinkat(target, folder, name));
+}
+
+int rename_at(int from_folder, const char *from, int to_folder, const char *to)
+{
+    return outcome(::renameat(from_folder, from, to_folder, to));
 }
 
 int rename_no_replace(const char *from, const char *to)
@@ -127,7 +178,7 @@ int rename_no_replace(const char *from, const char *to)
         return EEXIST;
     if (errno != ENOENT)
         return errno;
-    return ::rename(from, to) == 0 ? 0 : errno;
+    return outcome(::rename(from, to));
 }
 
 int mount_of(const char *name, dev_t &device, std::uint64_t &mount_id, bool &has_mount_id)
@@ -141,22 +192,37 @@ int mount_of(const char *name, dev_t &device, std::uint64_t &mount_id, bool &has
     return 0;
 }
 
-ssize_t read_some(int fd, void *buffer, std::size_t size)
+int current_folder(std::string &folder)
+{
+    std::string buffer(4096, '\0');
+    while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+        if (errno != ERANGE)
+            return errno;
+        buffer.resize(buffer.size() * 2);
+    }
+    buffer.resize(std::strlen(buffer.c_str()));
+    folder = std::move(buffer);
+    return 0;
+}
+
+int read_some(int fd, void *buffer, std::size_t size, std::size_t &count)
 {
     ssize_t got;
     do {
         got = ::read(fd, buffer, size);
     } while (got < 0 && errno == EINTR);
-    return got;
+    count = got < 0 ? 0 : static_cast<std::size_t>(got);
+    return outcome(got);
 }
 
-ssize_t read_some_at(int fd, void *buffer, std::size_t size, off_t offset)
+int read_some_at(int fd, void *buffer, std::size_t size, off_t offset, std::size_t &count)
 {
     ssize_t got;
     do {
         got = ::pread(fd, buffer, size, offset);
     } while (got < 0 && errno == EINTR);
-    return got;
+    count = got < 0 ? 0 : static_cast<std::size_t>(got);
+    return outcome(got);
 }
 
 int write_all_at(int fd, const char *data, std::size_t size, off_t offset)
@@ -208,12 +274,100 @@ int read_link_at(int folder, const char *name, std::string &target, std::size_t 
     }
 }
 
+int clone_file(int destination, int source)
+{
+    return outcome(::ioctl(destination, FICLONE, source));
+}
+
+int copy_range(int source, off_t &source_offset, int destination, off_t &destination_offset, std::size_t size,
+               std::size_t &count)
+{
+    ssize_t done;
+    do {
+        done = ::copy_file_range(source, &source_offset, destination, &destination_offset, size, 0);
+    } while (done < 0 && errno == EINTR);
+    count = done < 0 ? 0 : static_cast<std::size_t>(done);
+    return outcome(done);
+}
+
+int seek(int fd, off_t offset, int whence, off_t &position)
+{
+    const off_t result = ::lseek(fd, offset, whence);
+    position = result < 0 ? 0 : result;
+    return outcome(result);
+}
+
+int list_attributes(int fd, char *buffer, std::size_t size, std::size_t &length)
+{
+    const ssize_t result = ::flistxattr(fd, buffer, size);
+    length = result < 0 ? 0 : static_cast<std::size_t>(result);
+    return outcome(result);
+}
+
+int get_attribute(int fd, const char *name, void *buffer, std::size_t size, std::size_t &length)
+{
+    const ssize_t result = ::fgetxattr(fd, name, buffer, size);
+    length = result < 0 ? 0 : static_cast<std::size_t>(result);
+    return outcome(result);
+}
+
+int set_attribute(int fd, const char *name, const void *value, std::size_t size)
+{
+    return outcome(::fsetxattr(fd, name, value, size, 0));
+}
+
+int make_pipe(UniqueFd &read_end, UniqueFd &write_end)
+{
+    int fds[2];
+    if (::pipe2(fds, O_CLOEXEC) != 0)
+        return errno;
+    read_end = UniqueFd(fds[0]);
+    write_end = UniqueFd(fds[1]);
+    return 0;
+}
+
+int poll_events(struct pollfd *fds, std::size_t count, int timeout_ms)
+{
+    return outcome(::poll(fds, count, timeout_ms));
+}
+
+int wait_for_child(pid_t pid, int &status)
+{
+    pid_t result;
+    do {
+        result = ::waitpid(pid, &status, 0);
+    } while (result < 0 && errno == EINTR);
+    return outcome(result);
+}
+
+int fork_process(pid_t &pid)
+{
+    pid = ::fork();
+    return outcome(pid);
+}
+
+int change_folder(const char *folder)
+{
+    return outcome(::chdir(folder));
+}
+
+int duplicate_onto(int fd, int target)
+{
+    return outcome(::dup2(fd, target));
+}
+
+int execute(const char *program, char *const argv[])
+{
+    ::execve(program, argv, environ);
+    return errno;
+}
+
 int list_folder(UniqueFd folder, OpenFolder &listing)
 {
     // fdopendir takes the descriptor; a duplicate stays ours for the *at calls.
-    UniqueFd reading = duplicate(folder.get());
-    if (!reading.valid())
-        return errno;
+    UniqueFd reading;
+    if (const int error = duplicate(folder.get(), reading))
+        return error;
     const DirStream dir(::fdopendir(reading.get()));
     if (!dir.get())
         return errno;

@@ -107,9 +107,8 @@ class StopWake final {
     {
         if (!stop.stop_possible())
             return;
-        fd_ = make_event();
-        if (!fd_.valid())
-            throw_system_error(errno, program.text());
+        if (const int error = make_event(fd_))
+            throw_system_error(error, program.text());
         // Runs at once when the stop was already asked for.
         callback_.emplace(stop, Raise{fd_.get()});
     }
@@ -145,8 +144,8 @@ void reap(pid_t pid, int &status)
 {
     pid_t expected = pid;
     running_group.compare_exchange_strong(expected, 0);
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    // The child is ours: a failure could only mean that it is gone already.
+    (void)wait_for_child(pid, status);
 }
 
 // Ends the tool and everything it started in its process group: SIGTERM,
@@ -184,7 +183,10 @@ int poll_timeout(std::chrono::steady_clock::duration left)
 Outcome watch(Capture &out, Capture &err, pid_t pid, int wake, const RunLimits &limits, const Path &program)
 {
     using Clock = std::chrono::steady_clock;
-    const UniqueFd process = open_process(pid);
+    UniqueFd process;
+    // Without a pidfd the descriptor stays invalid: the loop then looks for
+    // the end itself.
+    (void)open_process(pid, process);
     const Clock::time_point deadline = Clock::now() + limits.time_limit;
     std::optional<Clock::time_point> grace_end;
     std::array<char, 65536> buffer{};
@@ -202,10 +204,10 @@ Outcome watch(Capture &out, Capture &err, pid_t pid, int wake, const RunLimits &
             timeout = std::min(timeout, 10);
         std::array<pollfd, 4> fds{pollfd{out.fd.get(), POLLIN, 0}, pollfd{err.fd.get(), POLLIN, 0},
                                   pollfd{wake, POLLIN, 0}, pollfd{exited ? -1 : process.get(), POLLIN, 0}};
-        if (::poll(fds.data(), fds.size(), timeout) < 0) {
-            if (errno == EINTR)
+        if (const int error = poll_events(fds.data(), fds.size(), timeout)) {
+            if (error == EINTR)
                 continue;
-            throw_system_error(errno, program.text());
+            throw_system_error(error, program.text());
         }
         if (fds[2].revents != 0)
             return Outcome::stopped;
@@ -215,13 +217,14 @@ Outcome watch(Capture &out, Capture &err, pid_t pid, int wake, const RunLimits &
             if (fds[k].fd < 0 || fds[k].revents == 0)
                 continue;
             Capture &capture = k == 0 ? out : err;
-            const ssize_t n = read_some(capture.fd.get(), buffer.data(), buffer.size());
-            if (n > 0)
-                keep(capture, buffer.data(), n);
-            else if (n == 0)
+            std::size_t n = 0;
+            const int error = read_some(capture.fd.get(), buffer.data(), buffer.size(), n);
+            if (error == 0 && n > 0)
+                keep(capture, buffer.data(), static_cast<qsizetype>(n));
+            else if (error == 0)
                 capture.fd.reset();
-            else if (errno != EAGAIN)
-                throw_system_error(errno, program.text());
+            else if (error != EAGAIN)
+                throw_system_error(error, program.text());
         }
     }
 }
@@ -299,16 +302,14 @@ ProcessResult run_captured(const Path &program, const QStringList &arguments, co
     argv.push_back(nullptr);
 
     const StopWake wake(stop, program);
-    int out_pipe[2];
-    if (::pipe2(out_pipe, O_CLOEXEC) != 0)
-        throw_system_error(errno, program.text());
-    Capture out{UniqueFd(out_pipe[0]), {}, false};
-    UniqueFd out_write(out_pipe[1]);
-    int err_pipe[2];
-    if (::pipe2(err_pipe, O_CLOEXEC) != 0)
-        throw_system_error(errno, program.text());
-    Capture err{UniqueFd(err_pipe[0]), {}, false};
-    UniqueFd err_write(err_pipe[1]);
+    Capture out;
+    UniqueFd out_write;
+    if (const int error = make_pipe(out.fd, out_write))
+        throw_system_error(error, program.text());
+    Capture err;
+    UniqueFd err_write;
+    if (const int error = make_pipe(err.fd, err_write))
+        throw_system_error(error, program.text());
 
     // Standard input stays ours; the child gets the two pipes and nothing
     // else that this process happens to hold open.
@@ -334,7 +335,7 @@ ProcessResult run_captured(const Path &program, const QStringList &arguments, co
 
     pid_t pid = 0;
     // The C library reports a failed exec (not executable, no interpreter,
-    // missing) as the return value, so the message carries that errno.
+    // missing) as the return value, so the message carries that error.
     const int spawn_error =
         ::posix_spawn(&pid, program_native.constData(), actions.get(), attributes.get(), argv.data(), environ);
     if (spawn_error != 0)

@@ -26,17 +26,17 @@ ReplacementFile::ReplacementFile(Path destination, mode_t mode) : destination_(s
 {
     // O_PATH: only the folder's search permission is needed, as for any
     // path inside it.
-    folder_ = open_at(AT_FDCWD, destination_.parent().native().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (!folder_.valid())
-        throw_system_error(errno, destination_.text());
+    if (const int error =
+            open_at(AT_FDCWD, destination_.parent().native().constData(), O_PATH | O_DIRECTORY | O_CLOEXEC, folder_))
+        throw_system_error(error, destination_.text());
     for (;;) {
         name_ = temporary_name();
-        file_ = open_at(folder_.get(), name_.constData(),
-                        O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, mode);
-        if (file_.valid())
+        const int error = open_at(folder_.get(), name_.constData(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, file_, mode);
+        if (error == 0)
             return;
-        if (errno != EEXIST)
-            throw_system_error(errno, destination_.text());
+        if (error != EEXIST)
+            throw_system_error(error, destination_.text());
     }
 }
 
@@ -51,8 +51,8 @@ void ReplacementFile::commit()
     if (const int error = file_.close())
         throw_system_error(error, destination_.text());
     const QByteArray final_name = QFile::encodeName(destination_.final_name());
-    if (::renameat(folder_.get(), name_.constData(), folder_.get(), final_name.constData()) != 0)
-        throw_system_error(errno, destination_.text());
+    if (const int error = rename_at(folder_.get(), name_.constData(), folder_.get(), final_name.constData()))
+        throw_system_error(error, destination_.text());
     committed_ = true;
 }
 

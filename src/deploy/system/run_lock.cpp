@@ -27,9 +27,9 @@ void make_lock_folder(const Path &folder, const Path &launcher_dir)
         make_directories(folder);
         return;
     }
-    if (::mkdir(folder.native().constData(), 0700) == 0)
+    const int error = make_folder_at(AT_FDCWD, folder.native().constData(), 0700);
+    if (error == 0)
         return;
-    const int error = errno;
     const auto st = status_of(folder);
     if (error != EEXIST || !st || !S_ISDIR(st->st_mode))
         throw_system_error(error == EEXIST ? ENOTDIR : error, folder.text());
@@ -53,9 +53,9 @@ RunLock lock_run(const QString &name, const Path &launcher_dir)
 {
     const Path path = run_lock_path(name, launcher_dir);
     make_lock_folder(path.parent(), launcher_dir);
-    UniqueFd fd = open_at(AT_FDCWD, path.native().constData(), O_RDWR | O_CREAT | open_flags, 0600);
-    if (!fd.valid())
-        throw_system_error(errno, path.text());
+    UniqueFd fd;
+    if (const int error = open_at(AT_FDCWD, path.native().constData(), O_RDWR | O_CREAT | open_flags, fd, 0600))
+        throw_system_error(error, path.text());
     if (const int error = lock_file(fd.get(), LOCK_EX)) {
         if (error == EWOULDBLOCK)
             throw DeployError(run_lock_text(name));
@@ -67,12 +67,12 @@ RunLock lock_run(const QString &name, const Path &launcher_dir)
 void check_run_unlocked(const QString &name, const Path &launcher_dir)
 {
     const Path path = run_lock_path(name, launcher_dir);
-    UniqueFd fd = open_at(AT_FDCWD, path.native().constData(), O_RDONLY | open_flags);
-    if (!fd.valid()) {
+    UniqueFd fd;
+    if (const int error = open_at(AT_FDCWD, path.native().constData(), O_RDONLY | open_flags, fd)) {
         // No file: no run has taken the lock since the folder was made.
-        if (errno == ENOENT || errno == ENOTDIR)
+        if (error == ENOENT || error == ENOTDIR)
             return;
-        throw_system_error(errno, path.text());
+        throw_system_error(error, path.text());
     }
     // A shared lock is refused only while a run holds its exclusive one, and
     // is let go at once.

@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -14,9 +13,10 @@ namespace launchwright {
 
 QByteArray read_small_file(const Path &path, qint64 limit)
 {
-    UniqueFd fd = open_at(AT_FDCWD, path.native().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (!fd.valid())
-        throw_system_error(errno, path.text());
+    UniqueFd fd;
+    if (const int error =
+            open_at(AT_FDCWD, path.native().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, fd))
+        throw_system_error(error, path.text());
     struct stat st {};
     if (const int error = status_of_fd(fd.get(), st))
         throw_system_error(error, path.text());
@@ -30,9 +30,10 @@ QByteArray read_small_file(const Path &path, qint64 limit)
     QByteArray content;
     char buffer[16384];
     for (;;) {
-        const ssize_t count = read_some(fd.get(), buffer, sizeof buffer);
-        if (count < 0)
-            throw_system_error(errno, path.text());
+        std::size_t got = 0;
+        if (const int error = read_some(fd.get(), buffer, sizeof buffer, got))
+            throw_system_error(error, path.text());
+        const auto count = static_cast<qsizetype>(got);
         if (count == 0)
             return content;
         // The file may have grown since fstat.

@@ -4,6 +4,7 @@
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
 #include "deploy/system/system_failure.h"
+#include "deploy/system/xdg_folders.h"
 
 #include <QCoreApplication>
 
@@ -33,10 +34,8 @@ struct TrashFolder final {
 
 Path home_trash_folder()
 {
-    // A relative value is to be ignored, as for every XDG variable.
-    const QByteArray data_home = qgetenv("XDG_DATA_HOME");
-    const Path base = data_home.startsWith('/') ? Path(QFile::decodeName(data_home))
-                                                : home_directory().joined(QStringLiteral(".local/share"));
+    const auto data_home = xdg_data_home();
+    const Path base = data_home ? *data_home : home_directory().joined(QStringLiteral(".local/share"));
     return base.joined(QStringLiteral("Trash"));
 }
 
@@ -47,9 +46,9 @@ namespace {
 std::optional<SystemFailure> make_private_folder(const Path &folder)
 {
     const QByteArray native = folder.native();
-    if (::mkdir(native.constData(), 0700) == 0)
+    const int error = make_folder_at(AT_FDCWD, native.constData(), 0700);
+    if (error == 0)
         return std::nullopt;
-    const int error = errno;
     struct stat st {};
     if (error != EEXIST)
         return SystemFailure{error, folder};
@@ -71,8 +70,8 @@ std::optional<SystemFailure> prepare(const TrashFolder &trash)
             prefix = prefix.joined(name);
             const QByteArray native = prefix.native();
             struct stat st {};
-            if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-                return SystemFailure{errno, prefix};
+            if (const int error = make_folder_at(AT_FDCWD, native.constData(), 0700); error != 0 && error != EEXIST)
+                return SystemFailure{error, prefix};
             if (const int error = status_at(AT_FDCWD, native.constData(), st, true))
                 return SystemFailure{error, prefix};
             if (!S_ISDIR(st.st_mode))
@@ -140,14 +139,15 @@ std::optional<SystemFailure> move_into(const Path &entry, const TrashFolder &tra
         const QString unique = trash_name(name, attempt);
         const Path info = trash.root.joined(QStringLiteral("info/") + unique + QStringLiteral(".trashinfo"));
         const QByteArray info_native = info.native();
-        UniqueFd fd =
-            open_at(AT_FDCWD, info_native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (!fd.valid()) {
-            if (errno == EEXIST)
+        UniqueFd fd;
+        int error =
+            open_at(AT_FDCWD, info_native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fd, 0600);
+        if (error != 0) {
+            if (error == EEXIST)
                 continue;
-            return SystemFailure{errno, info};
+            return SystemFailure{error, info};
         }
-        int error = write_all(fd.get(), text);
+        error = write_all(fd.get(), text);
         if (const int closed = fd.close(); error == 0)
             error = closed;
         if (error != 0) {
