@@ -156,26 +156,29 @@ class TestWindowLayout : public QObject {
         QCOMPARE(in_window(ui.binary_button).right(), in_window(ui.parent_button).right());
 
         // The profile shows whole rows: the visible part ends where a row
-        // ends, and the next one is wholly out of view.
+        // begins, so the rows above it are whole and it is wholly out of view.
         QWidget *viewport = ui.profile_scroll->viewport();
         const auto *rows = qobject_cast<QFormLayout *>(ui.profile_scroll->widget()->layout());
         QVERIFY(rows != nullptr);
         QCOMPARE(ui.profile_scroll->verticalScrollBar()->value(), 0);
         QVERIFY2(ui.profile_scroll->verticalScrollBar()->maximum() > 0, "the profile does not scroll");
-        QList<int> bottoms;
+        QList<int> tops;
         for (int row = 0; row < rows->rowCount(); ++row) {
             const QRect label = rows->itemAt(row, QFormLayout::LabelRole)->geometry();
             const QRect field = rows->itemAt(row, QFormLayout::FieldRole)->geometry();
-            bottoms << std::max(label.bottom(), field.bottom()) + 1;
+            tops << std::min(label.top(), field.top());
         }
-        QStringList ends;
-        for (const int bottom : bottoms)
-            ends << QString::number(bottom);
-        QVERIFY2(bottoms.contains(viewport->height()),
-                 qPrintable(
-                     u"the viewport is %1 px high, rows end at %2"_s.arg(viewport->height()).arg(ends.join(u", "_s))));
-        const int shown = int(bottoms.indexOf(viewport->height())) + 1;
-        QVERIFY2(shown >= 2, qPrintable(QString::number(shown)));
+        QStringList starts;
+        for (const int top : tops)
+            starts << QString::number(top);
+        const qsizetype next_row = tops.indexOf(viewport->height());
+        QVERIFY2(
+            next_row > 0,
+            qPrintable(
+                u"the viewport is %1 px high, rows begin at %2"_s.arg(viewport->height()).arg(starts.join(u", "_s))));
+        // At the minimum size as much as at the usual one, more than one row
+        // is in view.
+        QVERIFY2(next_row >= 2, qPrintable(QString::number(next_row)));
     }
 
   private:

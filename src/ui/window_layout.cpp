@@ -88,10 +88,11 @@ SameWidthButton *make_picker_button(const QString &text, const QString &object_n
 }
 
 // Holds the scrolling profile rows and gives them the height of as many
-// whole rows as fit in its own, so that the area never ends in the middle of
-// a field: half a field looks like a field of half the height. What is left
-// below the last whole row stays empty. All rows in view take the whole
-// height, as do rows of which not even the first fits.
+// whole rows as fit in its own, each with the gap below it, so that the area
+// never ends in the middle of a field (half a field looks like a field of
+// half the height) and ends where the next row begins. What is left below
+// stays empty. When every row fits, or not even the first, the rows take
+// the whole height.
 class WholeRowsBox final : public QWidget {
   public:
     explicit WholeRowsBox(QScrollArea *area) : area_(area)
@@ -125,7 +126,7 @@ class WholeRowsBox final : public QWidget {
     {
         const auto *rows = static_cast<const QFormLayout *>(area_->widget()->layout());
         const int frames = area_->frameWidth() * 2;
-        int bottom = rows->contentsMargins().top();
+        int top = rows->contentsMargins().top();
         int fitted = -1;
         for (int row = 0; row < rows->rowCount(); ++row) {
             int height = 0;
@@ -134,13 +135,15 @@ class WholeRowsBox final : public QWidget {
                 if (const QLayoutItem *item = rows->itemAt(row, role))
                     height = std::max(height, item->minimumSize().height());
             }
-            bottom += (row > 0 ? rows->verticalSpacing() : 0) + height;
-            if (bottom + frames > room)
+            if (row == rows->rowCount() - 1 && top + height + frames <= room)
+                return room;
+            const int next = top + height + rows->verticalSpacing();
+            if (next + frames > room)
                 break;
-            fitted = bottom;
+            fitted = next;
+            top = next;
         }
-        const bool all_fit = fitted == bottom;
-        return fitted < 0 || all_fit ? room : fitted + frames;
+        return fitted < 0 ? room : fitted + frames;
     }
 
     QScrollArea *area_;
