@@ -173,15 +173,13 @@ class TestWindowTranslation : public QObject {
         // engine's failure texts.
         const QStringList boxes = texts_of(u"box"_s, run.out);
         QCOMPARE(boxes.size(), 2);
-        QVERIFY2(boxes.at(0).startsWith(u"Ungültige Konfiguration | "_s), qPrintable(boxes.at(0)));
-        QVERIFY2(boxes.at(1).startsWith(u"Erzeugen fehlgeschlagen | "_s), qPrintable(boxes.at(1)));
-        const QString failure = boxes.at(1).section(u" | "_s, 1);
-        // The window writes the failure into the log under its own German
-        // prefix, after the run's own lines.
-        const QStringList log = texts_of(u"log"_s, run.out);
-        QCOMPARE(log.size(), 1);
-        QVERIFY2(log.first().endsWith(u"\nFEHLER: "_s + failure), qPrintable(log.first()));
-        QVERIFY2(!log.first().contains(u"ERROR: "_s), qPrintable(log.first()));
+        QCOMPARE(boxes.at(0), u"Ungültige Konfiguration | Der persönliche Ordner des Benutzers „nosuchuser-lw“ "
+                              "konnte nicht ermittelt werden."_s);
+        QCOMPARE(boxes.at(1), u"Erzeugen fehlgeschlagen | Ein Anwendungsname ist erforderlich."_s);
+        // The run's own log line, then the failure under the window's own
+        // German prefix.
+        QCOMPARE(texts_of(u"log"_s, run.out),
+                 QStringList{u"Projektkonfiguration wird geprüft ...\nFEHLER: Ein Anwendungsname ist erforderlich."_s});
     }
 
   private:
