@@ -11,10 +11,8 @@
 #include <QProcess>
 #include <QTest>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
-using launchwright::testing::TempHome;
+using launchwright::testing::HomeFixture;
 
 namespace {
 
@@ -38,12 +36,8 @@ class TestCheckTranslations : public QObject {
     Q_OBJECT
 
   private slots:
-    void init()
-    {
-        home_ = std::make_unique<TempHome>();
-        QVERIFY2(home_->isValid(), "no temporary home");
-    }
-    void cleanup() { home_.reset(); }
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
 
     void check_data()
     {
@@ -86,7 +80,7 @@ class TestCheckTranslations : public QObject {
         QFETCH(int, exit_code);
         QFETCH(QString, message);
 
-        const QString root = home_->filePath(u"tree"_s);
+        const QString root = home_.filePath(u"tree"_s);
         QVERIFY(copy_tree(source_dir + u"/src"_s, root + u"/src"_s));
         QVERIFY(copy_tree(source_dir + u"/translations"_s, root + u"/translations"_s));
         if (!file.isEmpty()) {
@@ -107,7 +101,7 @@ class TestCheckTranslations : public QObject {
             QCOMPARE(edited.write(text), text.size());
             edited.close();
         }
-        const QString scratch = home_->filePath(u"tmp"_s);
+        const QString scratch = home_.filePath(u"tmp"_s);
         QVERIFY(QDir().mkpath(scratch));
         const QString catalogue = root + u"/translations/launchwright_de.ts"_s;
         const QByteArray catalogue_before = launchwright::testing::read_file(catalogue);
@@ -129,7 +123,7 @@ class TestCheckTranslations : public QObject {
     }
 
   private:
-    std::unique_ptr<TempHome> home_;
+    HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestCheckTranslations)

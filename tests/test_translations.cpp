@@ -13,12 +13,10 @@
 #include <QTest>
 #include <QTranslator>
 
-#include <memory>
-
 using namespace Qt::StringLiterals;
+using launchwright::testing::HomeFixture;
 using launchwright::testing::LocaleRun;
 using launchwright::testing::run_in_locale;
-using launchwright::testing::TempHome;
 using launchwright::testing::write_file;
 
 namespace {
@@ -111,12 +109,8 @@ class TestTranslations : public QObject {
     Q_OBJECT
 
   private slots:
-    void init()
-    {
-        home_ = std::make_unique<TempHome>();
-        QVERIFY2(home_->isValid(), "no temporary home");
-    }
-    void cleanup() { home_.reset(); }
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
 
     void help_in_english_data()
     {
@@ -136,12 +130,12 @@ class TestTranslations : public QObject {
     void help_in_english()
     {
         QFETCH(QStringList, locale);
-        const LocaleRun plain = run_in_locale(cli_program, {u"--help"_s}, {}, home_->path());
+        const LocaleRun plain = run_in_locale(cli_program, {u"--help"_s}, {}, home_.path());
         QCOMPARE(plain.exit_code, 0);
         QVERIFY2(plain.out.contains(english_description.toUtf8()), plain.out.constData());
         QVERIFY2(plain.out.contains(qt_help_heading), plain.out.constData());
 
-        const LocaleRun run = run_in_locale(cli_program, {u"--help"_s}, locale, home_->path());
+        const LocaleRun run = run_in_locale(cli_program, {u"--help"_s}, locale, home_.path());
         QCOMPARE(run.exit_status, QProcess::NormalExit);
         QCOMPARE(run.exit_code, 0);
         QCOMPARE(run.out, plain.out);
@@ -171,7 +165,7 @@ class TestTranslations : public QObject {
         const QString german_heading = qt_german.translate("QCommandLineParser", qt_help_heading);
         QVERIFY(!german_heading.isEmpty());
 
-        const LocaleRun run = run_in_locale(cli_program, {u"--help"_s}, locale, home_->path());
+        const LocaleRun run = run_in_locale(cli_program, {u"--help"_s}, locale, home_.path());
         QCOMPARE(run.exit_status, QProcess::NormalExit);
         QCOMPARE(run.exit_code, 0);
         const QString out = QString::fromUtf8(run.out);
@@ -204,7 +198,7 @@ class TestTranslations : public QObject {
         QFETCH(QString, stream);
         QFETCH(QStringList, german);
         QFETCH(QStringList, english);
-        const QString home = home_->path();
+        const QString home = home_.path();
 
         QVERIFY(prepare_home(home, stale_target));
         const LocaleRun plain = run_in_locale(cli_program, with_home(arguments, home), {}, home);
@@ -232,7 +226,7 @@ class TestTranslations : public QObject {
         QFETCH(QStringList, arguments);
         QFETCH(bool, stale_target);
         QFETCH(int, exit_code);
-        const QString home = home_->path();
+        const QString home = home_.path();
         const QStringList given = with_home(arguments, home);
 
         QVERIFY(prepare_home(home, stale_target));
@@ -250,7 +244,7 @@ class TestTranslations : public QObject {
     }
 
   private:
-    std::unique_ptr<TempHome> home_;
+    HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestTranslations)

@@ -19,14 +19,13 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
+using launchwright::testing::HomeFixture;
 using launchwright::testing::LocaleRun;
 using launchwright::testing::ModalCatcher;
 using launchwright::testing::run_in_locale;
-using launchwright::testing::TempHome;
 using launchwright::testing::WindowWidgets;
 
 namespace {
@@ -104,12 +103,8 @@ class TestWindowTranslation : public QObject {
     Q_OBJECT
 
   private slots:
-    void init()
-    {
-        home_ = std::make_unique<TempHome>();
-        QVERIFY2(home_->isValid(), "no temporary home");
-    }
-    void cleanup() { home_.reset(); }
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
 
     // What the window shows with no locale at all is today's English.
     void english_without_a_locale()
@@ -186,10 +181,10 @@ class TestWindowTranslation : public QObject {
     LocaleRun window_in(const QStringList &locale) const
     {
         return run_in_locale(QCoreApplication::applicationFilePath(), {QString::fromLatin1(print_texts)}, locale,
-                             home_->path());
+                             home_.path());
     }
 
-    std::unique_ptr<TempHome> home_;
+    HomeFixture home_;
 };
 
 int main(int argc, char *argv[])
