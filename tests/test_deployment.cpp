@@ -13,7 +13,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/mount.h>

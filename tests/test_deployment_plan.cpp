@@ -15,7 +15,9 @@
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
+using launchwright::testing::empty_tools_folder;
 using launchwright::testing::RecordingReporter;
+using launchwright::testing::run_deployment;
 using launchwright::testing::ScopedEnv;
 using launchwright::testing::snapshot;
 using launchwright::testing::TempHome;
@@ -25,25 +27,6 @@ namespace {
 GeneratorConfig base_config(const QString &home)
 {
     return testing::my_tool_request(home + u"/src/tool"_s, home + u"/src/icon.png"_s, home + u"/Apps"_s);
-}
-
-// Both phases of a deployment; the message is empty on success.
-QString run_deployment(const GeneratorConfig &config)
-{
-    RecordingReporter recorder;
-    try {
-        execute_plan(config, check_and_plan(config, recorder.reporter()), recorder.reporter());
-    } catch (const DeployError &error) {
-        return error.message();
-    }
-    return {};
-}
-
-QString empty_tools_folder(const TempHome &home)
-{
-    const QString folder = home.filePath(u"no-tools"_s);
-    QDir().mkpath(folder);
-    return folder;
 }
 
 } // namespace
@@ -327,8 +310,7 @@ class TestDeploymentPlan : public QObject {
         QFETCH(QString, thing);
         QFETCH(QString, failure);
 
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
         QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s,
                                                     u"d:.local/share/applications"_s, u"d:outside/folder"_s}));
@@ -407,8 +389,7 @@ class TestDeploymentPlan : public QObject {
         QFETCH(int, length);
         QFETCH(bool, accepted);
 
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
         QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s}));
         GeneratorConfig config = testing::my_tool_request(home.filePath(u"src/tool"_s),
@@ -459,8 +440,7 @@ class TestDeploymentPlan : public QObject {
         QFETCH(QStringList, entries);
         QFETCH(QString, failure);
 
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         QVERIFY(testing::make_entries(home.path(), QStringList{u"x:src/tool"_s, u"f:src/icon.png"_s} + entries));
         const GeneratorConfig config = testing::my_tool_request(
             home.filePath(u"src/tool"_s), home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s));

@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
@@ -49,6 +50,22 @@ void observe(DeploymentRun &run, QObject &context, Observed &seen)
         Qt::DirectConnection);
 }
 
+// A program, its icon and one support folder written in `home`, and the
+// request to deploy them into its Apps folder without starting the
+// program; nothing when they could not be written.
+std::optional<GeneratorConfig> small_request(const TempHome &home)
+{
+    if (!testing::write_file(home.filePath(u"tool"_s), "#!/bin/sh\n", 0755) ||
+        !testing::write_file(home.filePath(u"icon.png"_s), "png") ||
+        !testing::write_file(home.filePath(u"assets/a.txt"_s), "a"))
+        return std::nullopt;
+    GeneratorConfig config =
+        testing::my_tool_request(home.filePath(u"tool"_s), home.filePath(u"icon.png"_s), home.filePath(u"Apps"_s));
+    config.launch_after = false;
+    config.support_folders = {Path(home.filePath(u"assets"_s))};
+    return config;
+}
+
 } // namespace
 
 class TestDeploymentRun : public QObject {
@@ -63,13 +80,9 @@ class TestDeploymentRun : public QObject {
         QVERIFY2(home.isValid(), "temporary home");
         // No desktop-file tools: the run does not depend on what is installed.
         ScopedEnv path("PATH", QFile::encodeName(home.filePath(u"no-tools"_s)));
-        QVERIFY(testing::write_file(home.filePath(u"tool"_s), "#!/bin/sh\n", 0755));
-        QVERIFY(testing::write_file(home.filePath(u"icon.png"_s), "png"));
-        QVERIFY(testing::write_file(home.filePath(u"assets/a.txt"_s), "a"));
-        GeneratorConfig config =
-            testing::my_tool_request(home.filePath(u"tool"_s), home.filePath(u"icon.png"_s), home.filePath(u"Apps"_s));
-        config.launch_after = false;
-        config.support_folders = {Path(home.filePath(u"assets"_s))};
+        std::optional<GeneratorConfig> request = small_request(home);
+        QVERIFY(request);
+        GeneratorConfig config = std::move(*request);
 
         QObject context;
         Observed seen;
@@ -99,13 +112,9 @@ class TestDeploymentRun : public QObject {
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         ScopedEnv path("PATH", QFile::encodeName(home.filePath(u"no-tools"_s)));
-        QVERIFY(testing::write_file(home.filePath(u"tool"_s), "#!/bin/sh\n", 0755));
-        QVERIFY(testing::write_file(home.filePath(u"icon.png"_s), "png"));
-        QVERIFY(testing::write_file(home.filePath(u"assets/a.txt"_s), "a"));
-        GeneratorConfig config =
-            testing::my_tool_request(home.filePath(u"tool"_s), home.filePath(u"icon.png"_s), home.filePath(u"Apps"_s));
-        config.launch_after = false;
-        config.support_folders = {Path(home.filePath(u"assets"_s))};
+        std::optional<GeneratorConfig> request = small_request(home);
+        QVERIFY(request);
+        GeneratorConfig config = std::move(*request);
 
         QObject context;
         Observed seen;

@@ -19,25 +19,15 @@
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
+using launchwright::testing::empty_tools_folder;
 using launchwright::testing::RecordingReporter;
+using launchwright::testing::run_deployment;
 using launchwright::testing::ScopedCurrentDir;
 using launchwright::testing::ScopedEnv;
 using launchwright::testing::snapshot;
 using launchwright::testing::TempHome;
 
 namespace {
-
-// Both phases of a deployment; the message is empty on success.
-QString run_deployment(const GeneratorConfig &config)
-{
-    RecordingReporter recorder;
-    try {
-        execute_plan(config, check_and_plan(config, recorder.reporter()), recorder.reporter());
-    } catch (const DeployError &error) {
-        return error.message();
-    }
-    return {};
-}
 
 GeneratorConfig base_config()
 {
@@ -80,13 +70,6 @@ StageRun run_stage(const GeneratorConfig &config, const DeploymentPlan &plan)
     run.lines = recorder.lines;
     run.percents = recorder.percents;
     return run;
-}
-
-QString empty_tools_folder(const TempHome &home)
-{
-    const QString folder = home.filePath(u"no-tools"_s);
-    QDir().mkpath(folder);
-    return folder;
 }
 
 // The ids and values of every key of a key file as GLib's own reader sees
@@ -541,8 +524,7 @@ class TestLauncherFile : public QObject {
 
         if (!find_program(u"desktop-file-validate"_s) || !find_program(u"update-desktop-database"_s))
             QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const QString program = field == u"program"_s ? value : u"tool"_s;
         const QString parent = field == u"parent"_s ? value : u"Apps"_s;
         QVERIFY(testing::make_entries(home.path(), {u"x:src/"_s + program, u"f:src/icon.png"_s, u"d:"_s + parent,
@@ -573,8 +555,7 @@ class TestLauncherFile : public QObject {
     // with nothing made and no process left.
     void hung_validator_in_the_checks()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const QString tools = empty_tools_folder(home);
         const QString pid_file = home.filePath(u"validator.pid"_s);
         QVERIFY(testing::write_file(tools + u"/desktop-file-validate"_s,
@@ -632,8 +613,7 @@ class TestLauncherFile : public QObject {
         QFETCH(QString, launcher_dir);
         QFETCH(QString, failure);
 
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home)));
         QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s, u"d:data"_s}));
         const QByteArray base = QFile::encodeName(home.path());

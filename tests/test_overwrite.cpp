@@ -10,7 +10,6 @@
 #include <QTest>
 #include <QUrl>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <memory>
 #include <sys/mount.h>
@@ -83,17 +82,8 @@ void remove_native_tree(const QByteArray &path)
         return;
     if (S_ISDIR(st.st_mode)) {
         ::chmod(path.constData(), 0700);
-        if (DIR *dir = ::opendir(path.constData())) {
-            QList<QByteArray> names;
-            while (const dirent *entry = ::readdir(dir)) {
-                const QByteArray name(entry->d_name);
-                if (name != "." && name != "..")
-                    names.append(name);
-            }
-            ::closedir(dir);
-            for (const QByteArray &name : names)
-                remove_native_tree(path + '/' + name);
-        }
+        for (const QByteArray &name : testing::native_entry_names(path))
+            remove_native_tree(path + '/' + name);
         ::rmdir(path.constData());
     } else {
         ::unlink(path.constData());

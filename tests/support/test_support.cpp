@@ -1,5 +1,9 @@
 #include "test_support.h"
 
+#include "deploy/deploy_error.h"
+#include "deploy/deployment.h"
+#include "deploy/deployment_plan.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -16,6 +20,21 @@
 #include <unistd.h>
 
 namespace launchwright::testing {
+
+QList<QByteArray> native_entry_names(const QByteArray &folder)
+{
+    QList<QByteArray> names;
+    DIR *dir = ::opendir(folder.constData());
+    if (!dir)
+        return names;
+    while (const dirent *entry = ::readdir(dir)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(name);
+    }
+    ::closedir(dir);
+    return names;
+}
 
 TempHome::TempHome()
     : old_home_(qgetenv("HOME")), had_home_(qEnvironmentVariableIsSet("HOME")), old_config_(qgetenv("XDG_CONFIG_HOME")),
@@ -135,17 +154,7 @@ void walk(const QByteArray &root, const QByteArray &relative, const QList<QByteA
           QMap<QByteArray, QByteArray> &entries)
 {
     const QByteArray folder = relative.isEmpty() ? root : root + '/' + relative;
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return;
-    QList<QByteArray> names;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            names.append(name);
-    }
-    ::closedir(dir);
-    for (const QByteArray &name : names) {
+    for (const QByteArray &name : native_entry_names(folder)) {
         const QByteArray inner = relative.isEmpty() ? name : relative + '/' + name;
         if (skip.contains(root + '/' + inner))
             continue;
@@ -293,6 +302,24 @@ Reporter RecordingReporter::reporter()
     };
 }
 
+QString run_deployment(const GeneratorConfig &config)
+{
+    RecordingReporter recorder;
+    try {
+        execute_plan(config, check_and_plan(config, recorder.reporter()), recorder.reporter());
+    } catch (const DeployError &error) {
+        return error.message();
+    }
+    return {};
+}
+
+QString empty_tools_folder(const TempHome &home)
+{
+    const QString folder = home.filePath(QStringLiteral("no-tools"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
 std::vector<int> without_copy_reports(const std::vector<int> &reported, const std::vector<int> &points)
 {
     std::vector<int> kept;
@@ -345,18 +372,8 @@ void make_owner_writable(const QByteArray &folder)
         return;
     // Before listing: a folder without permission bits cannot be read.
     ::chmod(folder.constData(), (st.st_mode & 07777) | S_IRWXU);
-    DIR *dir = ::opendir(folder.constData());
-    if (!dir)
-        return;
-    std::vector<QByteArray> inner;
-    while (const dirent *entry = ::readdir(dir)) {
-        const QByteArray name(entry->d_name);
-        if (name != "." && name != "..")
-            inner.push_back(folder + '/' + name);
-    }
-    ::closedir(dir);
-    for (const QByteArray &path : inner)
-        make_owner_writable(path);
+    for (const QByteArray &name : native_entry_names(folder))
+        make_owner_writable(folder + '/' + name);
 }
 
 } // namespace

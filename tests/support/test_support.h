@@ -78,6 +78,10 @@ class HomeFixture final {
     std::optional<TempHome> home_;
 };
 
+// The names in `folder` by their bytes (a name that is not valid UTF-8
+// still names its file), "." and ".." left out; none when it cannot be read.
+QList<QByteArray> native_entry_names(const QByteArray &folder);
+
 // Writes `content` to `path`, creating parent folders, and sets `mode`.
 bool write_file(const QString &path, const QByteArray &content, int mode = 0644);
 QByteArray read_file(const QString &path);
@@ -146,6 +150,14 @@ struct RecordingReporter final {
 // speed. Only such values are left out; a value outside the stage, or one
 // that goes back, stays, and so does each of `points` found in order.
 std::vector<int> without_copy_reports(const std::vector<int> &reported, const std::vector<int> &points);
+
+// Plans and carries out `config` as a run does, without its thread: the
+// failure's message, or empty on success.
+QString run_deployment(const GeneratorConfig &config);
+
+// An empty folder "no-tools" in `home`: as PATH, no desktop-file tool is
+// found, so a run does not depend on what the machine has installed.
+QString empty_tools_folder(const TempHome &home);
 
 // Sets an environment variable for the lifetime of the object.
 class ScopedEnv final {
