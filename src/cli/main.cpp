@@ -16,7 +16,6 @@
 #include "deploy/request_form.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/text.h"
-#include "deploy/writable_check.h"
 #include "translation/translations.h"
 
 #include <QCommandLineParser>
@@ -342,14 +341,10 @@ std::optional<DeploymentPlan> dry_run_checks(const GeneratorConfig &config, RunO
         stop.get_token(),
     };
     FunctionThread thread([&] {
-        // Planned apart from the checks, so that a refused plan still gives
-        // its locations.
+        // The plan is kept as soon as it is made, so that a refused plan
+        // still gives its locations.
         try {
-            plan = plan_deployment(config, reporter);
-            take_run_lock(*plan, PlanUse::dry_run);
-            refuse_conflicts(config, *plan);
-            check_launcher_before_run(config, *plan, reporter, PlanUse::dry_run);
-            check_writable(*plan);
+            check_and_plan(config, reporter, PlanUse::dry_run, plan);
         } catch (const DeployError &error) {
             failure = error.message();
         }

@@ -89,7 +89,8 @@ int remove_command(const QStringList &arguments)
     RunOutput output(RunOutput::Mode{.json = parser.isSet(json), .quiet = parser.isSet(quiet)});
     std::optional<Removal> removal;
     try {
-        removal = plan_removal(name, Reporter{[&output](const QString &line) { output.log(line); }, [](int) {}});
+        removal = plan_removal(name, Reporter{[&output](const QString &line) { output.log(line); }, [](int) {}},
+                               parser.isSet(dry_run) ? RemovalUse::dry_run : RemovalUse::remove);
     } catch (const DeployError &error) {
         output.failure(error.message());
         output.finish(result_object(QStringLiteral("failure"), error.message(), removal));

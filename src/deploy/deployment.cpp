@@ -9,15 +9,31 @@
 #include "deploy/system/detached_launch.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/permissions.h"
+#include "deploy/system/replacement_file.h"
 #include "deploy/system/trash.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <mutex>
 
 namespace launchwright {
 
 namespace {
+
+std::mutex hook_mutex;
+std::function<void(const CopyStep &)> after_copy_hook;
+
+void after_copy(const CopyStep &step)
+{
+    std::function<void(const CopyStep &)> hook;
+    {
+        const std::lock_guard lock(hook_mutex);
+        hook = after_copy_hook;
+    }
+    if (hook)
+        hook(step);
+}
 
 // The value of the bar once `copied` of `count` support folders are copied.
 int support_progress(std::size_t copied, std::size_t count)
@@ -44,9 +60,9 @@ double share_done(const TreeAmount &done, const TreeAmount &total)
 void copy_support_folder(const GeneratorConfig &config, const CopyStep &step, std::size_t index, std::size_t count,
                          const Reporter &reporter)
 {
-    // Following links: a dangling link in the way is not seen here and
-    // makes the tree copy fail because the name is taken.
-    if (status_of(step.destination)) {
+    // What the plan saw there, a dangling link included: the run does what
+    // the dry run said.
+    if (step.replaces) {
         if (!config.overwrite)
             // The hint is a line of its own, translated apart: the command
             // line puts its own switch in its place.
@@ -90,6 +106,14 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     stop_point(reporter.stop);
     make_directories(plan.target_dir);
     make_directories(plan.launcher_dir);
+    // The hidden new files of a run of this application that was killed
+    // before it renamed them; the run's lock keeps a living run's apart.
+    for (const Path &folder : {plan.target_dir, plan.launcher_dir}) {
+        for (const QString &leftover : remove_leftover_files(folder))
+            reporter.log(
+                QCoreApplication::translate("launchwright::Deployment", "Removed a file left by an interrupted run: %1")
+                    .arg(leftover));
+    }
     reporter.progress(progress::folders_made);
 
     if (const auto &inside = plan.binary_in_support) {
@@ -103,13 +127,16 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
 
     const std::size_t folder_count = plan.support_copies().size();
     std::size_t folders_copied = 0;
+    bool made_executable = false;
     for (const CopyStep &step : plan.copies) {
         switch (step.kind) {
         case CopyStep::Kind::program:
             stop_point(reporter.stop);
             reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying binary: %1")
                              .arg(step.source.final_name()));
-            copy_file(step.source, step.destination, reporter.stop);
+            // Made executable on the new file's descriptor, before it takes
+            // its name: never through whatever stands there later.
+            made_executable = copy_executable(step.source, step.destination, reporter.stop);
             reporter.progress(progress::files_copied);
             break;
         case CopyStep::Kind::icon:
@@ -128,6 +155,7 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
             ++folders_copied;
             break;
         }
+        after_copy(step);
     }
     if (folder_count == 0) {
         reporter.log(QCoreApplication::translate("launchwright::Deployment", "No support folders selected."));
@@ -135,7 +163,12 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     }
 
     stop_point(reporter.stop);
-    if (ensure_executable(plan.binary_target))
+    // A program inside a support folder is reached in that folder's copy,
+    // through its links only while they stay in it.
+    if (const auto &inside = plan.binary_in_support)
+        made_executable = ensure_executable_beneath(plan.support_copies().at(inside->support).destination,
+                                                    inside->relative_path, plan.binary_target);
+    if (made_executable)
         reporter.log(
             QCoreApplication::translate("launchwright::Deployment", "Executable permission added to deployed binary."));
     else
@@ -145,6 +178,9 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     stop_point(reporter.stop);
     run_launcher_stage(config, plan, reporter);
     reporter.progress(progress::launcher_done);
+    // Before success is reported, what the run wrote and renamed is on the
+    // disk.
+    flush_file_systems({plan.target_dir, plan.launcher_dir});
 
     if (config.launch_after) {
         stop_point(reporter.stop);
@@ -162,6 +198,12 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     return QCoreApplication::translate("launchwright::Deployment",
                                        "Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2")
         .arg(plan.target_dir.text(), plan.launcher_path.text());
+}
+
+void set_after_copy_hook(std::function<void(const CopyStep &)> hook)
+{
+    const std::lock_guard lock(hook_mutex);
+    after_copy_hook = std::move(hook);
 }
 
 } // namespace launchwright

@@ -1,7 +1,10 @@
 #include "deploy/deployment_plan.h"
 
 #include "deploy/deploy_error.h"
+#include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_file.h"
+#include "deploy/launcher/launcher_record.h"
+#include "deploy/launcher/launcher_text.h"
 #include "deploy/naming.h"
 #include "deploy/progress.h"
 #include "deploy/protected_folders.h"
@@ -11,6 +14,7 @@
 #include "deploy/system/text.h"
 #include "deploy/system/trash.h"
 #include "deploy/system/xdg_folders.h"
+#include "deploy/writable_check.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -311,6 +315,50 @@ void check_binary_stays_inside(const DeploymentPlan &plan)
             .arg(plan.binary_target.text(), link.text(), link_target));
 }
 
+// The Name the run's launcher will carry, as a reader of it sees it.
+QString launcher_name(const GeneratorConfig &config, const DeploymentPlan &plan)
+{
+    const QString text = launcher_text(config, plan.binary_target, plan.icon_target);
+    try {
+        return parse_desktop_entry(text.toUtf8(), plan.launcher_path.text())
+            .value(QStringLiteral("Name"))
+            .value_or(config.app_name);
+    } catch (const DeployError &) {
+        return config.app_name;
+    }
+}
+
+// A launcher of Launchwright's at the launcher's place records another
+// deployment: of another application whose name has the same slug, which is
+// never replaced, or of this application in another folder, which goes to
+// the Trash only with overwrite (the folder it names stays where it is).
+void check_recorded_launcher(const GeneratorConfig &config, const DeploymentPlan &plan)
+{
+    const auto st = status_of(plan.launcher_path, false);
+    if (!st || !S_ISREG(st->st_mode))
+        return;
+    const auto recorded = read_deployed_application(plan.launcher_path);
+    if (!recorded)
+        return;
+    if (recorded->name != launcher_name(config, plan))
+        throw DeployError(
+            QCoreApplication::translate("launchwright::DeploymentPlan",
+                                        "Cannot deploy %1: its launcher %2 is that of another application, %3, "
+                                        "deployed in %4. Choose another name.")
+                .arg(trim_text(config.app_name), plan.launcher_path.text(), recorded->name,
+                     recorded->deployment_folder.text()));
+    if (recorded->deployment_folder != plan.target_dir && !config.overwrite)
+        // The hint is a line of its own, translated apart: the command line
+        // puts its own switch in its place.
+        throw DeployError(
+            QCoreApplication::translate("launchwright::DeploymentPlan",
+                                        "The launcher %1 is that of %2 deployed in %3; deploying into %4 replaces "
+                                        "it.")
+                .arg(plan.launcher_path.text(), recorded->name, recorded->deployment_folder.text(),
+                     plan.target_dir.text()) +
+            u'\n' + QCoreApplication::translate("launchwright::Deployment", "Enable overwrite to replace it."));
+}
+
 } // namespace
 
 std::vector<CopyStep> DeploymentPlan::support_copies() const
@@ -449,15 +497,26 @@ void refuse_conflicts(const GeneratorConfig &config, const DeploymentPlan &plan)
     check_name_clashes(config, plan);
     check_binary_stays_inside(plan);
     check_launcher_path(plan.launcher_path);
+    check_recorded_launcher(config, plan);
+}
+
+void check_and_plan(const GeneratorConfig &config, const Reporter &reporter, PlanUse use,
+                    std::optional<DeploymentPlan> &plan)
+{
+    plan = plan_deployment(config, reporter);
+    take_run_lock(*plan, use);
+    refuse_conflicts(config, *plan);
+    check_launcher_before_run(config, *plan, reporter, use);
+    // What the run's first writes would meet, refused before any of them.
+    if (use != PlanUse::locate)
+        check_writable(*plan);
 }
 
 DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &reporter, PlanUse use)
 {
-    DeploymentPlan plan = plan_deployment(config, reporter);
-    take_run_lock(plan, use);
-    refuse_conflicts(config, plan);
-    check_launcher_before_run(config, plan, reporter, use);
-    return plan;
+    std::optional<DeploymentPlan> plan;
+    check_and_plan(config, reporter, use, plan);
+    return std::move(*plan);
 }
 
 void take_run_lock(DeploymentPlan &plan, PlanUse use)
@@ -465,9 +524,9 @@ void take_run_lock(DeploymentPlan &plan, PlanUse use)
     // From here on the checks look at what another run for this application
     // would change, so that run must not be under way.
     if (use == PlanUse::deploy)
-        plan.run_lock = std::make_shared<const RunLock>(lock_run(plan.app_folder_name, plan.launcher_dir));
+        plan.run_lock = std::make_shared<const RunLock>(lock_run(plan.app_folder_name));
     else if (use == PlanUse::dry_run)
-        check_run_unlocked(plan.app_folder_name, plan.launcher_dir);
+        check_run_unlocked(plan.app_folder_name);
 }
 
 void check_launcher_before_run(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,

@@ -89,7 +89,9 @@ void take_run_lock(DeploymentPlan &plan, PlanUse use);
 // overwrite, something other than a file where the program or icon goes, a
 // support folder that overlaps the deployment folder, a forbidden deployment
 // folder, name clashes, a program leading out of its folder, anything but a
-// regular file or a link where the launcher goes.
+// regular file or a link where the launcher goes, and a launcher there that
+// records another deployment: of another application (always) or of this one
+// in another folder (without overwrite).
 void refuse_conflicts(const GeneratorConfig &config, const DeploymentPlan &plan);
 
 // Has the launcher's text validated before anything is made (not when the
@@ -97,8 +99,15 @@ void refuse_conflicts(const GeneratorConfig &config, const DeploymentPlan &plan)
 void check_launcher_before_run(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
                                PlanUse use);
 
-// plan_deployment, take_run_lock, refuse_conflicts, then
-// check_launcher_before_run.
+// The one check sequence of a run and of a dry run: plan_deployment (stored
+// in `plan` at once, so that a refused run still tells where it would have
+// gone), take_run_lock, refuse_conflicts, check_launcher_before_run, then
+// check_writable (not when the plan is only located). Throws DeployError
+// with the first refusal; nothing but the run's lock file has changed.
+void check_and_plan(const GeneratorConfig &config, const Reporter &reporter, PlanUse use,
+                    std::optional<DeploymentPlan> &plan);
+
+// The same, returning the plan.
 DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &reporter, PlanUse use = PlanUse::deploy);
 
 } // namespace launchwright

@@ -47,12 +47,9 @@ void GeneratorWorker::_generate()
         [this](int percent) { emit progress(percent); },
         stop_.get_token(),
     };
-    // Kept apart from the checks, so that a refused run still tells where it
-    // would have gone.
-    plan_ = plan_deployment(config, reporter);
-    take_run_lock(*plan_, PlanUse::deploy);
-    refuse_conflicts(config, *plan_);
-    check_launcher_before_run(config, *plan_, reporter, PlanUse::deploy);
+    // The checks the dry run makes, with the plan kept as soon as it is
+    // made, so that a refused run still tells where it would have gone.
+    check_and_plan(config, reporter, PlanUse::deploy, plan_);
     const QString message = execute_plan(config, *plan_, reporter);
     release_run_lock();
     emit completed(true, message);

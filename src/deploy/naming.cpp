@@ -6,7 +6,7 @@
 
 namespace launchwright {
 
-QString slugify(const QString &text)
+QString own_slug(const QString &text)
 {
     static const QRegularExpression outside_set(QStringLiteral("[^A-Za-z0-9._-]+"));
     QString slug = trim_text(text);
@@ -18,7 +18,12 @@ QString slugify(const QString &text)
         ++begin;
     while (end > begin && strippable(slug.at(end - 1)))
         --end;
-    slug = slug.mid(begin, end - begin);
+    return slug.mid(begin, end - begin);
+}
+
+QString slugify(const QString &text)
+{
+    const QString slug = own_slug(text);
     return slug.isEmpty() ? QStringLiteral("Application") : slug;
 }
 

@@ -9,4 +9,8 @@ namespace launchwright {
 // and "_" stripped from both ends; "Application" when nothing is left.
 QString slugify(const QString &text);
 
+// The slug of `text` without the fallback: empty when no character of it
+// may stand in a file name, where slugify gives "Application".
+QString own_slug(const QString &text);
+
 } // namespace launchwright

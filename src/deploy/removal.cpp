@@ -2,6 +2,7 @@
 
 #include "deploy/deploy_error.h"
 #include "deploy/deployment_plan.h"
+#include "deploy/launcher/launcher_file.h"
 #include "deploy/naming.h"
 #include "deploy/protected_folders.h"
 #include "deploy/system/file_system.h"
@@ -37,12 +38,16 @@ QString refusal_text(ProtectedFolder folder)
 }
 // The launcher's slug is its file name; a name given as typed is matched
 // through its slug first, and then as the Name the launcher shows, which
-// can differ from the typed one where a control character was dropped.
+// can differ from the typed one where a control character was dropped. A
+// name with no character a file name keeps has no slug of its own: the
+// fallback "Application" it would get is another application's, so such a
+// name matches only by the exact Name.
 const DeployedApplication *find_application(const std::vector<DeployedApplication> &applications, const QString &name)
 {
-    const QString launcher_name = slugify(name) + QStringLiteral(".desktop");
+    const QString slug = own_slug(name);
+    const QString launcher_name = slug + QStringLiteral(".desktop");
     for (const DeployedApplication &application : applications) {
-        if (application.launcher.final_name() == launcher_name)
+        if (!slug.isEmpty() && application.launcher.final_name() == launcher_name)
             return &application;
     }
     for (const DeployedApplication &application : applications) {
@@ -54,7 +59,7 @@ const DeployedApplication *find_application(const std::vector<DeployedApplicatio
 
 } // namespace
 
-Removal plan_removal(const QString &name, const Reporter &reporter)
+Removal plan_removal(const QString &name, const Reporter &reporter, RemovalUse use)
 {
     const QString wanted = trim_text(name);
     if (wanted.isEmpty())
@@ -63,8 +68,8 @@ Removal plan_removal(const QString &name, const Reporter &reporter)
     const std::vector<DeployedApplication> applications = list_deployed_applications(launcher_dir);
     const DeployedApplication *found = find_application(applications, wanted);
     if (found == nullptr) {
-        const Path same_name = launcher_dir.joined(slugify(wanted) + QStringLiteral(".desktop"));
-        if (status_of(same_name, false))
+        const Path same_name = launcher_dir.joined(own_slug(wanted) + QStringLiteral(".desktop"));
+        if (!own_slug(wanted).isEmpty() && status_of(same_name, false))
             throw DeployError(QCoreApplication::translate("launchwright::Removal",
                                                           "%1 was not written by Launchwright, so it is left alone.")
                                   .arg(same_name.text()));
@@ -74,8 +79,15 @@ Removal plan_removal(const QString &name, const Reporter &reporter)
                 .arg(wanted, launcher_dir.text()));
     }
 
-    Removal removal{*found, launcher_dir, true};
+    Removal removal{*found, launcher_dir, true, {}};
     const DeployedApplication &application = removal.application;
+    // A deployment of this application that is under way would write into
+    // what is about to move; its lock is the deployment's, by the same slug.
+    const QString slug = application.launcher.final_name().chopped(QStringLiteral(".desktop").size());
+    if (use == RemovalUse::remove)
+        removal.run_lock = std::make_shared<const RunLock>(lock_run(slug));
+    else
+        check_run_unlocked(slug);
     reporter.log(QCoreApplication::translate("launchwright::Removal", "Target application directory: %1")
                      .arg(application.deployment_folder.text()));
     reporter.log(
@@ -101,7 +113,7 @@ Removal plan_removal(const QString &name, const Reporter &reporter)
     return removal;
 }
 
-QString execute_removal(const Removal &removal, const Reporter &reporter)
+QString execute_removal(const Removal &removal, const Reporter &reporter, const RunLimits &limits)
 {
     const DeployedApplication &application = removal.application;
     stop_point(reporter.stop);
@@ -121,17 +133,26 @@ QString execute_removal(const Removal &removal, const Reporter &reporter)
                      .arg(application.launcher.text()));
     reporter.progress(75);
 
-    // Past this point both are gone; a stop now would only leave the menu's
-    // cache behind, so the refresh runs to its end.
-    if (const auto refresher = find_program(QStringLiteral("update-desktop-database"))) {
-        if (run_captured(*refresher, {removal.launcher_dir.text()}).exit_status == 0)
-            reporter.log(QCoreApplication::translate("launchwright::Removal", "Application menu database refreshed."));
-        else
-            reporter.log(QCoreApplication::translate(
-                "launchwright::Removal", "Menu refresh returned a warning; the launcher was still removed."));
-    } else {
+    // Both are gone: a refresh that fails only delays the menu, so it is
+    // a warning; a stop ends the wait at once.
+    const MenuRefresh refresh = refresh_menu(removal.launcher_dir, reporter.stop, limits);
+    switch (refresh.outcome) {
+    case MenuRefresh::Outcome::refreshed:
+        reporter.log(QCoreApplication::translate("launchwright::Removal", "Application menu database refreshed."));
+        break;
+    case MenuRefresh::Outcome::warned:
+        reporter.log(QCoreApplication::translate("launchwright::Removal",
+                                                 "Menu refresh returned a warning; the launcher was still removed."));
+        break;
+    case MenuRefresh::Outcome::failed:
+        reporter.log(QCoreApplication::translate("launchwright::Removal",
+                                                 "Menu refresh failed; the launcher was still removed: %1")
+                         .arg(refresh.failure));
+        break;
+    case MenuRefresh::Outcome::not_installed:
         reporter.log(QCoreApplication::translate("launchwright::Removal",
                                                  "update-desktop-database not found; menu refresh skipped."));
+        break;
     }
     reporter.progress(100);
     return QCoreApplication::translate("launchwright::Removal", "Application removed: %1\n\nMoved to the Trash:\n%2")

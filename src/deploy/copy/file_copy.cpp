@@ -2,6 +2,7 @@
 
 #include "deploy/copy/descriptor_copy.h"
 #include "deploy/deploy_error.h"
+#include "deploy/system/permissions.h"
 #include "deploy/system/posix.h"
 #include "deploy/system/replacement_file.h"
 
@@ -44,8 +45,10 @@ void check_destination(const Path &destination, const struct stat &source_status
                               .arg(source_path.text(), destination.text()));
 }
 
+// `executable` set: the copy is made executable on its own descriptor before
+// it takes its name, and whether that changed its mode is stored there.
 Path copy_open_source(int source, const struct stat &status, const Path &source_path, const Path &destination,
-                      detail::CopyMethods &methods, const std::stop_token &stop)
+                      detail::CopyMethods &methods, const std::stop_token &stop, bool *executable = nullptr)
 {
     check_destination(destination, status, source_path);
     ReplacementFile out(destination);
@@ -59,8 +62,26 @@ Path copy_open_source(int source, const struct stat &status, const Path &source_
             stop_point(stop);
         throw_system_error(*failure);
     }
+    if (executable)
+        *executable = ensure_executable(out.fd(), destination);
     out.commit();
     return destination;
+}
+
+// Opens the source, following a link there, and checks that it is a regular
+// file.
+UniqueFd open_regular_source(const Path &source, detail::CopyMethods &methods, struct stat &status)
+{
+    UniqueFd in;
+    if (const int error = detail::open_source(AT_FDCWD, source.native().constData(), 0, methods, in))
+        throw_system_error(error, source.text());
+    if (const int error = status_of_fd(in.get(), status))
+        throw_system_error(error, source.text());
+    if (S_ISDIR(status.st_mode))
+        throw_system_error(EISDIR, source.text());
+    if (!S_ISREG(status.st_mode))
+        refuse_kind(source);
+    return in;
 }
 
 } // namespace
@@ -68,18 +89,19 @@ Path copy_open_source(int source, const struct stat &status, const Path &source_
 Path copy_file(const Path &source, const Path &destination, const std::stop_token &stop)
 {
     detail::CopyMethods methods;
-    // Follows a link at the source: the content of what it points to is copied.
-    UniqueFd in;
-    if (const int error = detail::open_source(AT_FDCWD, source.native().constData(), 0, methods, in))
-        throw_system_error(error, source.text());
     struct stat status {};
-    if (const int error = status_of_fd(in.get(), status))
-        throw_system_error(error, source.text());
-    if (S_ISDIR(status.st_mode))
-        throw_system_error(EISDIR, source.text());
-    if (!S_ISREG(status.st_mode))
-        refuse_kind(source);
+    const UniqueFd in = open_regular_source(source, methods, status);
     return copy_open_source(in.get(), status, source, destination, methods, stop);
+}
+
+bool copy_executable(const Path &source, const Path &destination, const std::stop_token &stop)
+{
+    detail::CopyMethods methods;
+    struct stat status {};
+    const UniqueFd in = open_regular_source(source, methods, status);
+    bool changed = false;
+    copy_open_source(in.get(), status, source, destination, methods, stop, &changed);
+    return changed;
 }
 
 } // namespace launchwright

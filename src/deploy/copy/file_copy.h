@@ -19,4 +19,10 @@ namespace launchwright {
 // in the middle of the content.
 Path copy_file(const Path &source, const Path &destination, const std::stop_token &stop = {});
 
+// copy_file for a program: the copy is also made executable, as
+// ensure_executable does, on the descriptor of the new file before it takes
+// the destination's name, so that whatever stands at the destination later
+// is never changed. Returns whether execute permission was added.
+bool copy_executable(const Path &source, const Path &destination, const std::stop_token &stop = {});
+
 } // namespace launchwright

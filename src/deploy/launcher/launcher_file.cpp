@@ -26,23 +26,29 @@ namespace launchwright {
 namespace {
 
 // Written to a new file beside the launcher (0666 less the umask, then made
-// executable) and renamed over its name when whole, so nothing that stands
-// there is ever written through: not a link, nor the file a hard link
-// shares. A launcher this program wrote earlier (one that reads back as a
-// deployment, launcher_record.h) is simply replaced; anything
-// else that stood there goes to the Trash first, where the user can get it
-// back: a link (as a link), or a launcher made by hand or by another program.
-void write_launcher(const Path &path, const QString &text, const Reporter &reporter)
+// executable), flushed to the disk and renamed over its name when whole, so
+// nothing that stands there is ever written through: not a link, nor the
+// file a hard link shares. The launcher this program wrote earlier for the
+// same deployment folder (one that reads back as a deployment there,
+// launcher_record.h) is simply replaced; anything else that stood there goes
+// to the Trash first, where the user can get it back: a link (as a link), a
+// launcher made by hand or by another program, or the launcher of this
+// application's deployment in another folder (the checks let that through
+// only with overwrite).
+void write_launcher(const Path &path, const Path &target_dir, const QString &text, const Reporter &reporter)
 {
     ReplacementFile file(path, 0666);
     if (const int error = write_all(file.fd(), text.toUtf8()))
         throw_system_error(error, path.text());
     ensure_executable(file.fd(), path);
-    if (const auto old = status_of(path, false); old && (S_ISLNK(old->st_mode) || !read_deployed_application(path))) {
-        move_to_trash(path);
-        reporter.log(
-            QCoreApplication::translate("launchwright::LauncherFile", "Moved previous launcher to the Trash: %1")
-                .arg(path.final_name()));
+    if (const auto old = status_of(path, false); old) {
+        const auto recorded = S_ISLNK(old->st_mode) ? std::nullopt : read_deployed_application(path);
+        if (!recorded || recorded->deployment_folder != target_dir) {
+            move_to_trash(path);
+            reporter.log(
+                QCoreApplication::translate("launchwright::LauncherFile", "Moved previous launcher to the Trash: %1")
+                    .arg(path.final_name()));
+        }
     }
     file.commit();
 }
@@ -97,7 +103,7 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
 {
     const QString text = launcher_text(config, plan.binary_target, plan.icon_target);
     reporter.log(QCoreApplication::translate("launchwright::LauncherFile", "Writing desktop launcher..."));
-    write_launcher(plan.launcher_path, text, reporter);
+    write_launcher(plan.launcher_path, plan.target_dir, text, reporter);
     reporter.progress(progress::launcher_written);
 
     // Each tool is a safe point: a stop asked for while one runs ends it.
@@ -112,17 +118,44 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
                                                  "desktop-file-validate not found; validation skipped."));
     }
 
+    // The launcher is valid and in place: a refresh that fails only delays
+    // the menu, so it is a warning, never the run's failure.
     stop_point(reporter.stop);
-    if (const auto refresher = find_program(QStringLiteral("update-desktop-database"))) {
-        if (run_captured(*refresher, {plan.launcher_dir.text()}, reporter.stop, limits).exit_status == 0)
-            reporter.log(
-                QCoreApplication::translate("launchwright::LauncherFile", "Application menu database refreshed."));
-        else
-            reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
-                                                     "Menu refresh returned a warning; launcher was still created."));
-    } else {
+    const MenuRefresh refresh = refresh_menu(plan.launcher_dir, reporter.stop, limits);
+    switch (refresh.outcome) {
+    case MenuRefresh::Outcome::refreshed:
+        reporter.log(QCoreApplication::translate("launchwright::LauncherFile", "Application menu database refreshed."));
+        break;
+    case MenuRefresh::Outcome::warned:
+        reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
+                                                 "Menu refresh returned a warning; launcher was still created."));
+        break;
+    case MenuRefresh::Outcome::failed:
+        reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
+                                                 "Menu refresh failed; launcher was still created: %1")
+                         .arg(refresh.failure));
+        break;
+    case MenuRefresh::Outcome::not_installed:
         reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
                                                  "update-desktop-database not found; menu refresh skipped."));
+        break;
+    }
+}
+
+MenuRefresh refresh_menu(const Path &launcher_dir, const std::stop_token &stop, const RunLimits &limits)
+{
+    const auto refresher = find_program(QStringLiteral("update-desktop-database"));
+    if (!refresher)
+        return {MenuRefresh::Outcome::not_installed, {}};
+    try {
+        if (run_captured(*refresher, {launcher_dir.text()}, stop, limits).exit_status == 0)
+            return {MenuRefresh::Outcome::refreshed, {}};
+        return {MenuRefresh::Outcome::warned, {}};
+    } catch (const DeployError &error) {
+        // A stop ends the wait at once and is the run's to report.
+        if (stop.stop_requested())
+            throw;
+        return {MenuRefresh::Outcome::failed, error.message()};
     }
 }
 

@@ -3,6 +3,7 @@
 #include "deploy/deploy_error.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_text.h"
+#include "deploy/naming.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
 #include "deploy/system/small_file.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace launchwright {
 
@@ -29,6 +32,15 @@ std::optional<Path> written_path(const std::optional<QString> &value)
     if (path.text() != *value)
         return std::nullopt;
     return path;
+}
+
+// Whether `slug`, a launcher's file name without ".desktop" and its
+// deployment folder's name, is the one a deployment of `name` gets. The one
+// place that decides it, so that a launcher renamed, or edited to carry
+// another Name, is never taken for Launchwright's.
+bool is_slug_of(const QString &slug, const QString &name)
+{
+    return slug == slugify(name);
 }
 
 } // namespace
@@ -55,13 +67,21 @@ std::optional<DeployedApplication> recognise_launcher(const Path &launcher, cons
     // by the icon, not by the nearest folder of the right name above the
     // program, finds the right one also when a support folder or a folder
     // above the deployment folder has the same name.
+    //
+    // The launcher's file name and the folder's name are both the slug of
+    // the Name, as a deployment makes them: a launcher edited to lead into
+    // ~/.ssh or /etc names a folder no deployment of its Name would have
+    // made. A folder of the root folder ("/etc", "/usr") is the system's,
+    // never a deployment folder.
     const Path folder = icon->parent();
-    if (folder.final_name() != file_name.chopped(launcher_suffix.size()) || *program == folder ||
-        !is_same_or_inside(*program, folder) || folder.components().isEmpty())
+    const QString slug = file_name.chopped(launcher_suffix.size());
+    const QString name = entry.value(QStringLiteral("Name")).value_or(QString());
+    if (folder.final_name() != slug || !is_slug_of(slug, name) || *program == folder ||
+        !is_same_or_inside(*program, folder) || folder.components().size() < 2)
         return std::nullopt;
 
     DeployedApplication application{
-        .name = entry.value(QStringLiteral("Name")).value_or(QString()),
+        .name = name,
         .generic_name = entry.value(QStringLiteral("GenericName")).value_or(QString()),
         .comment = entry.value(QStringLiteral("Comment")).value_or(QString()),
         .categories = entry.value(QStringLiteral("Categories")).value_or(QString()),
@@ -89,11 +109,25 @@ std::optional<DeployedApplication> recognise_launcher(const Path &launcher, cons
 
 std::optional<DeployedApplication> read_deployed_application(const Path &launcher)
 {
+    std::optional<DeployedApplication> application;
     try {
-        return recognise_launcher(launcher, read_small_file(launcher, DESKTOP_ENTRY_LIMIT));
+        application = recognise_launcher(launcher, read_small_file(launcher, DESKTOP_ENTRY_LIMIT));
     } catch (const DeployError &) {
         return std::nullopt;
     }
+    if (!application)
+        return std::nullopt;
+    // Launchwright deploys as the user who runs it, so the deployment folder
+    // is the user's own; a folder of another user (or of root, for a user)
+    // is never listed or moved, whatever a launcher says. A folder already
+    // gone leaves only the launcher, which is the user's file.
+    struct stat st {};
+    const int error = status_at(AT_FDCWD, application->deployment_folder.native().constData(), st, false);
+    if (error == ENOENT)
+        return application;
+    if (error != 0 || st.st_uid != ::geteuid())
+        return std::nullopt;
+    return application;
 }
 
 std::vector<DeployedApplication> list_deployed_applications(const Path &launcher_dir)

@@ -28,14 +28,16 @@ struct DeployedApplication final {
 // The deployment that the launcher at `launcher`, holding `text`, records,
 // or nothing when Launchwright did not write it. Its own launchers are
 // exactly the thirteen lines it writes, in their order and spelling, with
-// the icon directly inside the deployment folder, a folder named like the
-// launcher file without ".desktop", and the program inside that folder (in
-// a support folder's copy, deeper down). Anything else, however similar, is
+// the icon directly inside the deployment folder, the launcher's file name
+// the slug of its Name with ".desktop", the folder named by that slug (and
+// not one of the root folder's), and the program inside that folder (in a
+// support folder's copy, deeper down). Anything else, however similar, is
 // the user's and is never listed, changed or removed.
 std::optional<DeployedApplication> recognise_launcher(const Path &launcher, const QByteArray &text);
 
 // Reads the launcher at `launcher` and recognises it; nothing when it cannot
-// be read as a launcher or is not Launchwright's.
+// be read as a launcher or is not Launchwright's, or when its deployment
+// folder exists but is not the user's own (owned by the effective user).
 std::optional<DeployedApplication> read_deployed_application(const Path &launcher);
 
 // Launchwright's own launchers among the regular "*.desktop" files of

@@ -3,8 +3,10 @@
 #include "deploy/deploy_error.h"
 #include "deploy/system/posix.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace launchwright {
 
@@ -32,6 +34,31 @@ void make_directories(const Path &folder)
         if (error == EEXIST && status_at(AT_FDCWD, native.constData(), st, true) == 0 && S_ISDIR(st.st_mode))
             continue;
         throw_system_error(error, prefix.text());
+    }
+}
+
+void flush_file_systems(const std::vector<Path> &folders)
+{
+    std::vector<dev_t> done;
+    for (const Path &folder : folders) {
+        UniqueFd fd;
+        const int error = open_at(AT_FDCWD, folder.native().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, fd);
+        if (error == EACCES) {
+            // A folder the user may write but not read (syncfs needs an open
+            // descriptor, which O_PATH is not): every file system then.
+            ::sync();
+            return;
+        }
+        if (error)
+            throw_system_error(error, folder.text());
+        struct stat st {};
+        if (const int failed = status_of_fd(fd.get(), st))
+            throw_system_error(failed, folder.text());
+        if (std::find(done.begin(), done.end(), st.st_dev) != done.end())
+            continue;
+        if (const int failed = sync_file_system(fd.get()))
+            throw_system_error(failed, folder.text());
+        done.push_back(st.st_dev);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "deploy/system/path.h"
 
 #include <optional>
+#include <vector>
 #include <sys/stat.h>
 
 namespace launchwright {
@@ -20,5 +21,11 @@ std::optional<struct stat> status_of(const Path &path, bool follow = true);
 // folder, or a link to one, is fine; anything else in the way (a file, a
 // dangling link) throws DeployError with the system's text.
 void make_directories(const Path &folder);
+
+// Puts on the disk everything written to the file systems that hold
+// `folders` (each file system once), and the renames made in them: what a
+// run said it wrote survives a power cut right after. Throws DeployError
+// with the system's text and the folder concerned.
+void flush_file_systems(const std::vector<Path> &folders);
 
 } // namespace launchwright

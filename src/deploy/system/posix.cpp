@@ -94,6 +94,20 @@ int truncate_fd(int fd, off_t length)
     return result == 0 ? 0 : errno;
 }
 
+int sync_file(int fd)
+{
+    int result;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? 0 : errno;
+}
+
+int sync_file_system(int fd)
+{
+    return outcome(::syncfs(fd));
+}
+
 int change_mode(int fd, mode_t mode)
 {
     if (::fchmod(fd, mode) == 0)

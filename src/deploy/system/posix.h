@@ -135,6 +135,13 @@ void raise_event(int fd) noexcept;
 // between them fails with EXDEV.
 [[nodiscard]] int mount_of(const char *name, dev_t &device, std::uint64_t &mount_id, bool &has_mount_id);
 
+// fsync(2) of an open file: its content and size are on the disk.
+[[nodiscard]] int sync_file(int fd);
+
+// syncfs(2): everything written to the file system that holds `fd` is on
+// the disk.
+[[nodiscard]] int sync_file_system(int fd);
+
 // The current working directory, however long it is.
 [[nodiscard]] int current_folder(std::string &folder);
 

@@ -3,6 +3,8 @@
 #include "deploy/system/path.h"
 #include "deploy/system/posix.h"
 
+#include <QStringList>
+
 namespace launchwright {
 
 // A new file written beside `destination`, under a hidden name of its own in
@@ -27,8 +29,8 @@ class ReplacementFile final {
     int fd() const noexcept { return file_.get(); }
     const Path &destination() const noexcept { return destination_; }
 
-    // Closes the new file (a full disk on some file systems only shows
-    // there) and renames it over the destination's name. Throws DeployError
+    // Flushes the new file to the disk, closes it (a full disk on some file
+    // systems only shows there) and renames it over the destination's name. Throws DeployError
     // naming the destination; the new file is then removed.
     void commit();
 
@@ -41,5 +43,12 @@ class ReplacementFile final {
     UniqueFd file_;
     bool committed_ = false;
 };
+
+// Removes from `folder` the hidden new files that a run killed before its
+// rename left behind: regular files of the user named like the ones
+// ReplacementFile makes, older than a few seconds, that no living
+// ReplacementFile holds (each holds a lock on its file). Returns their
+// paths. A file that cannot be looked at or removed stays as it was.
+QStringList remove_leftover_files(const Path &folder);
 
 } // namespace launchwright

@@ -19,20 +19,32 @@ namespace {
 // place.
 constexpr int open_flags = O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
 
-// The runtime folder is the user's own; its sub-folder is made for the user
-// alone.
-void make_lock_folder(const Path &folder, const Path &launcher_dir)
+// The folder of the lock files: made for the user alone, inside a runtime
+// folder that is the user's own or a cache folder made as needed.
+void make_lock_folder(const Path &folder)
 {
-    if (folder == launcher_dir) {
-        make_directories(folder);
-        return;
-    }
+    if (!runtime_folder())
+        make_directories(folder.parent());
     const int error = make_folder_at(AT_FDCWD, folder.native().constData(), 0700);
     if (error == 0)
         return;
     const auto st = status_of(folder);
     if (error != EEXIST || !st || !S_ISDIR(st->st_mode))
         throw_system_error(error == EEXIST ? ENOTDIR : error, folder.text());
+}
+
+Path cache_home()
+{
+    if (const auto cache = xdg_cache_home())
+        return *cache;
+    const Path home = home_directory();
+    if (!home.is_absolute() || home.components().isEmpty())
+        throw DeployError(QCoreApplication::translate("launchwright::RunLock",
+                                                      "There is no folder for the run's lock: XDG_RUNTIME_DIR and "
+                                                      "XDG_CACHE_HOME are not set and the home folder \"%1\" is not "
+                                                      "an absolute path other than \"/\".")
+                              .arg(home.text()));
+    return home.joined(QStringLiteral(".cache"));
 }
 
 } // namespace
@@ -42,17 +54,17 @@ QString run_lock_text(const QString &name)
     return QCoreApplication::translate("launchwright::RunLock", "Another deployment of %1 is running.").arg(name);
 }
 
-Path run_lock_path(const QString &name, const Path &launcher_dir)
+Path run_lock_path(const QString &name)
 {
     if (const auto runtime = runtime_folder())
         return runtime->joined(QStringLiteral("launchwright")).joined(name + QStringLiteral(".lock"));
-    return launcher_dir.joined(u'.' + name + QStringLiteral(".lock"));
+    return cache_home().joined(QStringLiteral("launchwright/locks")).joined(name + QStringLiteral(".lock"));
 }
 
-RunLock lock_run(const QString &name, const Path &launcher_dir)
+RunLock lock_run(const QString &name)
 {
-    const Path path = run_lock_path(name, launcher_dir);
-    make_lock_folder(path.parent(), launcher_dir);
+    const Path path = run_lock_path(name);
+    make_lock_folder(path.parent());
     UniqueFd fd;
     if (const int error = open_at(AT_FDCWD, path.native().constData(), O_RDWR | O_CREAT | open_flags, fd, 0600))
         throw_system_error(error, path.text());
@@ -64,9 +76,9 @@ RunLock lock_run(const QString &name, const Path &launcher_dir)
     return RunLock(std::move(fd));
 }
 
-void check_run_unlocked(const QString &name, const Path &launcher_dir)
+void check_run_unlocked(const QString &name)
 {
-    const Path path = run_lock_path(name, launcher_dir);
+    const Path path = run_lock_path(name);
     UniqueFd fd;
     if (const int error = open_at(AT_FDCWD, path.native().constData(), O_RDONLY | open_flags, fd)) {
         // No file: no run has taken the lock since the folder was made.

@@ -13,8 +13,11 @@ namespace launchwright {
 // XDG_DATA_HOME, where the menu reads the user's launchers.
 std::optional<Path> xdg_data_home();
 
+// XDG_CACHE_HOME, where the user's cached files go.
+std::optional<Path> xdg_cache_home();
+
 // XDG_RUNTIME_DIR, the user's private folder for files that last as long as
-// the session, when it names an existing folder.
+// the session, when it names an existing folder the user can write into.
 std::optional<Path> runtime_folder();
 
 } // namespace launchwright
