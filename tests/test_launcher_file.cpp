@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -15,6 +16,7 @@
 #include <QTest>
 
 #include <optional>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace launchwright;
@@ -265,6 +267,9 @@ class TestLauncherFile : public QObject {
         QTest::addColumn<QString>("earlier");
         QTest::addColumn<bool>("trashed");
         QTest::newRow("earlier launcher of ours") << u"ours"_s << false;
+        // The checks let this through only with overwrite: it names another
+        // folder, so it goes to the Trash rather than vanish.
+        QTest::newRow("launcher of ours for another folder") << u"ours in another folder"_s << true;
         QTest::newRow("launcher made by hand") << u"hand-made"_s << true;
         QTest::newRow("launcher of ours with a key added") << u"ours plus a key"_s << true;
         // Same thirteen lines, but its program line is the user's now.
@@ -285,9 +290,10 @@ class TestLauncherFile : public QObject {
         const QString other = home_.filePath(u"elsewhere.desktop"_s);
         QByteArray old_content = "[Desktop Entry]\nName=Mine\nExec=mine\n";
         if (earlier.startsWith(u"ours")) {
-            GeneratorConfig first = base_config();
-            first.app_name = u"First"_s;
-            QCOMPARE(run_stage(first, plan).failure, QString());
+            const GeneratorConfig first = base_config();
+            QCOMPARE(run_stage(first, earlier.endsWith(u"folder") ? plan_for(home_, Path(u"/srv/My-Tool/tool"_s)) : plan)
+                         .failure,
+                     QString());
             if (earlier.endsWith(u"key"))
                 QVERIFY(testing::write_file(launcher, testing::read_file(launcher) + "X-Mine=1\n", 0755));
             if (earlier.endsWith(u"argument")) {
@@ -584,6 +590,56 @@ class TestLauncherFile : public QObject {
         // The temporary launcher is gone with its folder.
         QCOMPARE(QDir(home.runtime_path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
                  QStringList());
+    }
+
+    // Once the launcher is written and valid, a menu refresh that hangs is
+    // ended at its time limit and only logged: the run succeeds. A stop asked
+    // for while it hangs ends the wait at once.
+    void hung_refresher_is_a_warning_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("time limit") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void hung_refresher_is_a_warning()
+    {
+        QFETCH(bool, stop);
+        const QString tools = empty_tools_folder(home_);
+        QVERIFY(testing::write_file(tools + u"/update-desktop-database"_s, "#!/bin/sh\nexec sleep 600\n", 0755));
+        ScopedEnv path("PATH", QFile::encodeName(tools) + ":/usr/bin:/bin");
+        const DeploymentPlan plan = plan_for(home_, Path(u"/opt/My-Tool/tool"_s));
+        const std::chrono::milliseconds limit = stop ? std::chrono::seconds(60) : std::chrono::milliseconds(300);
+
+        std::stop_source source;
+        RecordingReporter recorder;
+        Reporter reporter = recorder.reporter();
+        reporter.stop = source.get_token();
+        std::thread stopper;
+        if (stop)
+            stopper = std::thread([&source] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                source.request_stop();
+            });
+        QElapsedTimer timer;
+        timer.start();
+        QString failure;
+        try {
+            run_launcher_stage(base_config(), plan, reporter, RunLimits{limit});
+        } catch (const DeployError &error) {
+            failure = error.message();
+        }
+        if (stopper.joinable())
+            stopper.join();
+        QVERIFY2(timer.elapsed() < 10000, "the refresh was waited out");
+        QVERIFY(QFile::exists(plan.launcher_path.text()));
+        if (stop) {
+            QCOMPARE(failure, stopped_text());
+        } else {
+            QCOMPARE(failure, QString());
+            QCOMPARE(recorder.lines.last(),
+                     u"Menu refresh failed; launcher was still created: "_s +
+                         time_limit_text(Path(tools + u"/update-desktop-database"_s), limit));
+        }
     }
 
     // The launcher folder is where the menu reads the user's launchers:

@@ -1,6 +1,7 @@
 #include "deploy/deploy_error.h"
 #include "deploy/system/run_lock.h"
 #include "test_support.h"
+#include "tmpfs_mount.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -37,25 +38,37 @@ class TestRunLock : public QObject {
     void where_the_lock_file_lies_data()
     {
         // "@" stands for the temporary home, "~" for the runtime folder the
-        // home came with, "-" for an unset variable.
+        // home came with, "-" for an unset variable; "ro" mounts a read-only
+        // tmpfs over the runtime folder.
         QTest::addColumn<QByteArray>("runtime");
+        QTest::addColumn<QByteArray>("cache");
         QTest::addColumn<QString>("lock_file");
 
-        QTest::newRow("runtime folder") << QByteArray("~") << u"~/launchwright/My-Tool.lock"_s;
-        QTest::newRow("no runtime folder: the launcher folder")
-            << QByteArray("-") << u"@/.local/share/applications/.My-Tool.lock"_s;
-        QTest::newRow("empty") << QByteArray("") << u"@/.local/share/applications/.My-Tool.lock"_s;
-        QTest::newRow("relative is ignored") << QByteArray("run") << u"@/.local/share/applications/.My-Tool.lock"_s;
+        const QByteArray unset("-");
+        QTest::newRow("runtime folder") << QByteArray("~") << unset << u"~/launchwright/My-Tool.lock"_s;
+        QTest::newRow("no runtime folder: the cache folder")
+            << unset << unset << u"@/.cache/launchwright/locks/My-Tool.lock"_s;
+        QTest::newRow("no runtime folder: XDG_CACHE_HOME")
+            << unset << QByteArray("@/cached") << u"@/cached/launchwright/locks/My-Tool.lock"_s;
+        QTest::newRow("a relative XDG_CACHE_HOME is ignored")
+            << unset << QByteArray("cached") << u"@/.cache/launchwright/locks/My-Tool.lock"_s;
+        QTest::newRow("empty") << QByteArray("") << unset << u"@/.cache/launchwright/locks/My-Tool.lock"_s;
+        QTest::newRow("relative is ignored")
+            << QByteArray("run") << unset << u"@/.cache/launchwright/locks/My-Tool.lock"_s;
         QTest::newRow("a folder that does not exist")
-            << QByteArray("@/gone") << u"@/.local/share/applications/.My-Tool.lock"_s;
+            << QByteArray("@/gone") << unset << u"@/.cache/launchwright/locks/My-Tool.lock"_s;
+        QTest::newRow("a runtime folder that cannot be written")
+            << QByteArray("ro") << unset << u"@/.cache/launchwright/locks/My-Tool.lock"_s;
     }
 
     // The lock file lies where the run may write and the user does not look:
-    // never in the deployment folder. Without a runtime folder the launcher
-    // folder is made for it, as the run would make it anyway.
+    // never in the deployment folder nor in the launcher folder, where the
+    // menu reads. Without a runtime folder the user can write into, the
+    // cache folder is made for it.
     void where_the_lock_file_lies()
     {
         QFETCH(QByteArray, runtime);
+        QFETCH(QByteArray, cache);
         QFETCH(QString, lock_file);
 
         TempHome home;
@@ -63,24 +76,37 @@ class TestRunLock : public QObject {
         const auto expand = [&](QString text) {
             return text.replace(u'~', home.runtime_path()).replace(u'@', home.path());
         };
+        std::optional<testing::TmpfsMount> read_only;
+        if (runtime == "ro") {
+            read_only.emplace(home.runtime_path(), "size=64k,mode=0700");
+            if (!read_only->mounted())
+                QSKIP(qPrintable(u"cannot mount a tmpfs: "_s + read_only->error()));
+            QVERIFY(read_only->make_read_only());
+            runtime = "~";
+        }
         ScopedEnv env("XDG_RUNTIME_DIR", QFile::encodeName(expand(QString::fromUtf8(runtime))), runtime == "-");
+        ScopedEnv cache_env("XDG_CACHE_HOME", QFile::encodeName(expand(QString::fromUtf8(cache))), cache == "-");
         testing::ScopedCurrentDir cwd(home.path());
-        const Path launcher_dir(home.filePath(u".local/share/applications"_s));
+        const QString launcher_dir = home.filePath(u".local/share/applications"_s);
 
-        QCOMPARE(run_lock_path(u"My-Tool"_s, launcher_dir).text(), expand(lock_file));
+        QCOMPARE(run_lock_path(u"My-Tool"_s).text(), expand(lock_file));
         {
-            const RunLock lock = lock_run(u"My-Tool"_s, launcher_dir);
+            const RunLock lock = lock_run(u"My-Tool"_s);
             QVERIFY(lock.held());
             QVERIFY(QFileInfo(expand(lock_file)).isFile());
-            QCOMPARE(failure_of([&] { lock_run(u"My-Tool"_s, launcher_dir); }), run_lock_text(u"My-Tool"_s));
-            QCOMPARE(failure_of([&] { check_run_unlocked(u"My-Tool"_s, launcher_dir); }), run_lock_text(u"My-Tool"_s));
+            // The folder of the locks is the user's alone.
+            QCOMPARE(testing::mode_of(QFileInfo(expand(lock_file)).path()), 0700);
+            QCOMPARE(failure_of([&] { lock_run(u"My-Tool"_s); }), run_lock_text(u"My-Tool"_s));
+            QCOMPARE(failure_of([&] { check_run_unlocked(u"My-Tool"_s); }), run_lock_text(u"My-Tool"_s));
             // Another application is another lock.
-            QVERIFY(lock_run(u"Other"_s, launcher_dir).held());
+            QVERIFY(lock_run(u"Other"_s).held());
         }
         // Let go with its holder; the file stays for the next run.
-        QCOMPARE(failure_of([&] { check_run_unlocked(u"My-Tool"_s, launcher_dir); }), QString());
-        QVERIFY(lock_run(u"My-Tool"_s, launcher_dir).held());
+        QCOMPARE(failure_of([&] { check_run_unlocked(u"My-Tool"_s); }), QString());
+        QVERIFY(lock_run(u"My-Tool"_s).held());
         QVERIFY(QFileInfo(expand(lock_file)).isFile());
+        // Nothing of the lock reaches the launcher folder.
+        QVERIFY(!QFileInfo::exists(launcher_dir));
     }
 
     // Looking creates nothing: no lock file, no folder for one.
@@ -89,8 +115,7 @@ class TestRunLock : public QObject {
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
         ScopedEnv env("XDG_RUNTIME_DIR", {}, true);
-        const Path launcher_dir(home.filePath(u".local/share/applications"_s));
-        QCOMPARE(failure_of([&] { check_run_unlocked(u"My-Tool"_s, launcher_dir); }), QString());
+        QCOMPARE(failure_of([&] { check_run_unlocked(u"My-Tool"_s); }), QString());
         QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     }
 
@@ -104,8 +129,7 @@ class TestRunLock : public QObject {
             QSKIP("flock(1) of util-linux is not installed");
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
-        const Path launcher_dir(home.filePath(u".local/share/applications"_s));
-        const QString lock_file = run_lock_path(u"My-Tool"_s, launcher_dir).text();
+        const QString lock_file = run_lock_path(u"My-Tool"_s).text();
         QVERIFY(QDir().mkpath(QFileInfo(lock_file).path()));
 
         QProcess holder;
@@ -115,12 +139,12 @@ class TestRunLock : public QObject {
                                     u"sh"_s, lock_file, flock});
         QVERIFY(holder.waitForReadyRead(20000));
         QCOMPARE(holder.readAllStandardOutput(), QByteArray("held\n"));
-        QCOMPARE(failure_of([&] { lock_run(u"My-Tool"_s, launcher_dir); }),
+        QCOMPARE(failure_of([&] { lock_run(u"My-Tool"_s); }),
                  u"Another deployment of My-Tool is running."_s);
 
         holder.kill();
         QVERIFY(holder.waitForFinished(20000));
-        QCOMPARE(failure_of([&] { lock_run(u"My-Tool"_s, launcher_dir); }), QString());
+        QCOMPARE(failure_of([&] { lock_run(u"My-Tool"_s); }), QString());
     }
 };
 

@@ -40,10 +40,13 @@ TempHome::TempHome()
     : old_home_(qgetenv("HOME")), had_home_(qEnvironmentVariableIsSet("HOME")), old_config_(qgetenv("XDG_CONFIG_HOME")),
       had_config_(qEnvironmentVariableIsSet("XDG_CONFIG_HOME")), old_data_home_(qgetenv("XDG_DATA_HOME")),
       had_data_home_(qEnvironmentVariableIsSet("XDG_DATA_HOME")), old_runtime_(qgetenv("XDG_RUNTIME_DIR")),
-      had_runtime_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR"))
+      had_runtime_(qEnvironmentVariableIsSet("XDG_RUNTIME_DIR")), old_cache_(qgetenv("XDG_CACHE_HOME")),
+      had_cache_(qEnvironmentVariableIsSet("XDG_CACHE_HOME"))
 {
-    // The Trash follows XDG_DATA_HOME, which would lead it out of this home.
+    // The Trash follows XDG_DATA_HOME, which would lead it out of this home;
+    // the cache (lock files without a runtime folder) XDG_CACHE_HOME.
     qunsetenv("XDG_DATA_HOME");
+    qunsetenv("XDG_CACHE_HOME");
     if (!dir_.isValid() || !runtime_.isValid())
         return;
     qputenv("HOME", QFile::encodeName(dir_.path()));
@@ -80,6 +83,8 @@ TempHome::~TempHome()
         qputenv("XDG_RUNTIME_DIR", old_runtime_);
     else
         qunsetenv("XDG_RUNTIME_DIR");
+    if (had_cache_)
+        qputenv("XDG_CACHE_HOME", old_cache_);
 }
 
 bool HomeFixture::start()

@@ -34,7 +34,8 @@ inline constexpr bool thread_sanitizer = false;
 // lifetime of the object, so a test never reaches the real home, launcher
 // folder or Trash and leaves no settings file behind. XDG_DATA_HOME is unset
 // meanwhile, as it would otherwise lead the Trash and the launcher out of the
-// home, and XDG_RUNTIME_DIR points at a second temporary folder, outside the
+// home (XDG_CACHE_HOME too, so the cache is the home's), and XDG_RUNTIME_DIR
+// points at a second temporary folder, outside the
 // home, so that the run's lock files and checks leave the home as it was.
 class TempHome final {
   public:
@@ -59,6 +60,8 @@ class TempHome final {
     bool had_data_home_;
     QByteArray old_runtime_;
     bool had_runtime_;
+    QByteArray old_cache_;
+    bool had_cache_;
 };
 
 // One fresh TempHome for each test function of a class: a member of the
