@@ -12,6 +12,7 @@
 #include <QTest>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
@@ -128,6 +129,67 @@ class TestLauncherRecord : public QObject {
         }
         const auto found = recognise_launcher(Path(world.launcher_dir).joined(file_name), text.toUtf8());
         QCOMPARE(found.has_value(), recognised);
+    }
+
+    // Launchers in the thirteen lines, edited to lead elsewhere: only one a
+    // deployment of its Name makes, into a folder of the user's, is
+    // Launchwright's. "@" stands for the home.
+    void recognises_only_what_a_deployment_makes_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("icon");
+        QTest::addColumn<QStringList>("entries");
+        QTest::addColumn<bool>("foreign_owner");
+        QTest::addColumn<bool>("recognised");
+        QTest::newRow("as a deployment makes it")
+            << u"Shared"_s << u"Shared"_s << u"@/Apps/Shared/tool"_s << u"@/Apps/Shared/tool.png"_s
+            << QStringList{u"x:Apps/Shared/tool"_s} << false << true;
+        QTest::newRow("a folder already gone")
+            << u"Shared"_s << u"Shared"_s << u"@/Apps/Shared/tool"_s << u"@/Apps/Shared/tool.png"_s << QStringList()
+            << false << true;
+        QTest::newRow("into the home's .ssh")
+            << u".ssh"_s << u".ssh"_s << u"@/.ssh/id_ed25519"_s << u"@/.ssh/known_hosts.png"_s
+            << QStringList{u"f:.ssh/id_ed25519"_s} << false << false;
+        QTest::newRow("into /etc") << u"etc"_s << u"etc"_s << u"/etc/passwd"_s << u"/etc/etc.png"_s << QStringList()
+                                   << false << false;
+        QTest::newRow("a folder of another user")
+            << u"Shared"_s << u"Shared"_s << u"@/Apps/Shared/tool"_s << u"@/Apps/Shared/tool.png"_s
+            << QStringList{u"x:Apps/Shared/tool"_s} << true << false;
+        QTest::newRow("renamed with its folder")
+            << u"My Tool"_s << u"Tool"_s << u"@/Apps/Tool/tool"_s << u"@/Apps/Tool/tool.png"_s
+            << QStringList{u"x:Apps/Tool/tool"_s} << false << false;
+        QTest::newRow("another Name under the same file")
+            << u"Notes"_s << u"Shared"_s << u"@/Apps/Shared/tool"_s << u"@/Apps/Shared/tool.png"_s
+            << QStringList{u"x:Apps/Shared/tool"_s} << false << false;
+    }
+    void recognises_only_what_a_deployment_makes()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file);
+        QFETCH(QString, program);
+        QFETCH(QString, icon);
+        QFETCH(QStringList, entries);
+        QFETCH(bool, foreign_owner);
+        QFETCH(bool, recognised);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const auto at = [&home](QString text) { return text.replace(u'@', home.path()); };
+        QVERIFY(testing::make_entries(home.path(), entries));
+        if (foreign_owner) {
+            if (::geteuid() != 0)
+                QSKIP("giving a folder to another user needs root");
+            QCOMPARE(::chown(testing::native(home.filePath(u"Apps/Shared"_s)).constData(), 65534, 65534), 0);
+        }
+        GeneratorConfig config = testing::my_tool_request(QString(), QString(), QString());
+        config.app_name = name;
+        const QString launcher_dir = home.filePath(u".local/share/applications"_s);
+        const QString launcher = launcher_dir + u'/' + file + u".desktop"_s;
+        QVERIFY(testing::write_file(launcher, launcher_text(config, Path(at(program)), Path(at(icon))).toUtf8()));
+
+        QCOMPARE(read_deployed_application(Path(launcher)).has_value(), recognised);
+        QCOMPARE(list_deployed_applications(Path(launcher_dir)).size(), std::size_t(recognised ? 1 : 0));
     }
 
     // The deployment folder is the icon's folder: a support folder, or a

@@ -6,6 +6,7 @@
 #include "deploy/deploy_error.h"
 #include "deploy/deployment_plan.h"
 #include "deploy/launcher/launcher_text.h"
+#include "deploy/naming.h"
 #include "deploy/removal.h"
 #include "deployed_world.h"
 #include "test_support.h"
@@ -187,6 +188,18 @@ class TestRemoval : public QObject {
             << u"@/.local/share/applications/a.png"_s << no_entries << none
             << u"Refusing to remove applications: its deployment folder @/.local/share/applications is the launcher "
                "folder, lies in it or holds it."_s;
+        // "日本語ツール" has no character a file name keeps: its slug is the
+        // fallback "Application", which no other such name may reach.
+        QTest::newRow("another name with the fallback slug")
+            << u"中文工具"_s << u"日本語ツール"_s << u"@/Apps/Application/tool"_s << u"@/Apps/Application/a.png"_s
+            << QStringList{u"x:Apps/Application/tool"_s} << none
+            << u"No application named 中文工具 was deployed with Launchwright (looked in "
+               "@/.local/share/applications)."_s;
+        QTest::newRow("punctuation only, beside the fallback slug")
+            << u"!!!"_s << u"日本語ツール"_s << u"@/Apps/Application/tool"_s << u"@/Apps/Application/a.png"_s
+            << QStringList{u"x:Apps/Application/tool"_s} << none
+            << u"No application named !!! was deployed with Launchwright (looked in "
+               "@/.local/share/applications)."_s;
         QTest::newRow("a link in the folder's place")
             << u"Linked"_s << u"Linked"_s << u"@/Apps/Linked/tool"_s << u"@/Apps/Linked/linked.png"_s
             << QStringList{u"l:Notes>Apps/Linked"_s} << none
@@ -212,7 +225,7 @@ class TestRemoval : public QObject {
         if (!launcher.isEmpty()) {
             GeneratorConfig config = testing::my_tool_request(QString(), QString(), QString());
             config.app_name = launcher;
-            const Path file = launcher_folder().joined(launcher + u".desktop"_s);
+            const Path file = launcher_folder().joined(slugify(launcher) + u".desktop"_s);
             QVERIFY(
                 testing::write_file(file.text(), launcher_text(config, Path(at(program)), Path(at(icon))).toUtf8()));
         }
@@ -247,6 +260,97 @@ class TestRemoval : public QObject {
         QCOMPARE(message, u"Application removed: My Tool\n\nMoved to the Trash:\n"_s + world.tool_launcher());
         QVERIFY(!QFile::exists(world.tool_launcher()));
         QVERIFY(QFile::exists(world.trash + u"/files/My-Tool.desktop"_s));
+    }
+
+    // The name that only the fallback slug stands for still finds its own
+    // application by its Name.
+    void the_fallback_slug_by_its_own_name()
+    {
+        NestedHome nested;
+        QVERIFY2(nested.made, "temporary home");
+        QVERIFY(testing::make_entries(nested.home, {u"x:Apps/Application/tool"_s}));
+        GeneratorConfig config = testing::my_tool_request(QString(), QString(), QString());
+        config.app_name = u"日本語ツール"_s;
+        const QString launcher = launcher_folder().joined(u"Application.desktop"_s).text();
+        QVERIFY(testing::write_file(launcher, launcher_text(config, Path(nested.home + u"/Apps/Application/tool"_s),
+                                                            Path(nested.home + u"/Apps/Application/a.png"_s))
+                                                  .toUtf8()));
+        testing::RecordingReporter recorder;
+        const QString message =
+            execute_removal(plan_removal(u"日本語ツール"_s, recorder.reporter()), recorder.reporter());
+        QVERIFY2(message.startsWith(u"Application removed: 日本語ツール"_s), qPrintable(message));
+        QVERIFY(!QFileInfo::exists(launcher));
+    }
+
+    // A deployment of the application under way holds its run lock: the
+    // removal, and a dry run of it, are refused and nothing moves.
+    void refused_while_a_deployment_runs_data()
+    {
+        QTest::addColumn<bool>("dry_run");
+        QTest::newRow("remove") << false;
+        QTest::newRow("dry run") << true;
+    }
+    void refused_while_a_deployment_runs()
+    {
+        QFETCH(bool, dry_run);
+        NestedHome nested;
+        QVERIFY2(nested.made, "temporary home");
+        DeployedWorld world;
+        const QString failure = testing::make_deployed_world(nested.home, world);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const RunLock deployment = lock_run(u"My-Tool"_s);
+        const QStringList before = snapshot(nested.temp.path());
+        testing::RecordingReporter recorder;
+        try {
+            execute_removal(plan_removal(u"My Tool"_s, recorder.reporter(),
+                                         dry_run ? RemovalUse::dry_run : RemovalUse::remove),
+                            recorder.reporter());
+            QFAIL("removed");
+        } catch (const DeployError &error) {
+            QCOMPARE(error.message(), run_lock_text(u"My-Tool"_s));
+        }
+        QCOMPARE(snapshot(nested.temp.path()), before);
+    }
+
+    // Both are in the Trash: a menu refresh that cannot start or hangs is
+    // logged as a warning and the removal succeeds.
+    void a_failing_refresher_is_a_warning_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<bool>("hangs");
+        QTest::newRow("cannot start") << QByteArray("#!/nonexistent/interpreter\n") << false;
+        QTest::newRow("hangs") << QByteArray("#!/bin/sh\nexec sleep 600\n") << true;
+    }
+    void a_failing_refresher_is_a_warning()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(bool, hangs);
+        NestedHome nested;
+        QVERIFY2(nested.made, "temporary home");
+        DeployedWorld world;
+        const QString failure = testing::make_deployed_world(nested.home, world);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const QString tools = nested.temp.path() + u"/tools"_s;
+        QVERIFY(testing::write_file(tools + u"/update-desktop-database"_s, script, 0755));
+        const ScopedEnv path("PATH", QFile::encodeName(tools) + ":/usr/bin:/bin");
+        const std::chrono::milliseconds limit(300);
+
+        testing::RecordingReporter recorder;
+        QString message;
+        try {
+            message = execute_removal(plan_removal(u"My Tool"_s, recorder.reporter()), recorder.reporter(),
+                                      RunLimits{limit});
+        } catch (const DeployError &error) {
+            QFAIL(qPrintable(error.message()));
+        }
+        QVERIFY2(message.startsWith(u"Application removed: My Tool"_s), qPrintable(message));
+        const QString warning = u"Menu refresh failed; the launcher was still removed: "_s;
+        QVERIFY2(recorder.lines.last().startsWith(warning), qPrintable(recorder.lines.last()));
+        if (hangs)
+            QCOMPARE(recorder.lines.last(),
+                     warning + time_limit_text(Path(tools + u"/update-desktop-database"_s), limit));
+        QVERIFY(!QFileInfo::exists(world.tool_folder()));
+        QVERIFY(!QFileInfo::exists(world.tool_launcher()));
     }
 
     // A stop asked for before the first move ends the removal with nothing
