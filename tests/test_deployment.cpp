@@ -4,7 +4,9 @@
 #include "deploy/system/process.h"
 #include "folder_programs.h"
 #include "test_support.h"
+#include "tmpfs_mount.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QMap>
@@ -13,6 +15,8 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <memory>
 #include <sys/mount.h>
@@ -335,8 +339,6 @@ class TestDeployment : public QObject {
             << "Binary {base}/build/mytool and support folder {base}/other/mytool would both be deployed as @/mytool.";
         QTest::newRow("dangling link in place of the deployment folder") << "dangling-target"
                                                                          << "File exists: @";
-        QTest::newRow("dangling link where a support folder goes") << "dangling-support"
-                                                                   << "File exists: @/f1";
     }
     void refusals_after_copying_started()
     {
@@ -350,13 +352,8 @@ class TestDeployment : public QObject {
         if (scenario == u"named-like-binary") {
             QVERIFY(QDir().mkpath(fx.base + u"/other/mytool"_s));
             config.support_folders = {Path(fx.base + u"/other/mytool"_s)};
-        } else if (scenario == u"dangling-target") {
-            QVERIFY(QFile::link(fx.base + u"/nowhere"_s, target));
         } else {
-            config.support_folders = fx.support_folders(1);
-            QVERIFY(QDir().mkpath(target));
-            QVERIFY(QFile::link(fx.base + u"/nowhere"_s, target + u"/f1"_s));
-            config.overwrite = true;
+            QVERIFY(QFile::link(fx.base + u"/nowhere"_s, target));
         }
         const Outcome outcome = deploy(config);
         QVERIFY(!outcome.success);
@@ -364,6 +361,191 @@ class TestDeployment : public QObject {
         QVERIFY2(outcome.message.startsWith(failure.replace(u'@', target)), qPrintable(outcome.message));
         if (scenario == u"named-like-binary")
             QVERIFY(!QFileInfo::exists(target));
+    }
+
+    // With overwrite, a dangling link where a support folder goes is what the
+    // plan saw there: it goes to the Trash as a link, as the dry run says,
+    // and the folder is copied in its place.
+    void dangling_link_where_a_support_folder_goes()
+    {
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
+        const QString target = fx.base + u"/Apps/My-Tool"_s;
+        GeneratorConfig config = fx.config();
+        config.support_folders = fx.support_folders(1);
+        config.overwrite = true;
+        QVERIFY(QDir().mkpath(target));
+        QVERIFY(QFile::link(fx.base + u"/nowhere"_s, target + u"/f1"_s));
+
+        const Outcome outcome = deploy(config);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QVERIFY(outcome.lines.contains(u"Moved previous support folder to the Trash: f1"_s));
+        QCOMPARE(testing::read_file(target + u"/f1/content.txt"_s), QByteArray("1"));
+        const QFileInfo trashed(fx.base + u"/.local/share/Trash/files/f1"_s);
+        QVERIFY(trashed.isSymLink());
+        QCOMPARE(trashed.symLinkTarget(), fx.base + u"/nowhere"_s);
+    }
+
+    // A link swapped in for the deployed program after its copy, at a known
+    // point of the run: the file it leads to never gets the execute bit.
+    // The program on its own is made executable before it takes its name;
+    // one inside a support folder is reached only inside that folder's copy.
+    void execute_bit_never_through_a_swapped_link_data()
+    {
+        QTest::addColumn<bool>("in_support");
+        QTest::newRow("the program on its own") << false;
+        QTest::newRow("the program inside a support folder") << true;
+    }
+    void execute_bit_never_through_a_swapped_link()
+    {
+        QFETCH(bool, in_support);
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
+        const QString victim = fx.base + u"/victim.txt"_s;
+        QVERIFY(testing::write_file(victim, "mine", 0644));
+        GeneratorConfig config = fx.config();
+        if (in_support) {
+            QVERIFY(testing::write_file(fx.base + u"/pack/bin/tool"_s, "#!/bin/sh\n", 0644));
+            config.binary_source = Path(fx.base + u"/pack/bin/tool"_s);
+            config.support_folders = {Path(fx.base + u"/pack"_s)};
+        }
+        const QString program =
+            fx.base + (in_support ? u"/Apps/My-Tool/pack/bin/tool"_s : u"/Apps/My-Tool/mytool"_s);
+        // After the last copy: the program's own, then the icon's, or the
+        // support folder's.
+        const CopyStep::Kind last = in_support ? CopyStep::Kind::support_folder : CopyStep::Kind::icon;
+        set_after_copy_hook([&](const CopyStep &step) {
+            if (step.kind != last)
+                return;
+            QFile::remove(program);
+            QFile::link(victim, program);
+        });
+        const Outcome outcome = deploy(config);
+        set_after_copy_hook({});
+
+        QVERIFY(QFileInfo(program).isSymLink());
+        QCOMPARE(testing::mode_of(victim), 0644);
+        // On its own the program was made executable before the swap; inside
+        // a support folder the link is refused.
+        QCOMPARE(outcome.success, !in_support);
+        if (in_support)
+            QVERIFY2(outcome.message.contains(program), qPrintable(outcome.message));
+    }
+
+    // A hidden new file left by a run that was killed before its rename is
+    // removed by the next run of the application, with a log line; one
+    // that a living run may still be writing (new) stays.
+    void leftover_of_a_killed_run_is_removed()
+    {
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
+        const QString target = fx.base + u"/Apps/My-Tool"_s;
+        const QString launcher_dir = fx.base + u"/.local/share/applications"_s;
+        const QString old_leftover = target + u"/.launchwright-killed1"_s;
+        const QString old_launcher_leftover = launcher_dir + u"/.launchwright-killed2"_s;
+        const QString fresh = target + u"/.launchwright-fresh"_s;
+        const qint64 hour_ago = (QDateTime::currentSecsSinceEpoch() - 3600) * 1000000000LL;
+        for (const QString &file : {old_leftover, old_launcher_leftover}) {
+            QVERIFY(testing::write_file(file, "half a program"));
+            QVERIFY(testing::set_times(file, hour_ago, hour_ago));
+        }
+        QVERIFY(testing::write_file(fresh, "being written"));
+        GeneratorConfig config = fx.config();
+        config.overwrite = true;
+
+        const Outcome outcome = deploy(config);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QVERIFY(!QFileInfo::exists(old_leftover));
+        QVERIFY(!QFileInfo::exists(old_launcher_leftover));
+        QVERIFY(QFileInfo::exists(fresh));
+        QVERIFY(outcome.lines.contains(u"Removed a file left by an interrupted run: "_s + old_leftover));
+        QVERIFY(outcome.lines.contains(u"Removed a file left by an interrupted run: "_s + old_launcher_leftover));
+    }
+
+    // A launcher folder the run cannot write into is refused by the run as
+    // by the dry run, before anything changes: the earlier deployment keeps
+    // its program and icon.
+    void read_only_launcher_folder_is_refused_before_anything_changes()
+    {
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
+        const QString launcher_dir = fx.base + u"/.local/share/applications"_s;
+        QVERIFY(QDir().mkpath(launcher_dir));
+        testing::TmpfsMount mount(launcher_dir, "size=256k");
+        if (!mount.mounted())
+            QSKIP(qPrintable(u"cannot mount a tmpfs: "_s + mount.error()));
+        GeneratorConfig config = fx.config();
+        QVERIFY2(deploy(config).success, "first deployment");
+        QVERIFY(mount.make_read_only());
+        QVERIFY(testing::write_file(fx.base + u"/build/mytool"_s, probe_program + "# v2\n", 0644));
+        QVERIFY(testing::write_file(fx.base + u"/art/mytool.png"_s, "v2", 0644));
+        const QMap<QByteArray, QByteArray> before = snapshot(fx.base, {}, testing::Look::Identity);
+
+        config.overwrite = true;
+        const Outcome outcome = deploy(config);
+        QVERIFY(!outcome.success);
+        QCOMPARE(outcome.message, u"%1: %2"_s.arg(QString::fromLocal8Bit(std::strerror(EROFS)),
+                                                   launcher_dir + u"/My-Tool.desktop"_s));
+        QCOMPARE(snapshot(fx.base, {}, testing::Look::Identity), before);
+    }
+
+    // Two deployments whose names have one slug share the launcher's file
+    // name. Another application's launcher is never replaced; this
+    // application's, deployed into another folder, only with overwrite, and
+    // then it goes to the Trash. "@" stands for the temporary folder.
+    void launcher_of_another_deployment_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("overwrite");
+        QTest::addColumn<QString>("failure");
+        QTest::newRow("another application")
+            << u"My-Tool."_s << false
+            << u"Cannot deploy My-Tool.: its launcher @/.local/share/applications/My-Tool.desktop is that of another "
+               "application, My Tool, deployed in @/Apps/My-Tool. Choose another name."_s;
+        QTest::newRow("another application, with overwrite")
+            << u"My-Tool."_s << true
+            << u"Cannot deploy My-Tool.: its launcher @/.local/share/applications/My-Tool.desktop is that of another "
+               "application, My Tool, deployed in @/Apps/My-Tool. Choose another name."_s;
+        QTest::newRow("the same application in another folder")
+            << u"My Tool"_s << false
+            << u"The launcher @/.local/share/applications/My-Tool.desktop is that of My Tool deployed in "
+               "@/Apps/My-Tool; deploying into @/Other/My-Tool replaces it.\nEnable overwrite to replace it."_s;
+        QTest::newRow("the same application in another folder, with overwrite") << u"My Tool"_s << true << QString();
+    }
+    void launcher_of_another_deployment()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, overwrite);
+        QFETCH(QString, failure);
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
+        const QString launcher = fx.base + u"/.local/share/applications/My-Tool.desktop"_s;
+        QVERIFY2(deploy(fx.config()).success, "first deployment");
+        const QByteArray first_launcher = testing::read_file(launcher);
+        QVERIFY(QDir().mkpath(fx.base + u"/Other"_s));
+        GeneratorConfig config = fx.config();
+        config.app_name = name;
+        config.parent_directory = Path(fx.base + u"/Other"_s);
+        config.overwrite = overwrite;
+        const QMap<QByteArray, QByteArray> before = snapshot(fx.base, {}, testing::Look::Identity);
+
+        const Outcome outcome = deploy(config);
+        if (!failure.isEmpty()) {
+            QVERIFY(!outcome.success);
+            QCOMPARE(outcome.message, failure.replace(u'@', fx.base));
+            QCOMPARE(snapshot(fx.base, {}, testing::Look::Identity), before);
+            return;
+        }
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QVERIFY(outcome.lines.contains(u"Moved previous launcher to the Trash: My-Tool.desktop"_s));
+        QCOMPARE(testing::read_file(fx.base + u"/.local/share/Trash/files/My-Tool.desktop"_s), first_launcher);
+        QVERIFY(testing::read_file(launcher).contains("/Other/My-Tool/mytool"));
+        QVERIFY(QFileInfo::exists(fx.base + u"/Apps/My-Tool/mytool"_s));
     }
 
     // The executable is picked inside a support folder: the launcher starts
