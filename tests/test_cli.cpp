@@ -21,6 +21,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -695,6 +696,37 @@ class TestCli : public QObject {
             QVERIFY2(error_text.startsWith(fx.at(err)), qPrintable(error_text));
             QVERIFY(!QFileInfo::exists(launcher));
         }
+    }
+
+    // Standard output on a full device: what it was to show is lost, so the
+    // program says so on standard error and exits 1, though the deployment
+    // itself is whole; a dry run too. "list" is in test_cli_applications.
+    void full_standard_output_data()
+    {
+        QTest::addColumn<QStringList>("extra");
+        QTest::addColumn<bool>("deploys");
+        QTest::newRow("log lines") << QStringList() << true;
+        QTest::newRow("JSON") << QStringList{u"--json"_s} << true;
+        QTest::newRow("dry run") << QStringList{u"--dry-run"_s} << false;
+    }
+    void full_standard_output()
+    {
+        QFETCH(QStringList, extra);
+        QFETCH(bool, deploys);
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        if (!QFileInfo::exists(u"/dev/full"_s))
+            QSKIP("this system has no /dev/full");
+        QProcess process;
+        process.setStandardOutputFile(u"/dev/full"_s);
+        fx.start(process, fx.deploy_args(extra));
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
+                 u"launchwright-cli: cannot write to standard output: "_s +
+                     QString::fromLocal8Bit(std::strerror(ENOSPC)) + u'\n');
+        QCOMPARE(QFileInfo::exists(fx.at(u"@/.local/share/applications/My-Tool.desktop"_s)), deploys);
     }
 
     // Two runs for one application started together: one deploys, the

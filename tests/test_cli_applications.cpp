@@ -14,6 +14,9 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 using namespace launchwright;
 using namespace Qt::StringLiterals;
 using launchwright::testing::DeployedWorld;
@@ -36,16 +39,19 @@ class Fixture {
     // "@" stands for the home.
     QString at(QString text) const { return text.replace(u'@', world.home); }
 
-    Run run(const QStringList &args) const
+    // `tools` goes first on PATH; `standard_output` is a file to write to.
+    Run run(const QStringList &args, const QString &tools = {}, const QString &standard_output = {}) const
     {
         QProcessEnvironment env;
         env.insert(u"HOME"_s, world.home);
-        env.insert(u"PATH"_s, u"/usr/local/bin:/usr/bin:/bin"_s);
+        env.insert(u"PATH"_s, (tools.isEmpty() ? QString() : tools + u':') + u"/usr/local/bin:/usr/bin:/bin"_s);
         env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
         testing::pass_sanitizer_options(env);
         QProcess process;
         process.setProcessEnvironment(env);
         process.setWorkingDirectory(world.home);
+        if (!standard_output.isEmpty())
+            process.setStandardOutputFile(standard_output);
         QStringList expanded;
         for (const QString &arg : args)
             expanded << at(arg);
@@ -156,6 +162,46 @@ class TestCliApplications : public QObject {
         run = fx.run({u"list"_s});
         QCOMPARE(run.out_lines(), QStringList({fx.at(u"My Tool\t@/Apps/My-Tool\t@/.local/share/applications/"
                                                      "My-Tool.desktop"_s)}));
+    }
+
+    // Once both are in the Trash, a menu refresh that cannot even start is
+    // a warning: the removal succeeds and says so.
+    void remove_with_a_broken_refresher()
+    {
+        Fixture fx;
+        QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
+        const QString tools = fx.at(u"@/tools"_s);
+        QVERIFY(testing::write_file(tools + u"/update-desktop-database"_s, "#!/nonexistent/interpreter\n", 0755));
+        const Run run = fx.run({u"remove"_s, u"--json"_s, u"My Tool"_s}, tools);
+        QCOMPARE(run.exit_code, 0);
+        const QJsonObject result = QJsonDocument::fromJson(run.out.toUtf8()).object();
+        QCOMPARE(result.value(u"outcome"_s).toString(), u"success"_s);
+        QVERIFY2(result.value(u"log"_s).toArray().last().toString().startsWith(
+                     u"Menu refresh failed; the launcher was still removed: "_s),
+                 qPrintable(run.out));
+        QVERIFY(!QFileInfo::exists(fx.world.tool_launcher()));
+    }
+
+    // Standard output on a full device: the listing or the result is lost,
+    // so the program says so on standard error and exits 1.
+    void full_standard_output_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::newRow("list") << QStringList{u"list"_s};
+        QTest::newRow("list as JSON") << QStringList{u"list"_s, u"--json"_s};
+        QTest::newRow("remove as JSON") << QStringList{u"remove"_s, u"--json"_s, u"My Tool"_s};
+    }
+    void full_standard_output()
+    {
+        QFETCH(QStringList, args);
+        Fixture fx;
+        QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
+        if (!QFileInfo::exists(u"/dev/full"_s))
+            QSKIP("this system has no /dev/full");
+        const Run run = fx.run(args, {}, u"/dev/full"_s);
+        QCOMPARE(run.exit_code, 1);
+        QCOMPARE(run.err, u"launchwright-cli: cannot write to standard output: "_s +
+                              QString::fromLocal8Bit(std::strerror(ENOSPC)) + u'\n');
     }
 
     void remove_refusals_data()

@@ -18,8 +18,7 @@ namespace {
 
 void write_out(const QByteArray &bytes)
 {
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stdout);
-    std::fflush(stdout);
+    write_stream(stdout, bytes);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // programs check, log and deploy alike.
 
 #include "app_info.h"
+#include "cli/command_line.h"
 #include "cli/commands.h"
 #include "cli/interrupt_notifier.h"
 #include "cli/run_output.h"
@@ -473,24 +474,9 @@ QString command_word(const QStringList &arguments)
     return QString();
 }
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The deploy command: a deployment, or its dry run, from the options.
+int deploy_command(const QStringList &arguments)
 {
-    // A reader that went away (`| head -1`) must not end the program halfway
-    // through a deployment: writes then fail with EPIPE, output stops, and the
-    // deployment finishes. The tools it starts get the default back.
-    std::signal(SIGPIPE, SIG_IGN);
-    QCoreApplication app(argc, argv);
-    install_translations(app);
-    QCoreApplication::setApplicationName(QStringLiteral("launchwright-cli"));
-    QCoreApplication::setApplicationVersion(APP_VERSION);
-
-    const QStringList arguments = QCoreApplication::arguments();
-    if (const QString command = command_word(arguments); command == u"list")
-        return list_command(arguments);
-    else if (command == u"remove")
-        return remove_command(arguments);
     Invocation invocation = parse_command_line(arguments);
     RunOutput output(invocation.mode);
     if (!invocation.launcher_failure.isEmpty()) {
@@ -530,4 +516,25 @@ int main(int argc, char *argv[])
         return exit_failure;
     }
     return invocation.dry_run ? dry_run(*config, output) : deploy(*config, output);
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A reader that went away (`| head -1`) must not end the program halfway
+    // through a deployment: writes then fail with EPIPE, output stops, and the
+    // deployment finishes. The tools it starts get the default back.
+    std::signal(SIGPIPE, SIG_IGN);
+    QCoreApplication app(argc, argv);
+    install_translations(app);
+    QCoreApplication::setApplicationName(QStringLiteral("launchwright-cli"));
+    QCoreApplication::setApplicationVersion(APP_VERSION);
+
+    const QStringList arguments = QCoreApplication::arguments();
+    if (const QString command = command_word(arguments); command == u"list")
+        return finish_standard_output(list_command(arguments));
+    else if (command == u"remove")
+        return finish_standard_output(remove_command(arguments));
+    return finish_standard_output(deploy_command(arguments));
 }

@@ -1,5 +1,7 @@
 #include "cli/run_output.h"
 
+#include "cli/command_line.h"
+
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -26,17 +28,6 @@ QString for_command_line(QString message)
     message.replace(QCoreApplication::translate("launchwright::Deployment", "Enable overwrite to replace it."),
                     QCoreApplication::translate("launchwright::RunOutput", "Use --overwrite to replace it."));
     return message;
-}
-
-// Once a stream has failed (its reader went away: EPIPE, as SIGPIPE is
-// ignored; or its terminal was closed: EIO), nothing more is written to it;
-// the deployment goes on and the exit status still tells how it went.
-void write_to(std::FILE *stream, const QByteArray &bytes)
-{
-    if (std::ferror(stream))
-        return;
-    std::fwrite(bytes.constData(), 1, static_cast<std::size_t>(bytes.size()), stream);
-    std::fflush(stream);
 }
 
 } // namespace
@@ -70,7 +61,7 @@ void RunOutput::print(const QString &line)
     // away, write the line and draw the bar again underneath.
     const bool redraw = bar_shown_;
     _clear_bar();
-    write_to(stdout, line.toUtf8() + '\n');
+    write_stream(stdout, line.toUtf8() + '\n');
     if (redraw)
         _draw_bar();
 }
@@ -78,7 +69,7 @@ void RunOutput::print(const QString &line)
 void RunOutput::failure(const QString &message)
 {
     _clear_bar();
-    write_to(stderr, for_command_line(message).toUtf8() + '\n');
+    write_stream(stderr, for_command_line(message).toUtf8() + '\n');
 }
 
 void RunOutput::finish(QJsonObject result)
@@ -90,7 +81,7 @@ void RunOutput::finish(QJsonObject result)
     if (const QJsonValue message = result.value(QStringLiteral("message")); message.isString())
         result.insert(QStringLiteral("message"), for_command_line(message.toString()));
     result.insert(QStringLiteral("log"), QJsonArray::fromStringList(lines_));
-    write_to(stdout, QJsonDocument(result).toJson(QJsonDocument::Indented));
+    write_stream(stdout, QJsonDocument(result).toJson(QJsonDocument::Indented));
 }
 
 void RunOutput::_clear_bar()
@@ -98,7 +89,7 @@ void RunOutput::_clear_bar()
     if (!bar_shown_)
         return;
     // Carriage return, then erase to the end of the line.
-    write_to(stderr, "\r\x1b[K");
+    write_stream(stderr, "\r\x1b[K");
     bar_shown_ = false;
 }
 
@@ -113,7 +104,7 @@ void RunOutput::_draw_bar()
     text += "] ";
     text += QByteArray::number(percent_).rightJustified(3, ' ');
     text += "%\x1b[K";
-    write_to(stderr, text);
+    write_stream(stderr, text);
     bar_shown_ = true;
 }
 
