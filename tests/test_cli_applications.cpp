@@ -275,10 +275,22 @@ class TestCliApplications : public QObject {
 
     // A launcher written by hand gives its program from Exec; its theme icon
     // is no file, so the icon is asked for.
+    // A launcher saved by an editor with CR LF line ends reads as one with
+    // LF ends.
+    void deploy_from_a_hand_made_launcher_data()
+    {
+        QTest::addColumn<bool>("crlf");
+        QTest::newRow("LF line ends") << false;
+        QTest::newRow("CR LF line ends") << true;
+    }
     void deploy_from_a_hand_made_launcher()
     {
+        QFETCH(bool, crlf);
         Fixture fx;
         QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
+        if (crlf)
+            QVERIFY(testing::write_file(fx.world.notes_launcher(),
+                                        testing::read_file(fx.world.notes_launcher()).replace("\n", "\r\n")));
         Run run = fx.run({u"deploy"_s, u"--from-launcher"_s, fx.world.notes_launcher(), u"--dry-run"_s});
         QCOMPARE(run.exit_code, 2);
         QCOMPARE(run.err.section(u'\n', 0, 0), u"launchwright-cli: Missing option --icon."_s);

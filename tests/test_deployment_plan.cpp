@@ -8,10 +8,12 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <unistd.h>
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
@@ -426,6 +428,10 @@ class TestDeploymentPlan : public QObject {
         QTest::newRow("missing") << QByteArray("{t}/gone") << QStringList()
                                  << u"The home folder {t}/gone does not exist, so there is no place for the desktop "
                                     "launcher."_s;
+        // The folder exists; its name only reaches the program changed.
+        QTest::newRow("a name that is not UTF-8")
+            << QByteArray("{t}/h\xff") << QStringList()
+            << u"The home folder {t}/h\uFFFD cannot hold the desktop launcher: its name is not valid UTF-8."_s;
         QTest::newRow("a file where .local goes")
             << QByteArray("{t}") << QStringList{u"f:.local"_s}
             << u"Cannot make the launcher folder: {t}/.local is in the way and is not a folder."_s;
@@ -445,7 +451,15 @@ class TestDeploymentPlan : public QObject {
         const GeneratorConfig config = testing::my_tool_request(
             home.filePath(u"src/tool"_s), home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s));
         const QByteArray t = QFile::encodeName(home.path());
-        ScopedEnv env("HOME", QByteArray(home_value).replace("{t}", t));
+        const QByteArray home_bytes = QByteArray(home_value).replace("{t}", t);
+        ScopedEnv env("HOME", home_bytes);
+        const bool undecodable = home_value.contains('\xff');
+        if (undecodable)
+            QCOMPARE(::mkdir(home_bytes.constData(), 0700), 0);
+        const auto remove_undecodable = qScopeGuard([&] {
+            if (undecodable)
+                ::rmdir(home_bytes.constData());
+        });
 
         // Only the checks run: they read and never create, so a failure
         // here cannot leave a folder at /.local.

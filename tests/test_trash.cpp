@@ -271,6 +271,34 @@ class TestTrash : public QObject {
         QCOMPARE(QDir(base + u"/.local/share/Trash/info"_s).entryList(QDir::Files), QStringList());
     }
 
+    // A home trash that another user owns (the whole of it, or its files or
+    // info folder) would hand the entry to that user: it is not used, the
+    // text says why and the entry stays.
+    void home_trash_of_another_user_data()
+    {
+        QTest::addColumn<QString>("folder");
+        QTest::newRow("the trash") << QString();
+        QTest::newRow("its files folder") << u"/files"_s;
+        QTest::newRow("its info folder") << u"/info"_s;
+    }
+    void home_trash_of_another_user()
+    {
+        QFETCH(QString, folder);
+        if (::geteuid() != 0)
+            QSKIP("a folder of another user can only be made as root");
+        const QString base = QDir(home_.path()).canonicalPath();
+        const QString entry = base + u"/Apps/data"_s;
+        const QString trash = base + u"/.local/share/Trash"_s;
+        QVERIFY(QDir().mkpath(entry));
+        QVERIFY(QDir().mkpath(trash + u"/files"_s) && QDir().mkpath(trash + u"/info"_s));
+        QCOMPARE(::chown(testing::native(trash + folder).constData(), 65534, 65534), 0);
+
+        QCOMPARE(trash_error(entry), u"Could not move %1 to the Trash, so it was left in place: the Trash folder %2 "
+                                     "belongs to another user."_s.arg(entry, trash + folder));
+        QVERIFY(QFileInfo(entry).isDir());
+        QCOMPARE(QDir(trash + u"/files"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
   private:
     testing::HomeFixture home_;
 };

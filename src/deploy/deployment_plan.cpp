@@ -164,6 +164,11 @@ Path launcher_folder()
                                         "The home folder \"%1\" cannot hold the desktop launcher: it must be an "
                                         "absolute path other than \"/\".")
                 .arg(home.text()));
+    // A name that is not valid UTF-8 reaches the program changed, and the
+    // changed name names no folder: that is the cause, not a missing home.
+    refuse_undecodable(home, QT_TRANSLATE_NOOP("launchwright::DeploymentPlan",
+                                               "The home folder %1 cannot hold the desktop launcher: its name is not "
+                                               "valid UTF-8."));
     if (!is_directory(home))
         throw DeployError(QCoreApplication::translate(
                               "launchwright::DeploymentPlan",

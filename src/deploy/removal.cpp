@@ -132,6 +132,11 @@ QString execute_removal(const Removal &removal, const Reporter &reporter, const 
     reporter.log(QCoreApplication::translate("launchwright::Removal", "Moved desktop launcher to the Trash: %1")
                      .arg(application.launcher.text()));
     reporter.progress(75);
+    // The moves are on the disk before the removal says it is done.
+    std::vector<Path> moved_from{removal.launcher_dir};
+    if (removal.folder_present)
+        moved_from.push_back(application.deployment_folder.parent());
+    flush_file_systems(moved_from);
 
     // Both are gone: a refresh that fails only delays the menu, so it is
     // a warning; a stop ends the wait at once.

@@ -32,7 +32,10 @@ std::optional<Path> file_path(const QString &text)
 LauncherProfile profile_from_launcher(const Path &file)
 {
     const QByteArray text = read_small_file(file, DESKTOP_ENTRY_LIMIT);
-    const DesktopEntry entry = parse_desktop_entry(text, file.text());
+    // An editor may have saved it with CR LF line ends; read as LF ends.
+    // Launchwright's own launchers are recognised by their bytes as they
+    // are (it writes LF only).
+    const DesktopEntry entry = parse_desktop_entry(QByteArray(text).replace("\r\n", "\n"), file.text());
     if (entry.value(QStringLiteral("Type")) != QStringLiteral("Application"))
         throw DeployError(QCoreApplication::translate("launchwright::LauncherProfile",
                                                       "Not an application launcher: %1\nIts Type is not Application.")

@@ -237,6 +237,19 @@ std::optional<SystemFailure> move_into_top_folder(const Path &entry, Path &moved
     return move_into(entry, TrashFolder{own, top}, moved_to);
 }
 
+// The first of the home trash's folders that is there but is not the
+// user's own: the home trash is used only when it is, else what is moved
+// would be handed to its owner.
+std::optional<Path> foreign_part_of(const Path &trash)
+{
+    for (const Path &folder : {trash, trash.joined(QStringLiteral("files")), trash.joined(QStringLiteral("info"))}) {
+        struct stat st {};
+        if (status_at(AT_FDCWD, folder.native().constData(), st, false) == 0 && st.st_uid != ::geteuid())
+            return folder;
+    }
+    return std::nullopt;
+}
+
 // The nearest folder on the way to `path` that exists.
 Path existing_ancestor(Path path)
 {
@@ -260,8 +273,14 @@ Path move_to_trash(const Path &path)
 
     Path moved_to;
     std::optional<SystemFailure> failure = SystemFailure{EXDEV, entry};
-    if (entry_mount && home_mount && *entry_mount == *home_mount)
+    if (entry_mount && home_mount && *entry_mount == *home_mount) {
+        if (const auto foreign = foreign_part_of(home.root))
+            throw DeployError(QCoreApplication::translate("launchwright::Trash",
+                                                          "Could not move %1 to the Trash, so it was left in place: "
+                                                          "the Trash folder %2 belongs to another user.")
+                                  .arg(path.text(), foreign->text()));
         failure = move_into(entry, home, moved_to);
+    }
     // Another file system, or another mount of the same one: a rename into
     // the home trash cannot work, and copying is not what a trash does.
     if (failure && failure->error == EXDEV)
