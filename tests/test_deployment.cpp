@@ -411,8 +411,7 @@ class TestDeployment : public QObject {
             config.binary_source = Path(fx.base + u"/pack/bin/tool"_s);
             config.support_folders = {Path(fx.base + u"/pack"_s)};
         }
-        const QString program =
-            fx.base + (in_support ? u"/Apps/My-Tool/pack/bin/tool"_s : u"/Apps/My-Tool/mytool"_s);
+        const QString program = fx.base + (in_support ? u"/Apps/My-Tool/pack/bin/tool"_s : u"/Apps/My-Tool/mytool"_s);
         // After the last copy: the program's own, then the icon's, or the
         // support folder's.
         const CopyStep::Kind last = in_support ? CopyStep::Kind::support_folder : CopyStep::Kind::icon;
@@ -488,8 +487,8 @@ class TestDeployment : public QObject {
         config.overwrite = true;
         const Outcome outcome = deploy(config);
         QVERIFY(!outcome.success);
-        QCOMPARE(outcome.message, u"%1: %2"_s.arg(QString::fromLocal8Bit(std::strerror(EROFS)),
-                                                   launcher_dir + u"/My-Tool.desktop"_s));
+        QCOMPARE(outcome.message,
+                 u"%1: %2"_s.arg(QString::fromLocal8Bit(std::strerror(EROFS)), launcher_dir + u"/My-Tool.desktop"_s));
         QCOMPARE(snapshot(fx.base, {}, testing::Look::Identity), before);
     }
 

@@ -16,8 +16,8 @@
 #include <QTest>
 
 #include <optional>
-#include <thread>
 #include <sys/stat.h>
+#include <thread>
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
@@ -291,9 +291,10 @@ class TestLauncherFile : public QObject {
         QByteArray old_content = "[Desktop Entry]\nName=Mine\nExec=mine\n";
         if (earlier.startsWith(u"ours")) {
             const GeneratorConfig first = base_config();
-            QCOMPARE(run_stage(first, earlier.endsWith(u"folder") ? plan_for(home_, Path(u"/srv/My-Tool/tool"_s)) : plan)
-                         .failure,
-                     QString());
+            QCOMPARE(
+                run_stage(first, earlier.endsWith(u"folder") ? plan_for(home_, Path(u"/srv/My-Tool/tool"_s)) : plan)
+                    .failure,
+                QString());
             if (earlier.endsWith(u"key"))
                 QVERIFY(testing::write_file(launcher, testing::read_file(launcher) + "X-Mine=1\n", 0755));
             if (earlier.endsWith(u"argument")) {
@@ -636,9 +637,8 @@ class TestLauncherFile : public QObject {
             QCOMPARE(failure, stopped_text());
         } else {
             QCOMPARE(failure, QString());
-            QCOMPARE(recorder.lines.last(),
-                     u"Menu refresh failed; launcher was still created: "_s +
-                         time_limit_text(Path(tools + u"/update-desktop-database"_s), limit));
+            QCOMPARE(recorder.lines.last(), u"Menu refresh failed; launcher was still created: "_s +
+                                                time_limit_text(Path(tools + u"/update-desktop-database"_s), limit));
         }
     }
 

@@ -146,9 +146,8 @@ class TestLauncherRecord : public QObject {
         QTest::newRow("as a deployment makes it")
             << u"Shared"_s << u"Shared"_s << u"@/Apps/Shared/tool"_s << u"@/Apps/Shared/tool.png"_s
             << QStringList{u"x:Apps/Shared/tool"_s} << false << true;
-        QTest::newRow("a folder already gone")
-            << u"Shared"_s << u"Shared"_s << u"@/Apps/Shared/tool"_s << u"@/Apps/Shared/tool.png"_s << QStringList()
-            << false << true;
+        QTest::newRow("a folder already gone") << u"Shared"_s << u"Shared"_s << u"@/Apps/Shared/tool"_s
+                                               << u"@/Apps/Shared/tool.png"_s << QStringList() << false << true;
         QTest::newRow("into the home's .ssh")
             << u".ssh"_s << u".ssh"_s << u"@/.ssh/id_ed25519"_s << u"@/.ssh/known_hosts.png"_s
             << QStringList{u"f:.ssh/id_ed25519"_s} << false << false;

@@ -302,9 +302,9 @@ class TestRemoval : public QObject {
         const QStringList before = snapshot(nested.temp.path());
         testing::RecordingReporter recorder;
         try {
-            execute_removal(plan_removal(u"My Tool"_s, recorder.reporter(),
-                                         dry_run ? RemovalUse::dry_run : RemovalUse::remove),
-                            recorder.reporter());
+            execute_removal(
+                plan_removal(u"My Tool"_s, recorder.reporter(), dry_run ? RemovalUse::dry_run : RemovalUse::remove),
+                recorder.reporter());
             QFAIL("removed");
         } catch (const DeployError &error) {
             QCOMPARE(error.message(), run_lock_text(u"My-Tool"_s));
@@ -338,8 +338,8 @@ class TestRemoval : public QObject {
         testing::RecordingReporter recorder;
         QString message;
         try {
-            message = execute_removal(plan_removal(u"My Tool"_s, recorder.reporter()), recorder.reporter(),
-                                      RunLimits{limit});
+            message =
+                execute_removal(plan_removal(u"My Tool"_s, recorder.reporter()), recorder.reporter(), RunLimits{limit});
         } catch (const DeployError &error) {
             QFAIL(qPrintable(error.message()));
         }

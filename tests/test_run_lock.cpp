@@ -139,8 +139,7 @@ class TestRunLock : public QObject {
                                     u"sh"_s, lock_file, flock});
         QVERIFY(holder.waitForReadyRead(20000));
         QCOMPARE(holder.readAllStandardOutput(), QByteArray("held\n"));
-        QCOMPARE(failure_of([&] { lock_run(u"My-Tool"_s); }),
-                 u"Another deployment of My-Tool is running."_s);
+        QCOMPARE(failure_of([&] { lock_run(u"My-Tool"_s); }), u"Another deployment of My-Tool is running."_s);
 
         holder.kill();
         QVERIFY(holder.waitForFinished(20000));

@@ -242,6 +242,10 @@ Siehe man launchwright-cli.
         <source>Try &apos;%1 %2 --help&apos; for more information.</source>
         <translation>Weitere Informationen erhalten Sie mit „%1 %2 --help“.</translation>
     </message>
+    <message>
+        <source>%1: cannot write to standard output: %2</source>
+        <translation>%1: in die Standardausgabe kann nicht geschrieben werden: %2</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::DeployError</name>
@@ -317,6 +321,10 @@ Launcher: %2</source>
 
 Anwendung: %1
 Starter: %2</translation>
+    </message>
+    <message>
+        <source>Removed a file left by an interrupted run: %1</source>
+        <translation>Von einem abgebrochenen Lauf zurückgelassene Datei entfernt: %1</translation>
     </message>
 </context>
 <context>
@@ -452,6 +460,18 @@ Starter: %2</translation>
     <message>
         <source>Support folders must be outside the deployment directory: %1</source>
         <translation>Zusatzordner müssen außerhalb des Bereitstellungsordners liegen: %1</translation>
+    </message>
+    <message>
+        <source>The home folder %1 cannot hold the desktop launcher: its name is not valid UTF-8.</source>
+        <translation>Der persönliche Ordner %1 kann den Starter nicht aufnehmen: sein Name ist kein gültiges UTF-8.</translation>
+    </message>
+    <message>
+        <source>Cannot deploy %1: its launcher %2 is that of another application, %3, deployed in %4. Choose another name.</source>
+        <translation>%1 kann nicht bereitgestellt werden: sein Starter %2 gehört zu einer anderen Anwendung, %3, bereitgestellt in %4. Wählen Sie einen anderen Namen.</translation>
+    </message>
+    <message>
+        <source>The launcher %1 is that of %2 deployed in %3; deploying into %4 replaces it.</source>
+        <translation>Der Starter %1 gehört zu %2, bereitgestellt in %3; eine Bereitstellung in %4 ersetzt ihn.</translation>
     </message>
 </context>
 <context>
@@ -628,6 +648,10 @@ Starter: %2</translation>
     <message>
         <source>update-desktop-database not found; menu refresh skipped.</source>
         <translation>update-desktop-database nicht gefunden; Menü aktualisieren übersprungen.</translation>
+    </message>
+    <message>
+        <source>Menu refresh failed; launcher was still created: %1</source>
+        <translation>Menü aktualisieren ist fehlgeschlagen; der Starter wurde dennoch angelegt: %1</translation>
     </message>
 </context>
 <context>
@@ -897,6 +921,10 @@ In den Papierkorb verschoben:
         <source>Refusing to remove %1: its deployment folder %2 is the launcher folder, lies in it or holds it.</source>
         <translation>%1 wird nicht entfernt: sein Bereitstellungsordner %2 ist der Starterordner, liegt darin oder enthält ihn.</translation>
     </message>
+    <message>
+        <source>Menu refresh failed; the launcher was still removed: %1</source>
+        <translation>Menü aktualisieren ist fehlgeschlagen; der Starter wurde dennoch entfernt: %1</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::RemoveCommand</name>
@@ -946,6 +974,10 @@ In den Papierkorb verschoben:
     <message>
         <source>Another deployment of %1 is running.</source>
         <translation>Eine andere Bereitstellung von %1 läuft gerade.</translation>
+    </message>
+    <message>
+        <source>There is no folder for the run&apos;s lock: XDG_RUNTIME_DIR and XDG_CACHE_HOME are not set and the home folder &quot;%1&quot; is not an absolute path other than &quot;/&quot;.</source>
+        <translation>Es gibt keinen Ordner für die Sperre des Laufs: XDG_RUNTIME_DIR und XDG_CACHE_HOME sind nicht gesetzt, und der persönliche Ordner „%1“ ist kein absoluter Pfad außer „/“.</translation>
     </message>
 </context>
 <context>
@@ -1056,6 +1088,10 @@ In den Papierkorb verschoben:
 %2</source>
         <translation>%1 konnte nicht in den Papierkorb verschoben werden und wurde daher an seinem Platz gelassen.
 %2</translation>
+    </message>
+    <message>
+        <source>Could not move %1 to the Trash, so it was left in place: the Trash folder %2 belongs to another user.</source>
+        <translation>%1 konnte nicht in den Papierkorb verschoben werden und bleibt an seinem Platz: der Papierkorbordner %2 gehört einem anderen Benutzer.</translation>
     </message>
 </context>
 <context>

@@ -44,11 +44,11 @@ int finish_standard_output(int status)
         standard_output_error = errno != 0 ? errno : EIO;
     if (standard_output_error == 0 || standard_output_error == EPIPE)
         return status;
-    std::fputs(qPrintable(QCoreApplication::translate("launchwright::CommandLine",
-                                                      "%1: cannot write to standard output: %2")
-                              .arg(QCoreApplication::applicationName(), error_description(standard_output_error)) +
-                          u'\n'),
-               stderr);
+    std::fputs(
+        qPrintable(QCoreApplication::translate("launchwright::CommandLine", "%1: cannot write to standard output: %2")
+                       .arg(QCoreApplication::applicationName(), error_description(standard_output_error)) +
+                   u'\n'),
+        stderr);
     return status == exit_success ? exit_failure : status;
 }
 

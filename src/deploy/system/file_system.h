@@ -3,8 +3,8 @@
 #include "deploy/system/path.h"
 
 #include <optional>
-#include <vector>
 #include <sys/stat.h>
+#include <vector>
 
 namespace launchwright {
 
