@@ -47,6 +47,7 @@ bool build_folder(const QString &folder, const Files &files, const QStringList &
 enum SuperField : int {
     INODE_COUNT = 4,
     FRAGMENT_COUNT = 16,
+    ID_COUNT = 26,
     BYTES_USED = 40,
     ID_TABLE = 48,
     INODE_TABLE = 64,
@@ -72,9 +73,14 @@ void put_le(QByteArray &bytes, qsizetype at, quint64 value, int size)
 // Appends a fragment table whose list of block locations names one stored
 // 8 KiB metadata block `repeats` times, and points the super block (at
 // `image` in `content`) at it with `count` fragments: each repeat is 8 bytes
-// in the file and 8 KiB once the table is read.
+// in the file and 8 KiB once the table is read. The library wants the
+// fragment table before the ID table and the export table, so a copy of
+// the ID table's location list follows, and the export table is dropped.
 void append_fragment_bomb(QByteArray &content, qsizetype image, int repeats, quint64 count)
 {
+    const quint64 id_count = get_le(content, image + ID_COUNT, 2);
+    const QByteArray id_index = content.mid(image + qsizetype(get_le(content, image + ID_TABLE, 8)),
+                                            qsizetype((id_count * 4 + 8191) / 8192 * 8));
     const quint64 block = static_cast<quint64>(content.size() - image);
     content.append("\x00\xa0", 2); // stored uncompressed, 8192 bytes
     content.append(QByteArray(8192, '\0'));
@@ -83,6 +89,9 @@ void append_fragment_bomb(QByteArray &content, qsizetype image, int repeats, qui
         content.append(QByteArray(8, '\0'));
         put_le(content, content.size() - 8, block, 8);
     }
+    put_le(content, image + ID_TABLE, static_cast<quint64>(content.size() - image), 8);
+    content.append(id_index);
+    put_le(content, image + EXPORT_TABLE, ~quint64(0), 8);
     put_le(content, image + FRAGMENT_TABLE, index, 8);
     put_le(content, image + FRAGMENT_COUNT, count, 4);
     put_le(content, image + BYTES_USED, static_cast<quint64>(content.size() - image), 8);
@@ -394,12 +403,13 @@ class TestAppImageProfile : public QObject {
         QVERIFY(testing::write_file(file, content, 0755));
 
         const ChildRead read = read_in_child(file);
+        QVERIFY2(read.milliseconds >= 0 && read.milliseconds < 1000, qPrintable(QString::number(read.milliseconds)));
+        if (read.growth_kib >= 0)
+            QVERIFY2(read.growth_kib < 32 * 1024, qPrintable(u"peak memory rose by %1 KiB"_s.arg(read.growth_kib)));
         QVERIFY2(read.refusal.startsWith(u"Cannot read the AppImage %1: "_s.arg(file)), qPrintable(read.refusal));
         QVERIFY2(read.refusal.contains(error), qPrintable(read.refusal));
-        QVERIFY2(read.milliseconds >= 0 && read.milliseconds < 1000, qPrintable(QString::number(read.milliseconds)));
         if (read.growth_kib < 0)
             QSKIP("the peak memory of a process cannot be reset here (/proc/self/clear_refs)");
-        QVERIFY2(read.growth_kib < 32 * 1024, qPrintable(u"peak memory rose by %1 KiB"_s.arg(read.growth_kib)));
     }
 
     // A file where a folder of the cache's path should be is named as what

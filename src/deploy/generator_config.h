@@ -29,7 +29,7 @@ struct GeneratorConfig final {
     bool filled_from_appimage = false;
     // The icon's bytes while icon_source is not written yet (a dry run with
     // an AppImage's icon): the checks take them for the file.
-    QByteArray pending_icon;
+    QByteArray pending_icon{};
 };
 
 } // namespace launchwright

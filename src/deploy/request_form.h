@@ -33,7 +33,7 @@ struct FormValues final {
     bool filled_from_appimage = false;
     // The icon's bytes while they are not yet written where `icon` names (an
     // AppImage's icon in a dry run, which writes nothing).
-    QByteArray pending_icon;
+    QByteArray pending_icon{};
 };
 
 // Builds the request from the form: texts trimmed, an empty generic name and

@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 
+#include <sqfs/block.h>
 #include <sqfs/compressor.h>
 #include <sqfs/data_reader.h>
 #include <sqfs/dir.h>
@@ -272,7 +273,8 @@ struct SquashfsImage::State final {
 
     InodeHead head_at(std::uint64_t block, std::size_t offset)
     {
-        unsigned char bytes[24] = {};
+        // The common 16 bytes, then at most 18 of the type's own fields.
+        unsigned char bytes[16 + 24] = {};
         check(sqfs_meta_reader_seek(inodes.get(), super.inode_table_start + block, offset),
               QT_TRANSLATE_NOOP("launchwright::SquashfsImage", "entry"));
         check(sqfs_meta_reader_read(inodes.get(), bytes, 16),
