@@ -36,7 +36,9 @@ bool appimage_reading_available();
 // each at most 1 MiB, following links only inside the image. Nothing when
 // the file is not such an AppImage, cannot be opened, or this build does not
 // read AppImages. A damaged or hostile image throws DeployError
-// "Cannot read the AppImage {file}: {reason}.".
+// "Cannot read the AppImage {file}: {reason}.": its tables are held to the
+// file's size and to fixed ceilings before anything is read from them, so
+// such an image is refused at once and in a few MiB.
 std::optional<AppImageProfile> read_appimage_profile(const Path &file);
 
 // Where cache_appimage_icon() puts the profile's icon: in the private cache

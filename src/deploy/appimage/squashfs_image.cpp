@@ -238,7 +238,8 @@ struct SquashfsImage::State final {
         if (s.export_table_start != NO_TABLE)
             check_index_fits(s.export_table_start, std::uint64_t(s.inode_count) * 8, used,
                              QT_TRANSLATE_NOOP("launchwright::SquashfsImage", "export table"));
-        if (s.fragment_entry_count == 0)
+        // As the library, which then reads no fragment table either.
+        if (s.fragment_entry_count == 0 || (s.flags & SQFS_FLAG_NO_FRAGMENTS) || s.fragment_table_start == NO_TABLE)
             return;
         if (s.fragment_entry_count > FRAGMENT_LIMIT)
             throw DeployError(QCoreApplication::translate(
