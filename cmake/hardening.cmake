@@ -19,7 +19,7 @@ set(LAUNCHWRIGHT_HARDENED OFF)
 
 find_program(LAUNCHWRIGHT_DPKG_BUILDFLAGS dpkg-buildflags)
 string(TOUPPER "${CMAKE_BUILD_TYPE}" launchwright_build_type)
-if(NOT LAUNCHWRIGHT_HARDENING OR LAUNCHWRIGHT_SANITIZE)
+if(NOT LAUNCHWRIGHT_HARDENING OR LAUNCHWRIGHT_SANITIZE OR LAUNCHWRIGHT_FUZZ)
   # Asked for, or a sanitizer build: nothing to say.
 elseif(NOT launchwright_build_type MATCHES "^(RELEASE|RELWITHDEBINFO|MINSIZEREL)$")
   message(STATUS "Hardening flags: off for build type '${CMAKE_BUILD_TYPE}', which does not optimise")

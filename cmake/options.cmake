@@ -22,3 +22,29 @@ if(LAUNCHWRIGHT_TSAN)
   target_compile_options(launchwright_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
   target_link_options(launchwright_options INTERFACE -fsanitize=thread)
 endif()
+# The fuzz build: every library instrumented for libFuzzer and checked by
+# AddressSanitizer and UndefinedBehaviorSanitizer; tests/fuzz links the
+# fuzzer's own main. GCC has no libFuzzer, so a compiler without it builds no
+# fuzz targets and says why.
+set(launchwright_fuzz_supported OFF)
+if(LAUNCHWRIGHT_FUZZ)
+  if(LAUNCHWRIGHT_SANITIZE OR LAUNCHWRIGHT_TSAN)
+    message(FATAL_ERROR "LAUNCHWRIGHT_FUZZ brings its own sanitizers: build it in a folder of its own")
+  endif()
+  include(CheckCXXSourceCompiles)
+  set(CMAKE_REQUIRED_FLAGS -fsanitize=fuzzer)
+  check_cxx_source_compiles([[
+    #include <cstddef>
+    #include <cstdint>
+    extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *, std::size_t) { return 0; }
+  ]] launchwright_has_libfuzzer)
+  unset(CMAKE_REQUIRED_FLAGS)
+  if(launchwright_has_libfuzzer)
+    set(launchwright_fuzz_supported ON)
+    target_compile_options(launchwright_options INTERFACE
+      -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    target_link_options(launchwright_options INTERFACE -fsanitize=address,undefined)
+  else()
+    message(WARNING "The compiler has no libFuzzer (-fsanitize=fuzzer): no fuzz targets are built; use clang")
+  endif()
+endif()

@@ -3,6 +3,7 @@
 #include "deploy/appimage_form.h"
 #include "test_support.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QTest>
@@ -102,6 +103,27 @@ class TestAppImageForm : public QObject {
         QCOMPARE(form.terminal_index, terminal_index);
         QCOMPARE(form.binary, u" ~/dl/tool.AppImage "_s);
         QCOMPARE(form.parent_directory, u"~/Apps"_s);
+    }
+
+    // For a dry run the icon field names where the icon would be cached and
+    // the request carries its bytes; the cache is not written.
+    void a_dry_run_caches_no_icon()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const testing::ScopedEnv cache_env("XDG_CACHE_HOME", QByteArray(), true);
+        QVERIFY(testing::make_app_folder(home.filePath(u"app"_s)));
+        QCOMPARE(testing::make_appimage(home.filePath(u"tool.AppImage"_s), home.filePath(u"app"_s)), QString());
+        const auto before = testing::snapshot(home.path());
+        FormValues form;
+        form.binary = home.filePath(u"tool.AppImage"_s);
+        form.parent_directory = home.path();
+        QVERIFY(fill_form_from_appimage(form, IconCaching::plan_only));
+        const QString hash =
+            QString::fromLatin1(QCryptographicHash::hash(testing::tiny_png(), QCryptographicHash::Sha256).toHex());
+        QCOMPARE(form.icon, home.filePath(u".cache/launchwright/%1.png"_s.arg(hash)));
+        QCOMPARE(config_from_form(form).pending_icon, testing::tiny_png());
+        QCOMPARE(testing::snapshot(home.path()), before);
     }
 
     // The request a filled form gives tells the run to say where its

@@ -5,9 +5,14 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
@@ -35,6 +40,131 @@ bool build_folder(const QString &folder, const Files &files, const QStringList &
             return false;
     }
     return true;
+}
+
+// The SquashFS super block's fields that the hostile rows change, by their
+// offset in the little-endian block.
+enum SuperField : int {
+    INODE_COUNT = 4,
+    FRAGMENT_COUNT = 16,
+    ID_COUNT = 26,
+    BYTES_USED = 40,
+    ID_TABLE = 48,
+    INODE_TABLE = 64,
+    DIRECTORY_TABLE = 72,
+    FRAGMENT_TABLE = 80,
+    EXPORT_TABLE = 88,
+};
+
+quint64 get_le(const QByteArray &bytes, qsizetype at, int size)
+{
+    quint64 value = 0;
+    for (int i = size - 1; i >= 0; --i)
+        value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+    return value;
+}
+
+void put_le(QByteArray &bytes, qsizetype at, quint64 value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xff);
+}
+
+// Appends a fragment table whose list of block locations names one stored
+// 8 KiB metadata block `repeats` times, and points the super block (at
+// `image` in `content`) at it with `count` fragments: each repeat is 8 bytes
+// in the file and 8 KiB once the table is read. The library wants the
+// fragment table before the ID table and the export table, so a copy of
+// the ID table's location list follows, and the export table is dropped.
+void append_fragment_bomb(QByteArray &content, qsizetype image, int repeats, quint64 count)
+{
+    const quint64 id_count = get_le(content, image + ID_COUNT, 2);
+    const QByteArray id_index = content.mid(image + qsizetype(get_le(content, image + ID_TABLE, 8)),
+                                            qsizetype((id_count * 4 + 8191) / 8192 * 8));
+    const quint64 block = static_cast<quint64>(content.size() - image);
+    content.append("\x00\xa0", 2); // stored uncompressed, 8192 bytes
+    content.append(QByteArray(8192, '\0'));
+    const quint64 index = static_cast<quint64>(content.size() - image);
+    for (int i = 0; i < repeats; ++i) {
+        content.append(QByteArray(8, '\0'));
+        put_le(content, content.size() - 8, block, 8);
+    }
+    put_le(content, image + ID_TABLE, static_cast<quint64>(content.size() - image), 8);
+    content.append(id_index);
+    put_le(content, image + EXPORT_TABLE, ~quint64(0), 8);
+    put_le(content, image + FRAGMENT_TABLE, index, 8);
+    put_le(content, image + FRAGMENT_COUNT, count, 4);
+    put_le(content, image + BYTES_USED, static_cast<quint64>(content.size() - image), 8);
+}
+
+struct ChildRead final {
+    QString refusal;
+    qint64 growth_kib = -1; // how far the peak memory rose above the start
+    qint64 milliseconds = -1;
+};
+
+qint64 status_kib(const QByteArray &status, const QByteArray &key)
+{
+    for (const QByteArray &line : status.split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Reads the profile of `file` in a forked child, so that its peak memory
+// is the reader's own: the child resets its high-water mark first (writing
+// 5 to /proc/self/clear_refs) and reports how far it rose. A growth of -1
+// says the mark could not be reset.
+ChildRead read_in_child(const QString &file)
+{
+    int pipe_fds[2];
+    if (::pipe(pipe_fds) != 0)
+        return {};
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe_fds[0]);
+        QByteArray status;
+        const int clear = ::open("/proc/self/clear_refs", O_WRONLY | O_CLOEXEC);
+        const bool reset = clear >= 0 && ::write(clear, "5", 1) == 1;
+        if (clear >= 0)
+            ::close(clear);
+        const qint64 start = status_kib(testing::read_file(u"/proc/self/status"_s), "VmRSS:");
+        QElapsedTimer timer;
+        timer.start();
+        QString refusal;
+        try {
+            read_appimage_profile(Path(file));
+        } catch (const DeployError &failure) {
+            refusal = failure.message();
+        }
+        const qint64 elapsed = timer.elapsed();
+        const qint64 peak = status_kib(testing::read_file(u"/proc/self/status"_s), "VmHWM:");
+        const QByteArray report = QByteArray::number(reset && start >= 0 && peak >= 0 ? peak - start : -1) + '\n' +
+                                  QByteArray::number(elapsed) + '\n' + refusal.toUtf8();
+        qsizetype done = 0;
+        while (done < report.size()) {
+            const ssize_t wrote = ::write(pipe_fds[1], report.constData() + done, size_t(report.size() - done));
+            if (wrote <= 0)
+                break;
+            done += wrote;
+        }
+        ::_exit(0);
+    }
+    ::close(pipe_fds[1]);
+    QByteArray report;
+    char buffer[4096];
+    for (ssize_t got; (got = ::read(pipe_fds[0], buffer, sizeof buffer)) > 0;)
+        report.append(buffer, got);
+    ::close(pipe_fds[0]);
+    int status = 0;
+    if (child > 0)
+        ::waitpid(child, &status, 0);
+    const QList<QByteArray> parts = report.split('\n');
+    if (parts.size() < 3)
+        return {};
+    return {QString::fromUtf8(report.mid(parts.at(0).size() + parts.at(1).size() + 2)), parts.at(0).toLongLong(),
+            parts.at(1).toLongLong()};
 }
 
 } // namespace
@@ -224,7 +354,102 @@ class TestAppImageProfile : public QObject {
         }
     }
 
-    // The icon goes to the private cache under the AppImage's content hash,
+    // Images whose tables claim more than the file holds: the counts the
+    // library would size its memory by are refused before it reads them,
+    // quickly and in a few MiB, with the table named.
+    void hostile_tables_are_refused_data()
+    {
+        QTest::addColumn<QString>("hostile");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("fragment table repeating one block, 16 million entries")
+            << u"fragment bomb"_s << u"fragment table has 16777216 entries, more than this program reads"_s;
+        QTest::newRow("fragment table repeating one block, within the ceiling")
+            << u"small fragment bomb"_s << u"its SquashFS fragment table is damaged"_s;
+        QTest::newRow("fragment count whose table does not fit")
+            << u"fragment count"_s << u"its SquashFS fragment table lies outside the image"_s;
+        QTest::newRow("export table for 4 billion inodes")
+            << u"inode count"_s << u"its SquashFS export table lies outside the image"_s;
+        QTest::newRow("ID table past the end") << u"id table"_s << u"its SquashFS ID table lies outside the image"_s;
+        QTest::newRow("inode table after the folder listings")
+            << u"inode table"_s << u"its SquashFS inode table lies outside the image"_s;
+    }
+    void hostile_tables_are_refused()
+    {
+        QFETCH(QString, hostile);
+        QFETCH(QString, error);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(testing::make_app_folder(home.filePath(u"app"_s)));
+        const QString file = home.filePath(u"tool.AppImage"_s);
+        QCOMPARE(testing::make_appimage(file, home.filePath(u"app"_s)), QString());
+        QByteArray content = testing::read_file(file);
+        const qsizetype image = QFileInfo(testing::marker_runtime()).size();
+        QCOMPARE(content.mid(image, 4), QByteArray("hsqs"));
+        // The test image has fragments and an export table to tamper with.
+        QVERIFY(get_le(content, image + FRAGMENT_COUNT, 4) > 0);
+        QVERIFY(get_le(content, image + EXPORT_TABLE, 8) != ~quint64(0));
+        if (hostile == u"fragment bomb")
+            append_fragment_bomb(content, image, 32768, 32768 * 512);
+        else if (hostile == u"small fragment bomb")
+            append_fragment_bomb(content, image, 128, 128 * 512);
+        else if (hostile == u"fragment count")
+            put_le(content, image + FRAGMENT_COUNT, 1u << 20, 4);
+        else if (hostile == u"inode count")
+            put_le(content, image + INODE_COUNT, 0xffffffffu, 4);
+        else if (hostile == u"id table")
+            put_le(content, image + ID_TABLE, get_le(content, image + BYTES_USED, 8), 8);
+        else if (hostile == u"inode table")
+            put_le(content, image + INODE_TABLE, get_le(content, image + DIRECTORY_TABLE, 8), 8);
+        QVERIFY(testing::write_file(file, content, 0755));
+
+        const ChildRead read = read_in_child(file);
+        QVERIFY2(read.milliseconds >= 0 && read.milliseconds < 1000, qPrintable(QString::number(read.milliseconds)));
+        if (read.growth_kib >= 0)
+            QVERIFY2(read.growth_kib < 32 * 1024, qPrintable(u"peak memory rose by %1 KiB"_s.arg(read.growth_kib)));
+        QVERIFY2(read.refusal.startsWith(u"Cannot read the AppImage %1: "_s.arg(file)), qPrintable(read.refusal));
+        QVERIFY2(read.refusal.contains(error), qPrintable(read.refusal));
+        if (read.growth_kib < 0)
+            QSKIP("the peak memory of a process cannot be reset here (/proc/self/clear_refs)");
+    }
+
+    // A file where a folder of the cache's path should be is named as what
+    // is in the way, not only as "File exists"; nothing is written.
+    void refuses_a_cache_path_that_is_a_file_data()
+    {
+        QTest::addColumn<QString>("in_the_way"); // relative to the home
+        QTest::addColumn<bool>("xdg_cache_home");
+        QTest::newRow("XDG_CACHE_HOME is a file") << u"cache-home"_s << true;
+        QTest::newRow("~/.cache is a file") << u".cache"_s << false;
+        QTest::newRow("~/.cache/launchwright is a file") << u".cache/launchwright"_s << false;
+    }
+    void refuses_a_cache_path_that_is_a_file()
+    {
+        QFETCH(QString, in_the_way);
+        QFETCH(bool, xdg_cache_home);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const testing::ScopedEnv cache_env("XDG_CACHE_HOME", QFile::encodeName(home.filePath(u"cache-home"_s)),
+                                           !xdg_cache_home);
+        QVERIFY(testing::make_app_folder(home.filePath(u"app"_s)));
+        const QString file = home.filePath(u"tool.AppImage"_s);
+        QCOMPARE(testing::make_appimage(file, home.filePath(u"app"_s)), QString());
+        const std::optional<AppImageProfile> profile = read_appimage_profile(Path(file));
+        QVERIFY(profile.has_value());
+        QVERIFY(testing::write_file(home.filePath(in_the_way), "a file"));
+        const auto before = testing::snapshot(home.path());
+        const QString folder =
+            (xdg_cache_home ? home.filePath(u"cache-home"_s) : home.filePath(u".cache"_s)) + u"/launchwright"_s;
+        try {
+            cache_appimage_icon(*profile);
+            QFAIL("the icon was cached through a file");
+        } catch (const DeployError &failure) {
+            QCOMPARE(failure.message(), u"Cannot store the AppImage's icon in %1: %2 is not a folder."_s.arg(
+                                            folder, home.filePath(in_the_way)));
+        }
+        QCOMPARE(testing::snapshot(home.path()), before);
+    }
+
+    // The icon goes to the private cache under the hash of its own bytes,
     // replacing whatever stands there (a link is replaced, not followed).
     void caches_the_icon_data()
     {
@@ -250,7 +475,7 @@ class TestAppImageProfile : public QObject {
 
         const QString folder = (xdg_cache_home ? cache_home : home.filePath(u".cache"_s)) + u"/launchwright"_s;
         const QString hash =
-            QString::fromLatin1(QCryptographicHash::hash(testing::read_file(file), QCryptographicHash::Sha256).toHex());
+            QString::fromLatin1(QCryptographicHash::hash(testing::tiny_png(), QCryptographicHash::Sha256).toHex());
         const QString expected = folder + u'/' + hash + u".png"_s;
         const QString elsewhere = home.filePath(u"elsewhere.png"_s);
         if (link_in_the_way) {
@@ -258,7 +483,8 @@ class TestAppImageProfile : public QObject {
             QVERIFY(QDir().mkpath(folder));
             QVERIFY(QFile::link(elsewhere, expected));
         }
-        QCOMPARE(cache_appimage_icon(Path(file), *profile).text(), expected);
+        QCOMPARE(appimage_icon_cache_path(*profile).text(), expected);
+        QCOMPARE(cache_appimage_icon(*profile).text(), expected);
         QCOMPARE(testing::read_file(expected), testing::tiny_png());
         QVERIFY(!QFileInfo(expected).isSymLink());
         QCOMPARE(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),

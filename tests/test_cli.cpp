@@ -9,6 +9,7 @@
 #include "test_support.h"
 #include "tmpfs_mount.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -370,6 +371,32 @@ class TestCli : public QObject {
         QVERIFY2(testing::read_file(entry.fileName()).contains("\nCategories=" + launcher.at(2).toUtf8() + '\n'),
                  testing::read_file(entry.fileName()).constData());
         QCOMPARE(testing::read_file(fx.at(u"@/Apps/%1/My_Tool-x86_64.AppImage"_s.arg(slug))), testing::read_file(file));
+    }
+
+    // A dry run with an AppImage plans the icon from the cache folder but
+    // writes nothing, the cache included: the home is as it was.
+    void appimage_dry_run_writes_nothing()
+    {
+        if (const QString why = testing::appimage_tests_unavailable(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        QVERIFY(testing::make_app_folder(fx.at(u"@/app"_s)));
+        const QString file = fx.at(u"@/dl/My_Tool-x86_64.AppImage"_s);
+        QVERIFY(QDir().mkpath(fx.at(u"@/dl"_s)));
+        QCOMPARE(testing::make_appimage(file, fx.at(u"@/app"_s)), QString());
+        const auto before = snapshot(fx.base);
+
+        const Run run = fx.run({u"deploy"_s, u"--dry-run"_s, u"--binary"_s, file, u"--parent"_s, fx.at(u"@/Apps"_s)});
+        QCOMPARE(run.exit_code, 0);
+        const QString icon =
+            QString::fromLatin1(QCryptographicHash::hash(testing::tiny_png(), QCryptographicHash::Sha256).toHex()) +
+            u".png"_s;
+        QVERIFY2(
+            run.out_lines().contains(fx.at(u"Would copy: @/.cache/launchwright/%1 -> @/Apps/My-Tool/%1"_s.arg(icon))),
+            qPrintable(run.out));
+        QVERIFY2(run.out_lines().contains(u"Dry run: nothing was changed."_s), qPrintable(run.out));
+        QCOMPARE(snapshot(fx.base), before);
     }
 
     void help_and_version()

@@ -106,8 +106,9 @@ class TestWindowAppImage : public QObject {
             QVERIFY2(catcher.texts.value(0).contains(u"holds 2 desktop entries"_s), qPrintable(catcher.texts.value(0)));
             QCOMPARE(ui.icon_input->text(), QString());
         } else {
-            const QString hash = QString::fromLatin1(
-                QCryptographicHash::hash(testing::read_file(file), QCryptographicHash::Sha256).toHex());
+            // The cached icon is named after its own bytes.
+            const QString hash =
+                QString::fromLatin1(QCryptographicHash::hash(testing::tiny_png(), QCryptographicHash::Sha256).toHex());
             QCOMPARE(ui.icon_input->text(), home.filePath(u".cache/launchwright/"_s + hash + u".png"_s));
             QCOMPARE(testing::read_file(ui.icon_input->text()), testing::tiny_png());
         }

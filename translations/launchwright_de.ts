@@ -52,8 +52,12 @@
         <translation>Das AppImage %1 kann nicht gelesen werden: %2.</translation>
     </message>
     <message>
-        <source>Cannot read the AppImage %1.</source>
-        <translation>Das AppImage %1 kann nicht gelesen werden.</translation>
+        <source>Cannot store the AppImage&apos;s icon in %1: %2.</source>
+        <translation>Das Symbol des AppImage kann nicht in %1 abgelegt werden: %2.</translation>
+    </message>
+    <message>
+        <source>%1 is not a folder</source>
+        <translation>%1 ist kein Ordner</translation>
     </message>
 </context>
 <context>
@@ -1037,10 +1041,6 @@ In den Papierkorb verschoben:
         <translation>sein SquashFS-Abbild kann nicht gelesen werden (%1: %2)</translation>
     </message>
     <message>
-        <source>top folder</source>
-        <translation>oberster Ordner</translation>
-    </message>
-    <message>
         <source>folder</source>
         <translation>Ordner</translation>
     </message>
@@ -1079,6 +1079,42 @@ In den Papierkorb verschoben:
     <message>
         <source>file</source>
         <translation>Datei</translation>
+    </message>
+    <message>
+        <source>its SquashFS %1 lies outside the image</source>
+        <translation>seine SquashFS-%1 liegt außerhalb des Abbilds</translation>
+    </message>
+    <message>
+        <source>tables</source>
+        <translation>Tabellen</translation>
+    </message>
+    <message>
+        <source>directory table</source>
+        <translation>Verzeichnistabelle</translation>
+    </message>
+    <message>
+        <source>inode table</source>
+        <translation>Inode-Tabelle</translation>
+    </message>
+    <message>
+        <source>ID table</source>
+        <translation>ID-Tabelle</translation>
+    </message>
+    <message>
+        <source>export table</source>
+        <translation>Exporttabelle</translation>
+    </message>
+    <message>
+        <source>its SquashFS fragment table has %1 entries, more than this program reads (%2)</source>
+        <translation>seine SquashFS-Fragmenttabelle hat %1 Einträge, mehr als dieses Programm liest (%2)</translation>
+    </message>
+    <message>
+        <source>its SquashFS fragment table is damaged</source>
+        <translation>seine SquashFS-Fragmenttabelle ist beschädigt</translation>
+    </message>
+    <message>
+        <source>its SquashFS image has no top folder</source>
+        <translation>sein SquashFS-Abbild hat keinen obersten Ordner</translation>
     </message>
 </context>
 <context>

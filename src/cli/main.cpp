@@ -486,7 +486,8 @@ int deploy_command(const QStringList &arguments)
     }
     // An AppImage fills what the options leave empty; given options win.
     try {
-        fill_form_from_appimage(invocation.form);
+        // A dry run changes nothing, the icon cache included.
+        fill_form_from_appimage(invocation.form, invocation.dry_run ? IconCaching::plan_only : IconCaching::write);
     } catch (const DeployError &error) {
         // Without --name or --icon the damaged AppImage was to supply them,
         // so its text is the answer; with both, it is deployed as any program.

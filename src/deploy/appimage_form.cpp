@@ -23,7 +23,7 @@ std::optional<Path> binary_path(const FormValues &form)
 
 } // namespace
 
-bool fill_form_from_appimage(FormValues &form)
+bool fill_form_from_appimage(FormValues &form, IconCaching caching)
 {
     const std::optional<Path> binary = binary_path(form);
     if (!binary)
@@ -54,7 +54,12 @@ bool fill_form_from_appimage(FormValues &form)
         changed = true;
     }
     if (empty(form.icon) && !profile->icon.isEmpty()) {
-        filled.icon = cache_appimage_icon(*binary, *profile).text();
+        if (caching == IconCaching::write) {
+            filled.icon = cache_appimage_icon(*profile).text();
+        } else {
+            filled.icon = appimage_icon_cache_path(*profile).text();
+            filled.pending_icon = profile->icon;
+        }
         changed = true;
     }
     if (!changed)

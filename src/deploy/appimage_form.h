@@ -13,7 +13,11 @@ namespace launchwright {
 // the Binary is no AppImage (or this build reads none). Throws DeployError
 // when the AppImage is damaged or its icon cannot be cached; the form is
 // then unchanged.
-bool fill_form_from_appimage(FormValues &form);
+// With IconCaching::plan_only (a dry run) the cache is not written: the
+// icon field names where the icon would be cached, and `pending_icon`
+// holds its bytes.
+enum class IconCaching { write, plan_only };
+bool fill_form_from_appimage(FormValues &form, IconCaching caching = IconCaching::write);
 
 // Why the AppImage in the form's Binary gave no icon, or empty: for the
 // command line, which needs one when --icon is left out.

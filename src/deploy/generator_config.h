@@ -2,6 +2,7 @@
 
 #include "deploy/system/path.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <vector>
@@ -26,6 +27,9 @@ struct GeneratorConfig final {
     std::vector<Path> support_folders;
     // The profile was filled from the AppImage that is the binary.
     bool filled_from_appimage = false;
+    // The icon's bytes while icon_source is not written yet (a dry run with
+    // an AppImage's icon): the checks take them for the file.
+    QByteArray pending_icon{};
 };
 
 } // namespace launchwright

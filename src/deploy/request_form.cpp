@@ -37,6 +37,7 @@ GeneratorConfig config_from_form(const FormValues &form)
         .overwrite = form.overwrite,
         .support_folders = std::move(support_folders),
         .filled_from_appimage = form.filled_from_appimage,
+        .pending_icon = form.pending_icon,
     };
 }
 

@@ -31,6 +31,9 @@ struct FormValues final {
     // Whether fields were filled from the Binary's own profile (an
     // AppImage's desktop entry); the run then says so in its log.
     bool filled_from_appimage = false;
+    // The icon's bytes while they are not yet written where `icon` names (an
+    // AppImage's icon in a dry run, which writes nothing).
+    QByteArray pending_icon{};
 };
 
 // Builds the request from the form: texts trimmed, an empty generic name and

@@ -213,28 +213,38 @@ std::optional<AppImageProfile> read_appimage_profile(const Path &file)
 #endif
 }
 
-Path cache_appimage_icon(const Path &file, const AppImageProfile &profile)
+Path appimage_icon_cache_path(const AppImageProfile &profile)
 {
-    const std::optional<OpenFile> open = open_regular(file);
-    if (!open)
-        throw DeployError(QCoreApplication::translate("launchwright::AppImageProfile", "Cannot read the AppImage %1.")
-                              .arg(file.text()));
-    // Streamed in chunks: an AppImage is often hundreds of megabytes.
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    std::vector<char> chunk(1u << 20);
-    for (off_t offset = 0;;) {
-        std::size_t got = 0;
-        if (const int error = read_some_at(open->fd.get(), chunk.data(), chunk.size(), offset, got))
-            throw_system_error(error, file.text());
-        if (got == 0)
-            break;
-        hash.addData(QByteArrayView(chunk.data(), static_cast<qsizetype>(got)));
-        offset += static_cast<off_t>(got);
-    }
+    // Named from the icon alone: the same icon gets the same file, and an
+    // AppImage of gigabytes is not read through to name a small picture.
+    const QByteArray hash = QCryptographicHash::hash(profile.icon, QCryptographicHash::Sha256).toHex();
+    return cache_folder().joined(QString::fromLatin1(hash) + u'.' + profile.icon_suffix);
+}
 
-    const Path folder = cache_folder();
-    make_directories(folder);
-    const Path icon = folder.joined(QString::fromLatin1(hash.result().toHex()) + u'.' + profile.icon_suffix);
+Path cache_appimage_icon(const AppImageProfile &profile)
+{
+    const Path icon = appimage_icon_cache_path(profile);
+    const Path folder = icon.parent();
+    const auto refuse = [&folder](const QString &reason) {
+        throw DeployError(
+            QCoreApplication::translate("launchwright::AppImageProfile", "Cannot store the AppImage's icon in %1: %2.")
+                .arg(folder.text(), reason));
+    };
+    try {
+        make_directories(folder);
+    } catch (const DeployError &error) {
+        // mkdir's "File exists" does not say which part of the path is in
+        // the way: name the file that stands where a folder should be.
+        Path prefix(folder.root());
+        for (const QString &name : folder.components()) {
+            prefix = prefix.joined(name);
+            struct stat status {};
+            if (status_at(AT_FDCWD, prefix.native().constData(), status, true) == 0 && !S_ISDIR(status.st_mode))
+                refuse(QCoreApplication::translate("launchwright::AppImageProfile", "%1 is not a folder")
+                           .arg(prefix.text()));
+        }
+        refuse(error.message());
+    }
     // A file written beside the final name and renamed over it: a reader
     // never sees half an icon, and a link standing at that name is replaced,
     // not written through (QSaveFile would write to the link's target).
@@ -243,7 +253,7 @@ Path cache_appimage_icon(const Path &file, const AppImageProfile &profile)
     UniqueFd out;
     if (const int error = open_at(AT_FDCWD, temporary_native.constData(),
                                   O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, out, 0644))
-        throw_system_error(error, temporary.text());
+        refuse(system_error_text(error, temporary.text()));
     int error = write_all(out.get(), profile.icon);
     if (error == 0)
         error = out.close();
@@ -251,7 +261,7 @@ Path cache_appimage_icon(const Path &file, const AppImageProfile &profile)
         error = rename_at(AT_FDCWD, temporary_native.constData(), AT_FDCWD, icon.native().constData());
     if (error != 0) {
         ::unlink(temporary_native.constData());
-        throw_system_error(error, icon.text());
+        refuse(system_error_text(error, icon.text()));
     }
     return icon;
 }

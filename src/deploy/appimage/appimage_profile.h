@@ -36,14 +36,20 @@ bool appimage_reading_available();
 // each at most 1 MiB, following links only inside the image. Nothing when
 // the file is not such an AppImage, cannot be opened, or this build does not
 // read AppImages. A damaged or hostile image throws DeployError
-// "Cannot read the AppImage {file}: {reason}.".
+// "Cannot read the AppImage {file}: {reason}.": its tables are held to the
+// file's size and to fixed ceilings before anything is read from them, so
+// such an image is refused at once and in a few MiB.
 std::optional<AppImageProfile> read_appimage_profile(const Path &file);
 
-// Writes the profile's icon into the private cache folder
-// ($XDG_CACHE_HOME/launchwright, or ~/.cache/launchwright), named after the
-// SHA-256 of the AppImage's content and the icon's suffix, by writing a new
-// file and renaming it into place; returns its path. Throws DeployError with
-// the system's text when the file cannot be read or the cache written.
-Path cache_appimage_icon(const Path &file, const AppImageProfile &profile);
+// Where cache_appimage_icon() puts the profile's icon: in the private cache
+// folder ($XDG_CACHE_HOME/launchwright, or ~/.cache/launchwright), named
+// after the SHA-256 of the icon's bytes and its suffix. Nothing is written.
+Path appimage_icon_cache_path(const AppImageProfile &profile);
+
+// Writes the profile's icon to appimage_icon_cache_path(), by writing a new
+// file and renaming it into place; returns its path. Throws DeployError
+// "Cannot store the AppImage's icon in {folder}: ..." when the cache cannot
+// be written.
+Path cache_appimage_icon(const AppImageProfile &profile);
 
 } // namespace launchwright

@@ -14,7 +14,9 @@ namespace launchwright {
 // links only as long as they stay inside the image. Nothing is mounted,
 // extracted or run. Every failure of the image itself (bad super block,
 // damaged tables or compression, a loop of links) throws DeployError with
-// the reason, not naming the file.
+// the reason, not naming the file; so does an image whose tables claim more
+// than the file holds or than a fixed ceiling allows, before the library
+// allocates for them.
 class SquashfsImage final {
   public:
     enum class Outcome {
