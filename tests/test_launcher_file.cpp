@@ -14,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cerrno>
 #include <optional>
 #include <sys/stat.h>
 
@@ -349,7 +350,7 @@ class TestLauncherFile : public QObject {
         DeploymentPlan plan = plan_for(home_, Path(u"/opt/My-Tool/tool"_s));
         plan.launcher_path = Path(home_.filePath(u"missing/My-Tool.desktop"_s));
         const StageRun run = run_stage(base_config(), plan);
-        QCOMPARE(run.failure, u"No such file or directory: "_s + plan.launcher_path.text());
+        QCOMPARE(run.failure, testing::system_text(ENOENT) + u": "_s + plan.launcher_path.text());
         QCOMPARE(run.lines, QStringList{u"Writing desktop launcher..."_s});
         QVERIFY(run.percents.empty());
     }
