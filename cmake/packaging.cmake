@@ -99,8 +99,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # are installed and skips those steps otherwise. libsquashfs comes in through
 # the shared-library dependencies when the build reads AppImages. Qt's own
 # texts (--help's headings, standard dialogs) follow the user's language only
-# with Qt's translations installed.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, qt6-translations-l10n")
+# with Qt's translations installed. qt6-wayland lets the window run natively
+# in a Wayland session rather than through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
 Launchwright turns a standalone program (a compiled executable or an

@@ -14,6 +14,7 @@
 #include <QTranslator>
 
 using namespace Qt::StringLiterals;
+using launchwright::testing::english_reference;
 using launchwright::testing::HomeFixture;
 using launchwright::testing::LocaleRun;
 using launchwright::testing::run_in_locale;
@@ -126,11 +127,12 @@ class TestTranslations : public QObject {
         QTest::newRow("a language without a catalogue") << QStringList{u"LANG=fr_FR.UTF-8"_s};
     }
 
-    // Byte for byte what the program prints with no locale set at all.
+    // Byte for byte what the program prints in an English session of the
+    // same character set.
     void help_in_english()
     {
         QFETCH(QStringList, locale);
-        const LocaleRun plain = run_in_locale(cli_program, {u"--help"_s}, {}, home_.path());
+        const LocaleRun plain = run_in_locale(cli_program, {u"--help"_s}, english_reference(locale), home_.path());
         QCOMPARE(plain.exit_code, 0);
         QVERIFY2(plain.out.contains(english_description.toUtf8()), plain.out.constData());
         QVERIFY2(plain.out.contains(qt_help_heading), plain.out.constData());
@@ -220,7 +222,8 @@ class TestTranslations : public QObject {
     void run_in_english_data() { add_runs(); }
 
     // Under the C locale, LANGUAGE=de or not, every byte of both streams is
-    // what the program prints with no locale set.
+    // what the program prints in an English session of the same character
+    // set.
     void run_in_english()
     {
         QFETCH(QStringList, arguments);
@@ -229,11 +232,11 @@ class TestTranslations : public QObject {
         const QString home = home_.path();
         const QStringList given = with_home(arguments, home);
 
-        QVERIFY(prepare_home(home, stale_target));
-        const LocaleRun plain = run_in_locale(cli_program, given, {}, home);
-        QCOMPARE(plain.exit_code, exit_code);
         for (const QStringList &locale :
              {QStringList{u"LANG=C"_s}, QStringList{u"LC_ALL=C.UTF-8"_s, u"LANGUAGE=de"_s}}) {
+            QVERIFY(prepare_home(home, stale_target));
+            const LocaleRun plain = run_in_locale(cli_program, given, english_reference(locale), home);
+            QCOMPARE(plain.exit_code, exit_code);
             QVERIFY(prepare_home(home, stale_target));
             const LocaleRun run = run_in_locale(cli_program, given, locale, home);
             QCOMPARE(run.exit_status, QProcess::NormalExit);

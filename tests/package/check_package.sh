@@ -8,7 +8,7 @@
 #       Builds the Debian package from the build tree, runs lintian on it,
 #       unpacks it and checks the unpacked files: where the desktop looks for
 #       them, named by one application id, and programs that start. With
-#       HARDENED ON (the build used dpkg-buildflags), hardening-check must
+#       HARDENED ON (an optimised build with LAUNCHWRIGHT_HARDENING), hardening-check must
 #       pass on both programs.
 set -euo pipefail
 
@@ -181,7 +181,7 @@ check_deb() {
       fail "lintian finds the programs unhardened or unstripped"
     fi
   else
-    echo "deb: built without dpkg-buildflags (LAUNCHWRIGHT_HARDENING), hardening not checked"
+    echo "deb: built without LAUNCHWRIGHT_HARDENING, hardening not checked"
   fi
   # Headers, static libraries or a /usr/local prefix would mean that an
   # install rule for something else leaked into the package.
