@@ -18,10 +18,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -161,7 +163,7 @@ class TestMainWindow : public QObject {
         window.resize(size);
         window.show();
         // Focus moves only in the active window.
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QCOMPARE(window.size(), size);
 
@@ -207,6 +209,48 @@ class TestMainWindow : public QObject {
             field->setFocus(Qt::OtherFocusReason);
             QTRY_VERIFY2(fully_in_view(field), qPrintable(field->objectName()));
         }
+    }
+
+    // The wheel turned over the terminal choice while it lacks the focus
+    // scrolls the profile and leaves the choice as it was; once the choice
+    // is focused, the wheel is its own.
+    void wheel_changes_only_the_focused_choice()
+    {
+        MainWindow window;
+        WindowWidgets ui(window);
+        // A laptop's window, where the profile scrolls.
+        window.fit_to_screen_area(QRect(0, 32, 1366, 736));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QScrollBar *scroll = ui.profile_scroll->verticalScrollBar();
+        QVERIFY2(scroll->maximum() > 0, "the profile does not scroll");
+        ui.profile_scroll->ensureWidgetVisible(ui.terminal_combo);
+        QTRY_VERIFY(fully_in_view(ui.terminal_combo));
+        ui.name_input->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(ui.name_input->hasFocus());
+        const int bottom = scroll->value();
+        QVERIFY(bottom > 0);
+
+        auto turn = [&](int steps) {
+            const QPointF centre = QRectF(ui.terminal_combo->rect()).center();
+            QWheelEvent wheel(centre, ui.terminal_combo->mapToGlobal(centre), QPoint(), QPoint(0, 120 * steps),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(ui.terminal_combo, &wheel);
+        };
+        // Down over "No" would pick "Yes"; up scrolls the profile back.
+        turn(-1);
+        QCOMPARE(ui.terminal_combo->currentIndex(), 0);
+        turn(1);
+        QCOMPARE(ui.terminal_combo->currentIndex(), 0);
+        QVERIFY2(scroll->value() < bottom, qPrintable(u"%1 -> %2"_s.arg(bottom).arg(scroll->value())));
+        QVERIFY(ui.name_input->hasFocus());
+
+        ui.profile_scroll->ensureWidgetVisible(ui.terminal_combo);
+        ui.terminal_combo->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(ui.terminal_combo->hasFocus());
+        turn(-1);
+        QCOMPARE(ui.terminal_combo->currentIndex(), 1);
     }
 
     void clear_folders_touches_nothing_else()
