@@ -308,7 +308,9 @@ class TestMainWindow : public QObject {
         QCOMPARE(catcher.texts.first(), u"Application name is required."_s);
         QCOMPARE(ui.log_view->toPlainText(),
                  u"Validating project configuration...\nERROR: Application name is required."_s);
-        QCOMPARE(ui.progress->value(), 5);
+        // Refused, not stopped at the checks' 5 %.
+        QCOMPARE(ui.progress->value(), 0);
+        QCOMPARE(ui.progress->text(), u"Refused"_s);
         QVERIFY(ui.generate_button->isEnabled());
 
         // A second press starts afresh: the log is cleared first.

@@ -123,6 +123,7 @@ void MainWindow::_clear_form()
     support_folders_list->clear();
     log_view->clear();
     progress->setValue(0);
+    progress->setFormat(QStringLiteral("%p%"));
 }
 
 } // namespace launchwright
