@@ -360,7 +360,8 @@ class TestCliApplications : public QObject {
                                         << u"No such file or directory: @/gone.desktop\n"_s;
         QTest::newRow("its own launcher gives no program")
             << u"@/.local/share/applications/My-Tool.desktop"_s << QStringList{u"--icon"_s, u"@/src/mytool.png"_s} << 2
-            << u"launchwright-cli: Missing option --binary.\nTry 'launchwright-cli --help' for more information.\n"_s;
+            << u"launchwright-cli: Missing option --binary: the launcher names the deployed copy, not a program to "
+               "deploy; --binary gives the new program.\nTry 'launchwright-cli --help' for more information.\n"_s;
     }
     void from_launcher_refusals()
     {

@@ -121,8 +121,8 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
             break;
         case CopyStep::Kind::support_folder:
             if (folders_copied == 0)
-                reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying %1 support folder(s)...")
-                                 .arg(folder_count));
+                reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying %n support folder(s)...",
+                                                         nullptr, static_cast<int>(folder_count)));
             stop_point(reporter.stop);
             copy_support_folder(config, step, folders_copied, folder_count, reporter);
             ++folders_copied;
