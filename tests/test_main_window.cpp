@@ -414,6 +414,39 @@ class TestMainWindow : public QObject {
         QVERIFY(QFileInfo(launcher).isFile());
     }
 
+    // The window as a user meets it: shown on the platform the session gives
+    // (the test command runs this once more natively on Wayland, and says so
+    // in LAUNCHWRIGHT_EXPECT_PLATFORM), filled by typing, and deployed.
+    void shown_window_fills_and_deploys()
+    {
+        const QString base = QDir(home_.path()).canonicalPath();
+        QVERIFY(testing::write_file(base + u"/build/mytool"_s, "#!/bin/sh\nexit 0\n", 0755));
+        QVERIFY(testing::write_file(base + u"/art/mytool.png"_s, "png"));
+        QVERIFY(QDir().mkpath(base + u"/tools"_s));
+        testing::ScopedEnv path("PATH", QFile::encodeName(base + u"/tools"_s));
+        MainWindow window;
+        WindowWidgets ui(window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (const QString expected = qEnvironmentVariable("LAUNCHWRIGHT_EXPECT_PLATFORM"); !expected.isEmpty())
+            QCOMPARE(QGuiApplication::platformName(), expected);
+
+        QTest::keyClicks(ui.name_input, u"Größe"_s);
+        QTest::keyClicks(ui.binary_input, u"~/build/mytool"_s);
+        QTest::keyClicks(ui.icon_input, u"~/art/mytool.png"_s);
+        ui.parent_input->clear();
+        QTest::keyClicks(ui.parent_input, u"~/Apps"_s);
+        QTest::mouseClick(ui.launch_check, Qt::LeftButton);
+        QVERIFY(!ui.launch_check->isChecked());
+        ModalCatcher catcher;
+        QTest::mouseClick(ui.generate_button, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.titles.size(), 1, 30000);
+        QCOMPARE(catcher.titles.first(), u"Deployment Complete"_s);
+        QCOMPARE(ui.progress->value(), 100);
+        QVERIFY(QFileInfo(base + u"/Apps/Größe/mytool"_s).isFile());
+        QVERIFY(QFileInfo(base + u"/.local/share/applications/Größe.desktop"_s).isFile());
+    }
+
     void closing_during_a_run_stops_it()
     {
         const QString base = QDir(home_.path()).canonicalPath();
