@@ -77,7 +77,7 @@ void add_runs()
     QTest::newRow("deployment") << deploy << false << 0 << u"out"_s
                                 << QStringList{u"Projektkonfiguration wird geprüft ..."_s,
                                                u"Programm wird kopiert: mytool"_s, u"Starter wird geschrieben ..."_s,
-                                               u"Desktop-Verknüpfung erfolgreich erzeugt."_s}
+                                               u"Starter erfolgreich erzeugt."_s}
                                 << QStringList{u"Validating project configuration..."_s, u"Copying binary: mytool"_s,
                                                u"Writing desktop launcher..."_s, u"Shortcut generated successfully."_s};
     QTest::newRow("dry run") << deploy + QStringList{u"--dry-run"_s} << false << 0 << u"out"_s

@@ -144,7 +144,7 @@ class TestWindowLayout : public QObject {
         MainWindow window;
         WindowWidgets ui(window);
         QCOMPARE(ui.generate_button->text(),
-                 german ? u"Desktop-Verknüpfung erzeugen"_s : u"Generate Desktop Shortcut"_s);
+                 german ? u"Starter erzeugen"_s : u"Generate Desktop Shortcut"_s);
         window.resize(size);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -102,6 +102,8 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     }
 
     const std::size_t folder_count = plan.support_copies().size();
+    // The count for the plural forms, as a plain name: lupdate reads no cast there.
+    const int folders = static_cast<int>(folder_count);
     std::size_t folders_copied = 0;
     for (const CopyStep &step : plan.copies) {
         switch (step.kind) {
@@ -122,7 +124,7 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
         case CopyStep::Kind::support_folder:
             if (folders_copied == 0)
                 reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying %n support folder(s)...",
-                                                         nullptr, static_cast<int>(folder_count)));
+                                                         nullptr, folders));
             stop_point(reporter.stop);
             copy_support_folder(config, step, folders_copied, folder_count, reporter);
             ++folders_copied;

@@ -111,33 +111,31 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
         // say): each is shown, without the file name the validator puts
         // first, as the launcher is named in the log already.
         const QString prefix = plan.launcher_path.text() + QStringLiteral(": ");
-        for (QString line : QString(result.standard_output + result.standard_error).split(u'
-')) {
+        for (QString line : QString(result.standard_output + result.standard_error).split(u'\n')) {
             line = trim_text(line);
             if (line.startsWith(prefix))
                 line = line.mid(prefix.size());
             if (!line.isEmpty())
-                reporter.log(
-                    QCoreApplication::translate("launchwright::LauncherFile", "desktop-file-validate says: %1").arg(line));
-    }
-}
-else
-{
-    reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
-                                             "desktop-file-validate not found; validation skipped."));
-}
-
-stop_point(reporter.stop);
-if (const auto refresher = find_program(QStringLiteral("update-desktop-database"))) {
-    if (run_captured(*refresher, {plan.launcher_dir.text()}, reporter.stop, limits).exit_status == 0)
-        reporter.log(QCoreApplication::translate("launchwright::LauncherFile", "Application menu database refreshed."));
-    else
+                reporter.log(QCoreApplication::translate("launchwright::LauncherFile", "desktop-file-validate says: %1")
+                                 .arg(line));
+        }
+    } else {
         reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
-                                                 "Menu refresh returned a warning; launcher was still created."));
-} else {
-    reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
-                                             "update-desktop-database not found; menu refresh skipped."));
-}
+                                                 "desktop-file-validate not found; validation skipped."));
+    }
+
+    stop_point(reporter.stop);
+    if (const auto refresher = find_program(QStringLiteral("update-desktop-database"))) {
+        if (run_captured(*refresher, {plan.launcher_dir.text()}, reporter.stop, limits).exit_status == 0)
+            reporter.log(
+                QCoreApplication::translate("launchwright::LauncherFile", "Application menu database refreshed."));
+        else
+            reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
+                                                     "Menu refresh returned a warning; launcher was still created."));
+    } else {
+        reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
+                                                 "update-desktop-database not found; menu refresh skipped."));
+    }
 }
 
 } // namespace launchwright
