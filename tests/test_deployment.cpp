@@ -582,7 +582,8 @@ class TestDeployment : public QObject {
         QVERIFY2(outcome.success, qPrintable(outcome.message));
         const qsizetype index = outcome.lines.indexOf(u"Launching application for verification..."_s);
         QVERIFY(index > 0);
-        QVERIFY2(outcome.lines.value(index + 1).startsWith(u"Launch verification failed: Exec format error"_s),
+        QVERIFY2(outcome.lines.value(index + 1).startsWith(u"Launch verification failed: "_s +
+                                                           testing::system_text(ENOEXEC)),
                  qPrintable(outcome.lines.value(index + 1)));
         QCOMPARE(outcome.percents.back(), 100);
         QCOMPARE(zombie_children(), 0);
