@@ -65,7 +65,7 @@ foreach(page launchwright launchwright-cli)
 endforeach()
 # The German pages, for a German session's man (man/de). A page's German
 # source sits beside the English one as PAGE.de.1.in.
-foreach(page launchwright)
+foreach(page launchwright launchwright-cli)
   configure_file(${launchwright_packaging_src}/${page}.de.1.in
     ${launchwright_packaging_out}/man/de/${page}.1 @ONLY)
   file(MAKE_DIRECTORY ${launchwright_packaging_out}/de)

@@ -162,6 +162,7 @@ check_deb() {
     usr/share/man/man1/launchwright.1.gz
     usr/share/man/man1/launchwright-cli.1.gz
     usr/share/man/de/man1/launchwright.1.gz
+    usr/share/man/de/man1/launchwright-cli.1.gz
     usr/share/bash-completion/completions/launchwright-cli
     usr/share/doc/launchwright/copyright
     usr/share/doc/launchwright/changelog.gz
