@@ -201,7 +201,11 @@ class FormPanel final : public QFrame {
         const int room = width() - margins.left() - margins.right();
         const int own = yielding_->heightForWidth(room);
         const int extra = (own < 0 ? yielding_->sizeHint().height() : own) + layout()->spacing();
-        const int needed = layout()->totalMinimumHeightForWidth(width()) - (yielding_->isHidden() ? 0 : extra);
+        // Without the note no row wraps, and the layout has no height for a
+        // width to give.
+        const int least = layout()->hasHeightForWidth() ? layout()->totalMinimumHeightForWidth(width())
+                                                        : layout()->totalMinimumSize().height();
+        const int needed = least - (yielding_->isHidden() ? 0 : extra);
         const bool fits = needed + extra <= height();
         if (fits == yielding_->isHidden())
             yielding_->setVisible(fits);
