@@ -17,6 +17,7 @@ using namespace Qt::StringLiterals;
 using launchwright::testing::english_reference;
 using launchwright::testing::HomeFixture;
 using launchwright::testing::LocaleRun;
+using launchwright::testing::read_file;
 using launchwright::testing::run_in_locale;
 using launchwright::testing::write_file;
 
@@ -186,6 +187,35 @@ class TestTranslations : public QObject {
         // Option names and placeholders are what the user types: never
         // translated.
         QVERIFY2(out.contains(u"--name <NAME>"_s), qPrintable(out));
+    }
+
+    // The one launcher text the user did not type, the description made
+    // from the name, follows the session's language; the rest stays as typed.
+    void default_description_follows_the_language_data()
+    {
+        QTest::addColumn<QStringList>("locale");
+        QTest::addColumn<QString>("comment");
+        QTest::newRow("German session") << german_session << u"Comment=Größe starten."_s;
+        QTest::newRow("C session") << QStringList{u"LC_ALL=C.UTF-8"_s} << u"Comment=Launch Größe."_s;
+    }
+    void default_description_follows_the_language()
+    {
+        QFETCH(QStringList, locale);
+        QFETCH(QString, comment);
+        const QString home = home_.path();
+        QVERIFY(prepare_home(home, false));
+        const LocaleRun run =
+            run_in_locale(cli_program,
+                          with_home({u"deploy"_s, u"--name"_s, u"Größe"_s, u"--binary"_s, u"@/src/mytool"_s,
+                                     u"--icon"_s, u"@/src/mytool.svg"_s, u"--parent"_s, u"@/Apps"_s},
+                                    home),
+                          locale, home);
+        QVERIFY2(run.exit_code == 0, run.err.constData());
+        const QStringList lines =
+            QString::fromUtf8(read_file(home + u"/.local/share/applications/Größe.desktop"_s)).split(u'\n');
+        QVERIFY2(lines.contains(comment), qPrintable(lines.join(u'\n')));
+        QVERIFY(lines.contains(u"Name=Größe"_s));
+        QVERIFY(lines.contains(u"GenericName=Größe"_s));
     }
 
     void run_in_german_data() { add_runs(); }
