@@ -46,9 +46,10 @@ endif()
 # without a name or time stamp (-n), so that rebuilding gives the same bytes.
 function(launchwright_gzip source output)
   get_filename_component(name ${output} NAME_WLE)
+  get_filename_component(folder ${output} DIRECTORY)
   add_custom_command(OUTPUT ${output}
-    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${launchwright_packaging_out}/${name}
-    COMMAND gzip -n -9 -f ${launchwright_packaging_out}/${name}
+    COMMAND ${CMAKE_COMMAND} -E copy ${source} ${folder}/${name}
+    COMMAND gzip -n -9 -f ${folder}/${name}
     DEPENDS ${source}
     VERBATIM)
 endfunction()
@@ -61,6 +62,18 @@ foreach(page launchwright launchwright-cli)
   list(APPEND launchwright_packaging_outputs ${launchwright_packaging_out}/${page}.1.gz)
   install(FILES ${launchwright_packaging_out}/${page}.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endforeach()
+# The German pages, for a German session's man (man/de). A page's German
+# source sits beside the English one as PAGE.de.1.in.
+foreach(page launchwright launchwright-cli)
+  configure_file(${launchwright_packaging_src}/${page}.de.1.in
+    ${launchwright_packaging_out}/man/de/${page}.1 @ONLY)
+  file(MAKE_DIRECTORY ${launchwright_packaging_out}/de)
+  launchwright_gzip(${launchwright_packaging_out}/man/de/${page}.1
+    ${launchwright_packaging_out}/de/${page}.1.gz)
+  list(APPEND launchwright_packaging_outputs ${launchwright_packaging_out}/de/${page}.1.gz)
+  install(FILES ${launchwright_packaging_out}/de/${page}.1.gz
+    DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
 endforeach()
 launchwright_gzip(${launchwright_packaging_src}/changelog
   ${launchwright_packaging_out}/changelog.gz)
@@ -99,8 +112,9 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # are installed and skips those steps otherwise. libsquashfs comes in through
 # the shared-library dependencies when the build reads AppImages. Qt's own
 # texts (--help's headings, standard dialogs) follow the user's language only
-# with Qt's translations installed.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, qt6-translations-l10n")
+# with Qt's translations installed. qt6-wayland lets the window run natively
+# in a Wayland session rather than through XWayland.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "desktop-file-utils, qt6-translations-l10n, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION [=[
 Launchwright turns a standalone program (a compiled executable or an

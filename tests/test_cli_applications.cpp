@@ -2,6 +2,7 @@
 // real process on a temporary home where the engine deployed two
 // applications beside a launcher written by hand and a look-alike.
 
+#include "deploy/launcher/launcher_text.h"
 #include "deployed_world.h"
 #include "test_support.h"
 
@@ -74,6 +75,24 @@ class Fixture {
     DeployedWorld world;
     QString failure;
 };
+
+// "Größe" as earlier versions deployed it, when names kept only ASCII
+// letters: folder Apps/Gr-e and launcher Gr-e.desktop, byte for byte as they
+// wrote them. Returns the launcher's path, or an empty text.
+QString make_old_rule_deployment(const launchwright::testing::DeployedWorld &world)
+{
+    const QString folder = world.apps + u"/Gr-e"_s;
+    if (!testing::write_file(folder + u"/groesse"_s, "#!/bin/sh\nexit 0\n", 0755) ||
+        !testing::write_file(folder + u"/groesse.png"_s, "png"))
+        return {};
+    GeneratorConfig config = testing::my_tool_request(QString(), QString(), QString());
+    config.app_name = u"Größe"_s;
+    config.generic_name = u"Größenrechner"_s;
+    config.comment = u"Misst Größen."_s;
+    const QString launcher = world.launcher_dir + u"/Gr-e.desktop"_s;
+    const QString text = launcher_text(config, Path(folder + u"/groesse"_s), Path(folder + u"/groesse.png"_s));
+    return testing::write_file(launcher, text.toUtf8(), 0755) ? launcher : QString();
+}
 
 QString refresh_line()
 {
@@ -239,6 +258,48 @@ class TestCliApplications : public QObject {
         QCOMPARE(fx.snapshot(), before);
     }
 
+    // A deployment made when names kept only ASCII letters is still listed,
+    // redeployed from its launcher (into the folder the name has now, with
+    // the log saying where the earlier one stays) and removed by its name.
+    void old_rule_deployment_still_recognised()
+    {
+        Fixture fx;
+        QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
+        const QString launcher = make_old_rule_deployment(fx.world);
+        QVERIFY(!launcher.isEmpty());
+        const QString old_line = fx.at(u"Größe\t@/Apps/Gr-e\t@/.local/share/applications/Gr-e.desktop"_s);
+        Run run = fx.run({u"list"_s});
+        QCOMPARE(run.exit_code, 0);
+        QVERIFY2(run.out_lines().contains(old_line), qPrintable(run.out));
+
+        QVERIFY(testing::write_file(fx.at(u"@/src/groesse"_s), "#!/bin/sh\nexit 0\n", 0755));
+        run = fx.run({u"deploy"_s, u"--from-launcher"_s, launcher, u"--binary"_s, u"@/src/groesse"_s, u"--icon"_s,
+                      u"@/src/mytool.png"_s});
+        QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+        QVERIFY2(run.out_lines().contains(
+                     fx.at(u"An earlier deployment of Größe stays in @/Apps/Gr-e with its launcher "
+                           "@/.local/share/applications/Gr-e.desktop: earlier versions kept only ASCII letters in "
+                           "folder names. Remove it when it is no longer needed."_s)),
+                 qPrintable(run.out));
+        QVERIFY(QFileInfo(fx.at(u"@/Apps/Größe/groesse"_s)).isFile());
+        const QString new_line = fx.at(u"Größe\t@/Apps/Größe\t@/.local/share/applications/Größe.desktop"_s);
+        run = fx.run({u"list"_s});
+        QVERIFY2(run.out_lines().contains(old_line) && run.out_lines().contains(new_line), qPrintable(run.out));
+
+        // The name finds the launcher named as the rule names it now first,
+        // then the earlier one.
+        run = fx.run({u"remove"_s, u"Größe"_s});
+        QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(fx.at(u"@/Apps/Größe"_s)));
+        run = fx.run({u"remove"_s, u"Größe"_s});
+        QVERIFY2(run.exit_code == 0, qPrintable(run.err));
+        QVERIFY(!QFileInfo::exists(fx.at(u"@/Apps/Gr-e"_s)));
+        QVERIFY(!QFileInfo::exists(launcher));
+        QVERIFY(QFileInfo(fx.world.trash + u"/files/Gr-e/groesse"_s).isFile());
+        run = fx.run({u"list"_s});
+        QVERIFY(!run.out.contains(u"Größe"_s));
+    }
+
     // A redeploy started from the launcher writes the same launcher again,
     // except for what the options beside it change.
     void redeploy_from_its_launcher_data()
@@ -357,7 +418,8 @@ class TestCliApplications : public QObject {
                                         << u"No such file or directory: @/gone.desktop\n"_s;
         QTest::newRow("its own launcher gives no program")
             << u"@/.local/share/applications/My-Tool.desktop"_s << QStringList{u"--icon"_s, u"@/src/mytool.png"_s} << 2
-            << u"launchwright-cli: Missing option --binary.\nTry 'launchwright-cli --help' for more information.\n"_s;
+            << u"launchwright-cli: Missing option --binary: the launcher names the deployed copy, not a program to "
+               "deploy; --binary gives the new program.\nTry 'launchwright-cli --help' for more information.\n"_s;
     }
     void from_launcher_refusals()
     {

@@ -337,8 +337,8 @@ class TestDeployment : public QObject {
         QTest::newRow("support folder named like the executable")
             << "named-like-binary"
             << "Binary {base}/build/mytool and support folder {base}/other/mytool would both be deployed as @/mytool.";
-        QTest::newRow("dangling link in place of the deployment folder") << "dangling-target"
-                                                                         << "File exists: @";
+        QTest::newRow("dangling link in place of the deployment folder")
+            << "dangling-target" << testing::system_text(EEXIST) + u": @"_s;
     }
     void refusals_after_copying_started()
     {
@@ -620,6 +620,66 @@ class TestDeployment : public QObject {
                  QDir(target + u'/' + found_in).canonicalPath());
     }
 
+    // Names keep their letters in every script; the launcher so named passes
+    // the validator and starts through GLib as from a menu.
+    void names_of_every_script_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("file_name");
+        QTest::newRow("German") << u"Größe"_s << u"Größe"_s;
+        QTest::newRow("Japanese") << u"日本語ツール"_s << u"日本語ツール"_s;
+        QTest::newRow("emoji") << u"Foto 📷 Studio"_s << u"Foto-Studio"_s;
+    }
+    void names_of_every_script()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, file_name);
+        if (!find_program(u"gio"_s) || !find_program(u"desktop-file-validate"_s))
+            QSKIP("GLib's gio and desktop-file-utils are needed to start and check the launcher");
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        QVERIFY(testing::write_file(fx.base + u"/build/mytool"_s, "#!/bin/sh\necho started > \"$LW_MARKER\"\n", 0755));
+        GeneratorConfig config = fx.config();
+        config.app_name = name;
+        const Outcome outcome = deploy(config);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        const QString folder = fx.base + u"/Apps/"_s + file_name;
+        QVERIFY(QFileInfo(folder + u"/mytool"_s).isFile());
+        const QString launcher = fx.base + u"/.local/share/applications/"_s + file_name + u".desktop"_s;
+        QVERIFY(QString::fromUtf8(testing::read_file(launcher)).split(u'\n').contains(u"Name="_s + name));
+
+        QProcess validate;
+        validate.start(u"desktop-file-validate"_s, {launcher});
+        QVERIFY(validate.waitForFinished(30000));
+        QCOMPARE(validate.exitCode(), 0);
+        QCOMPARE(validate.readAll(), QByteArray());
+
+        const QString marker = fx.base + u"/started.txt"_s;
+        const ScopedEnv marker_env("LW_MARKER", QFile::encodeName(marker));
+        QVERIFY(gio_launch(launcher));
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
+    }
+
+    // Two names that differ only in letters outside ASCII once shared a
+    // folder; now each has its own, and neither run needs overwrite.
+    void names_differing_in_umlauts_deploy_side_by_side()
+    {
+        Fixture fx;
+        QVERIFY2(fx.ok, "fixture");
+        GeneratorConfig config = fx.config();
+        config.app_name = u"Größe"_s;
+        QVERIFY2(deploy(config).success, "Größe");
+        config.app_name = u"Grüße"_s;
+        const Outcome outcome = deploy(config);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        for (const QString &name : {u"Größe"_s, u"Grüße"_s}) {
+            QVERIFY(QFileInfo(fx.base + u"/Apps/"_s + name + u"/mytool"_s).isFile());
+            QVERIFY(
+                QString::fromUtf8(testing::read_file(fx.base + u"/.local/share/applications/"_s + name + u".desktop"_s))
+                    .contains(u"\nName="_s + name + u'\n'));
+        }
+    }
+
     // Redeploying a program that comes as a folder moves the earlier folder
     // to the Trash and leaves a launcher that still starts the new one.
     void folder_program_redeployed_with_overwrite()
@@ -702,7 +762,8 @@ class TestDeployment : public QObject {
         QVERIFY2(outcome.success, qPrintable(outcome.message));
         const qsizetype index = outcome.lines.indexOf(u"Launching application for verification..."_s);
         QVERIFY(index > 0);
-        QVERIFY2(outcome.lines.value(index + 1).startsWith(u"Launch verification failed: Exec format error"_s),
+        QVERIFY2(outcome.lines.value(index + 1).startsWith(u"Launch verification failed: "_s +
+                                                           testing::system_text(ENOEXEC)),
                  qPrintable(outcome.lines.value(index + 1)));
         QCOMPARE(outcome.percents.back(), 100);
         QCOMPARE(zombie_children(), 0);

@@ -11,6 +11,7 @@
 #include <QScopeGuard>
 #include <QTest>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -72,7 +73,7 @@ class TestDeploymentPlan : public QObject {
         // Any refusal other than "missing" ends the run with the system's text.
         const QString long_name = u"@/src/"_s + QString(300, u'x');
         QTest::newRow("name too long") << "My Tool" << long_name << icon << none << false << none
-                                       << u"File name too long: "_s + long_name;
+                                       << testing::system_text(ENAMETOOLONG) + u": "_s + long_name;
         QTest::newRow("missing icon with a wrong extension is reported missing")
             << "My Tool" << bin << "@/src/missing.jpg" << none << false << none << "Icon not found: @/src/missing.jpg";
         QTest::newRow("jpg icon refused") << "My Tool" << bin << "@/src/pic.jpg" << none << false
@@ -123,7 +124,7 @@ class TestDeploymentPlan : public QObject {
             << "My Tool" << bin << icon << none << false << QStringList{u"d:Apps/My-Tool"_s} << "";
         QTest::newRow("target exists as a file, even with overwrite")
             << "My Tool" << bin << icon << none << true << QStringList{u"f:Apps/My-Tool"_s}
-            << "Not a directory: @/Apps/My-Tool";
+            << testing::system_text(ENOTDIR) + u": @/Apps/My-Tool"_s;
         QTest::newRow("dangling link as target is not seen")
             << "My Tool" << bin << icon << none << false << QStringList{u"l:nowhere>Apps/My-Tool"_s} << "";
     }
@@ -169,7 +170,8 @@ class TestDeploymentPlan : public QObject {
         };
         // The checks before the plan log one line at 5%; the later ones all three.
         const bool planned = failure.isEmpty() || failure.startsWith(u"Target directory") ||
-                             failure.startsWith(u"Support folders must") || failure.startsWith(u"Not a directory");
+                             failure.startsWith(u"Support folders must") ||
+                             failure.startsWith(testing::system_text(ENOTDIR));
         QCOMPARE(recorder.lines, planned ? all_lines : all_lines.mid(0, 1));
         QCOMPARE(recorder.percents, planned ? std::vector<int>({5, 15}) : std::vector<int>({5}));
     }

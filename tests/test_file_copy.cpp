@@ -10,7 +10,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTest>
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -214,7 +213,7 @@ class TestFileCopy : public QObject {
         // The name is replaced; the file it shares its inode with keeps
         // its content and mode.
         QTest::newRow("a hard link to a user file") << u"hard link"_s << u"{dst}"_s << QString();
-        QTest::newRow("a folder") << u"folder"_s << QString() << u"Is a directory: {dst}"_s;
+        QTest::newRow("a folder") << u"folder"_s << QString() << testing::system_text(EISDIR) + u": {dst}"_s;
         // A link is replaced by the copy; what it points to stays as it was.
         QTest::newRow("a link to a folder") << u"link to folder"_s << u"{dst}"_s << QString();
         QTest::newRow("a link to a file") << u"link to file"_s << u"{dst}"_s << QString();
@@ -225,7 +224,7 @@ class TestFileCopy : public QObject {
             << u"same"_s << QString() << u"Cannot copy a file onto itself: {src} and {dst} are the same file"_s;
         QTest::newRow("a link to the source") << u"link to source"_s << u"{dst}"_s << QString();
         QTest::newRow("a missing parent folder")
-            << u"missing parent"_s << QString() << u"No such file or directory: {dst}"_s;
+            << u"missing parent"_s << QString() << testing::system_text(ENOENT) + u": {dst}"_s;
     }
 
     void destinations()
@@ -336,10 +335,12 @@ class TestFileCopy : public QObject {
         QTest::addColumn<QString>("state");
         QTest::addColumn<QString>("error");
 
-        QTest::newRow("full") << u"full"_s << u"No space left on device: {dst}"_s;
-        QTest::newRow("full, over an earlier copy") << u"full over copy"_s << u"No space left on device: {dst}"_s;
-        QTest::newRow("read-only, new file") << u"read-only"_s << u"Read-only file system: {dst}"_s;
-        QTest::newRow("read-only, earlier copy") << u"read-only over copy"_s << u"Read-only file system: {dst}"_s;
+        QTest::newRow("full") << u"full"_s << testing::system_text(ENOSPC) + u": {dst}"_s;
+        QTest::newRow("full, over an earlier copy")
+            << u"full over copy"_s << testing::system_text(ENOSPC) + u": {dst}"_s;
+        QTest::newRow("read-only, new file") << u"read-only"_s << testing::system_text(EROFS) + u": {dst}"_s;
+        QTest::newRow("read-only, earlier copy")
+            << u"read-only over copy"_s << testing::system_text(EROFS) + u": {dst}"_s;
     }
 
     void small_file_system()

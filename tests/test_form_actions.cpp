@@ -611,7 +611,7 @@ class TestFormActions : public QObject {
         MainWindow window;
         WindowWidgets ui(window);
         window.show();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
 
         const QList<QWidget *> expected{

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
+#include <cerrno>
 #include <optional>
 #include <sys/stat.h>
 #include <thread>
@@ -228,16 +229,22 @@ class TestLauncherFile : public QObject {
     {
         QTest::addColumn<QString>("categories");
         QTest::addColumn<QString>("failure_start");
+        QTest::addColumn<QString>("hint"); // the start of the validator's hint in the log
 
-        QTest::newRow("passing launcher") << u"Utility;Development;"_s << QString();
+        QTest::newRow("passing launcher") << u"Utility;"_s << QString() << QString();
+        // Two main categories pass with a hint, which the log shows.
+        QTest::newRow("passing with a hint")
+            << u"Utility;Development;"_s << QString()
+            << u"desktop-file-validate says: hint: value \"Utility;Development;\" for key \"Categories\""_s;
         QTest::newRow("unregistered category refused")
-            << u"NotACategory"_s << u"Desktop launcher validation failed:\n{launcher}: error: "_s;
+            << u"NotACategory"_s << u"Desktop launcher validation failed:\n{launcher}: error: "_s << QString();
     }
 
     void real_tools()
     {
         QFETCH(QString, categories);
         QFETCH(QString, failure_start);
+        QFETCH(QString, hint);
 
         if (!find_program(u"desktop-file-validate"_s) || !find_program(u"update-desktop-database"_s))
             QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
@@ -248,8 +255,13 @@ class TestLauncherFile : public QObject {
         const StageRun run = run_stage(config, plan);
         if (failure_start.isEmpty()) {
             QCOMPARE(run.failure, QString());
-            QCOMPARE(run.lines, QStringList({u"Writing desktop launcher..."_s, u"Desktop launcher validation passed."_s,
-                                             u"Application menu database refreshed."_s}));
+            QStringList lines = run.lines;
+            if (!hint.isEmpty()) {
+                QVERIFY2(lines.size() == 4 && lines.at(2).startsWith(hint), qPrintable(lines.join(u'\n')));
+                lines.removeAt(2);
+            }
+            QCOMPARE(lines, QStringList({u"Writing desktop launcher..."_s, u"Desktop launcher validation passed."_s,
+                                         u"Application menu database refreshed."_s}));
         } else {
             const QString start = failure_start.replace(u"{launcher}"_s, plan.launcher_path.text());
             QVERIFY2(run.failure.startsWith(start), qPrintable(run.failure));
@@ -356,7 +368,7 @@ class TestLauncherFile : public QObject {
         DeploymentPlan plan = plan_for(home_, Path(u"/opt/My-Tool/tool"_s));
         plan.launcher_path = Path(home_.filePath(u"missing/My-Tool.desktop"_s));
         const StageRun run = run_stage(base_config(), plan);
-        QCOMPARE(run.failure, u"No such file or directory: "_s + plan.launcher_path.text());
+        QCOMPARE(run.failure, testing::system_text(ENOENT) + u": "_s + plan.launcher_path.text());
         QCOMPARE(run.lines, QStringList{u"Writing desktop launcher..."_s});
         QVERIFY(run.percents.empty());
     }

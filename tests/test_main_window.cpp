@@ -18,10 +18,12 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -161,7 +163,7 @@ class TestMainWindow : public QObject {
         window.resize(size);
         window.show();
         // Focus moves only in the active window.
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QCOMPARE(window.size(), size);
 
@@ -207,6 +209,48 @@ class TestMainWindow : public QObject {
             field->setFocus(Qt::OtherFocusReason);
             QTRY_VERIFY2(fully_in_view(field), qPrintable(field->objectName()));
         }
+    }
+
+    // The wheel turned over the terminal choice while it lacks the focus
+    // scrolls the profile and leaves the choice as it was; once the choice
+    // is focused, the wheel is its own.
+    void wheel_changes_only_the_focused_choice()
+    {
+        MainWindow window;
+        WindowWidgets ui(window);
+        // A laptop's window, where the profile scrolls.
+        window.fit_to_screen_area(QRect(0, 32, 1366, 736));
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QScrollBar *scroll = ui.profile_scroll->verticalScrollBar();
+        QVERIFY2(scroll->maximum() > 0, "the profile does not scroll");
+        ui.profile_scroll->ensureWidgetVisible(ui.terminal_combo);
+        QTRY_VERIFY(fully_in_view(ui.terminal_combo));
+        ui.name_input->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(ui.name_input->hasFocus());
+        const int bottom = scroll->value();
+        QVERIFY(bottom > 0);
+
+        auto turn = [&](int steps) {
+            const QPointF centre = QRectF(ui.terminal_combo->rect()).center();
+            QWheelEvent wheel(centre, ui.terminal_combo->mapToGlobal(centre), QPoint(), QPoint(0, 120 * steps),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(ui.terminal_combo, &wheel);
+        };
+        // Down over "No" would pick "Yes"; up scrolls the profile back.
+        turn(-1);
+        QCOMPARE(ui.terminal_combo->currentIndex(), 0);
+        turn(1);
+        QCOMPARE(ui.terminal_combo->currentIndex(), 0);
+        QVERIFY2(scroll->value() < bottom, qPrintable(u"%1 -> %2"_s.arg(bottom).arg(scroll->value())));
+        QVERIFY(ui.name_input->hasFocus());
+
+        ui.profile_scroll->ensureWidgetVisible(ui.terminal_combo);
+        ui.terminal_combo->setFocus(Qt::OtherFocusReason);
+        QTRY_VERIFY(ui.terminal_combo->hasFocus());
+        turn(-1);
+        QCOMPARE(ui.terminal_combo->currentIndex(), 1);
     }
 
     void clear_folders_touches_nothing_else()
@@ -264,7 +308,9 @@ class TestMainWindow : public QObject {
         QCOMPARE(catcher.texts.first(), u"Application name is required."_s);
         QCOMPARE(ui.log_view->toPlainText(),
                  u"Validating project configuration...\nERROR: Application name is required."_s);
-        QCOMPARE(ui.progress->value(), 5);
+        // Refused, not stopped at the checks' 5 %.
+        QCOMPARE(ui.progress->value(), 0);
+        QCOMPARE(ui.progress->text(), u"Refused"_s);
         QVERIFY(ui.generate_button->isEnabled());
 
         // A second press starts afresh: the log is cleared first.
@@ -366,6 +412,39 @@ class TestMainWindow : public QObject {
         QCOMPARE(log.last(), u"update-desktop-database not found; menu refresh skipped."_s);
         QVERIFY(QFileInfo(base + u"/Apps/My-Tool/assets/a.txt"_s).isFile());
         QVERIFY(QFileInfo(launcher).isFile());
+    }
+
+    // The window as a user meets it: shown on the platform the session gives
+    // (the test command runs this once more natively on Wayland, and says so
+    // in LAUNCHWRIGHT_EXPECT_PLATFORM), filled by typing, and deployed.
+    void shown_window_fills_and_deploys()
+    {
+        const QString base = QDir(home_.path()).canonicalPath();
+        QVERIFY(testing::write_file(base + u"/build/mytool"_s, "#!/bin/sh\nexit 0\n", 0755));
+        QVERIFY(testing::write_file(base + u"/art/mytool.png"_s, "png"));
+        QVERIFY(QDir().mkpath(base + u"/tools"_s));
+        testing::ScopedEnv path("PATH", QFile::encodeName(base + u"/tools"_s));
+        MainWindow window;
+        WindowWidgets ui(window);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        if (const QString expected = qEnvironmentVariable("LAUNCHWRIGHT_EXPECT_PLATFORM"); !expected.isEmpty())
+            QCOMPARE(QGuiApplication::platformName(), expected);
+
+        QTest::keyClicks(ui.name_input, u"Größe"_s);
+        QTest::keyClicks(ui.binary_input, u"~/build/mytool"_s);
+        QTest::keyClicks(ui.icon_input, u"~/art/mytool.png"_s);
+        ui.parent_input->clear();
+        QTest::keyClicks(ui.parent_input, u"~/Apps"_s);
+        QTest::mouseClick(ui.launch_check, Qt::LeftButton);
+        QVERIFY(!ui.launch_check->isChecked());
+        ModalCatcher catcher;
+        QTest::mouseClick(ui.generate_button, Qt::LeftButton);
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.titles.size(), 1, 30000);
+        QCOMPARE(catcher.titles.first(), u"Deployment Complete"_s);
+        QCOMPARE(ui.progress->value(), 100);
+        QVERIFY(QFileInfo(base + u"/Apps/Größe/mytool"_s).isFile());
+        QVERIFY(QFileInfo(base + u"/.local/share/applications/Größe.desktop"_s).isFile());
     }
 
     void closing_during_a_run_stops_it()

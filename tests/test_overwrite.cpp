@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <memory>
 #include <sys/mount.h>
@@ -289,7 +290,7 @@ class TestOverwrite : public QObject {
             << "@/Apps" << u"@/src/big/tool"_s << none << true
             << QStringList{u"g:src/big/tool"_s, u"t:Apps=size=64k"_s, u"x:Apps/My-Tool/tool"_s,
                            u"f:Apps/My-Tool/icon.png"_s}
-            << "*No space left on device: @/Apps/My-Tool/tool" << none << none;
+            << u"*"_s + testing::system_text(ENOSPC) + u": @/Apps/My-Tool/tool"_s << none << none;
         QTest::newRow("hard link to a user file at the binary's place")
             << "My Tool"
             << "@/Apps" << tool << none << true

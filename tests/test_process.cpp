@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QThread>
 
+#include <cerrno>
 #include <fcntl.h>
 #include <stop_token>
 #include <thread>
@@ -364,11 +365,12 @@ class TestProcess : public QObject {
         QTest::addColumn<QString>("description");
 
         // Exec refuses a file without any execute bit even to root.
-        QTest::newRow("not executable") << QByteArray("#!/bin/sh\nexit 0\n") << 0644 << u"Permission denied"_s;
-        QTest::newRow("script without interpreter line") << QByteArray("exit 0\n") << 0755 << u"Exec format error"_s;
+        QTest::newRow("not executable") << QByteArray("#!/bin/sh\nexit 0\n") << 0644 << testing::system_text(EACCES);
+        QTest::newRow("script without interpreter line")
+            << QByteArray("exit 0\n") << 0755 << testing::system_text(ENOEXEC);
         QTest::newRow("interpreter missing")
-            << QByteArray("#!/nonexistent/interpreter\n") << 0755 << u"No such file or directory"_s;
-        QTest::newRow("program missing") << QByteArray() << -1 << u"No such file or directory"_s;
+            << QByteArray("#!/nonexistent/interpreter\n") << 0755 << testing::system_text(ENOENT);
+        QTest::newRow("program missing") << QByteArray() << -1 << testing::system_text(ENOENT);
     }
 
     void start_failure_names_the_system_error()

@@ -14,8 +14,10 @@
 #include <QTranslator>
 
 using namespace Qt::StringLiterals;
+using launchwright::testing::english_reference;
 using launchwright::testing::HomeFixture;
 using launchwright::testing::LocaleRun;
+using launchwright::testing::read_file;
 using launchwright::testing::run_in_locale;
 using launchwright::testing::write_file;
 
@@ -76,7 +78,7 @@ void add_runs()
     QTest::newRow("deployment") << deploy << false << 0 << u"out"_s
                                 << QStringList{u"Projektkonfiguration wird geprüft ..."_s,
                                                u"Programm wird kopiert: mytool"_s, u"Starter wird geschrieben ..."_s,
-                                               u"Desktop-Verknüpfung erfolgreich erzeugt."_s}
+                                               u"Starter erfolgreich erzeugt."_s}
                                 << QStringList{u"Validating project configuration..."_s, u"Copying binary: mytool"_s,
                                                u"Writing desktop launcher..."_s, u"Shortcut generated successfully."_s};
     QTest::newRow("dry run") << deploy + QStringList{u"--dry-run"_s} << false << 0 << u"out"_s
@@ -126,11 +128,12 @@ class TestTranslations : public QObject {
         QTest::newRow("a language without a catalogue") << QStringList{u"LANG=fr_FR.UTF-8"_s};
     }
 
-    // Byte for byte what the program prints with no locale set at all.
+    // Byte for byte what the program prints in an English session of the
+    // same character set.
     void help_in_english()
     {
         QFETCH(QStringList, locale);
-        const LocaleRun plain = run_in_locale(cli_program, {u"--help"_s}, {}, home_.path());
+        const LocaleRun plain = run_in_locale(cli_program, {u"--help"_s}, english_reference(locale), home_.path());
         QCOMPARE(plain.exit_code, 0);
         QVERIFY2(plain.out.contains(english_description.toUtf8()), plain.out.constData());
         QVERIFY2(plain.out.contains(qt_help_heading), plain.out.constData());
@@ -186,6 +189,35 @@ class TestTranslations : public QObject {
         QVERIFY2(out.contains(u"--name <NAME>"_s), qPrintable(out));
     }
 
+    // The one launcher text the user did not type, the description made
+    // from the name, follows the session's language; the rest stays as typed.
+    void default_description_follows_the_language_data()
+    {
+        QTest::addColumn<QStringList>("locale");
+        QTest::addColumn<QString>("comment");
+        QTest::newRow("German session") << german_session << u"Comment=Größe starten."_s;
+        QTest::newRow("C session") << QStringList{u"LC_ALL=C.UTF-8"_s} << u"Comment=Launch Größe."_s;
+    }
+    void default_description_follows_the_language()
+    {
+        QFETCH(QStringList, locale);
+        QFETCH(QString, comment);
+        const QString home = home_.path();
+        QVERIFY(prepare_home(home, false));
+        const LocaleRun run =
+            run_in_locale(cli_program,
+                          with_home({u"deploy"_s, u"--name"_s, u"Größe"_s, u"--binary"_s, u"@/src/mytool"_s,
+                                     u"--icon"_s, u"@/src/mytool.svg"_s, u"--parent"_s, u"@/Apps"_s},
+                                    home),
+                          locale, home);
+        QVERIFY2(run.exit_code == 0, run.err.constData());
+        const QStringList lines =
+            QString::fromUtf8(read_file(home + u"/.local/share/applications/Größe.desktop"_s)).split(u'\n');
+        QVERIFY2(lines.contains(comment), qPrintable(lines.join(u'\n')));
+        QVERIFY(lines.contains(u"Name=Größe"_s));
+        QVERIFY(lines.contains(u"GenericName=Größe"_s));
+    }
+
     void run_in_german_data() { add_runs(); }
 
     // The engine's log lines and failure texts, made on its worker thread,
@@ -220,7 +252,8 @@ class TestTranslations : public QObject {
     void run_in_english_data() { add_runs(); }
 
     // Under the C locale, LANGUAGE=de or not, every byte of both streams is
-    // what the program prints with no locale set.
+    // what the program prints in an English session of the same character
+    // set.
     void run_in_english()
     {
         QFETCH(QStringList, arguments);
@@ -229,11 +262,11 @@ class TestTranslations : public QObject {
         const QString home = home_.path();
         const QStringList given = with_home(arguments, home);
 
-        QVERIFY(prepare_home(home, stale_target));
-        const LocaleRun plain = run_in_locale(cli_program, given, {}, home);
-        QCOMPARE(plain.exit_code, exit_code);
         for (const QStringList &locale :
              {QStringList{u"LANG=C"_s}, QStringList{u"LC_ALL=C.UTF-8"_s, u"LANGUAGE=de"_s}}) {
+            QVERIFY(prepare_home(home, stale_target));
+            const LocaleRun plain = run_in_locale(cli_program, given, english_reference(locale), home);
+            QCOMPARE(plain.exit_code, exit_code);
             QVERIFY(prepare_home(home, stale_target));
             const LocaleRun run = run_in_locale(cli_program, given, locale, home);
             QCOMPARE(run.exit_status, QProcess::NormalExit);

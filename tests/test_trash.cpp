@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cerrno>
 #include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -230,11 +231,13 @@ class TestTrash : public QObject {
     {
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("reason"); // "@" stands for the home
-        QTest::newRow("home trash blocked by a file") << u"blocked"_s << u"Not a directory: @/.local/share/Trash"_s;
-        QTest::newRow("entry is a mount point") << u"mount point"_s << u"Device or resource busy: @/Apps/data"_s;
-        QTest::newRow("read-only file system") << u"read-only"_s << u"Read-only file system: @/Apps/.Trash-{uid}"_s;
+        QTest::newRow("home trash blocked by a file")
+            << u"blocked"_s << testing::system_text(ENOTDIR) + u": @/.local/share/Trash"_s;
+        QTest::newRow("entry is a mount point") << u"mount point"_s << testing::system_text(EBUSY) + u": @/Apps/data"_s;
+        QTest::newRow("read-only file system")
+            << u"read-only"_s << testing::system_text(EROFS) + u": @/Apps/.Trash-{uid}"_s;
         QTest::newRow(".Trash-uid of another user")
-            << u"other owner"_s << u"Operation not permitted: @/Apps/.Trash-{uid}"_s;
+            << u"other owner"_s << testing::system_text(EPERM) + u": @/Apps/.Trash-{uid}"_s;
     }
     void refusal_leaves_the_entry_in_place()
     {

@@ -8,7 +8,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QTest>
-
 #include <cerrno>
 #include <fcntl.h>
 #include <functional>
@@ -303,7 +302,7 @@ class TestTreeCopy : public QObject {
         else
             QVERIFY(QFile::link(u"elsewhere"_s, destination));
 
-        QCOMPARE(copy_error(source, destination), u"File exists: "_s + destination);
+        QCOMPARE(copy_error(source, destination), testing::system_text(EEXIST) + u": "_s + destination);
         QVERIFY(!QFile::exists(dir.filePath(u"missing"_s)));
         QVERIFY(!QFile::exists(dir.filePath(u"elsewhere/a"_s)));
         QVERIFY(!QFile::exists(destination + u"/a"_s));
@@ -329,10 +328,11 @@ class TestTreeCopy : public QObject {
 
         for (const unsigned threads : pool_sizes) {
             QTest::addRow("source folder, %u thread(s)", threads)
-                << QString() << u"Permission denied: {src}"_s << threads;
+                << QString() << testing::system_text(EACCES) + u": {src}"_s << threads;
             QTest::addRow("sub-folder, %u thread(s)", threads)
                 << u"locked"_s
-                << u"Could not copy 1 entry of {src} to {dst}:\n{src}/locked -> {dst}/locked: Permission denied"_s
+                << u"Could not copy 1 entry of {src} to {dst}:\n{src}/locked -> {dst}/locked: "_s +
+                       testing::system_text(EACCES)
                 << threads;
         }
     }
@@ -392,14 +392,14 @@ class TestTreeCopy : public QObject {
 
         // Full: the file that does not fit fails, the others are still copied.
         const QString full = mount_point + u"/copy"_s;
-        QCOMPARE(copy_error(source, full),
-                 u"Could not copy 1 entry of %1 to %2:\n%1/big -> %2/big: No space left on device"_s.arg(source, full));
+        QCOMPARE(copy_error(source, full), u"Could not copy 1 entry of %1 to %2:\n%1/big -> %2/big: %3"_s.arg(
+                                               source, full, testing::system_text(ENOSPC)));
         QCOMPARE(testing::read_file(full + u"/sub/small"_s), QByteArray("small"));
 
         // Read-only: the copy stops at once.
         QVERIFY2(mount.make_read_only(), "remount read-only");
         const QString refused = mount_point + u"/second"_s;
-        QCOMPARE(copy_error(source, refused), u"Read-only file system: "_s + refused);
+        QCOMPARE(copy_error(source, refused), testing::system_text(EROFS) + u": "_s + refused);
         QVERIFY(QFile::exists(full + u"/sub/small"_s));
     }
 

@@ -90,7 +90,7 @@ class TestWindowGeometry : public QObject {
         QCOMPARE(window.size(), expected.size);
         QCOMPARE(window.minimumSize(), expected.minimum);
         window.show();
-        QApplication::setActiveWindow(&window);
+        window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
         QCOMPARE(window.size(), expected.size);
         if (expected.position)

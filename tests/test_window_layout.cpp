@@ -35,6 +35,13 @@ QRect in_window(const QWidget *widget)
     return QRect(widget->mapTo(widget->window(), QPoint(0, 0)), widget->size());
 }
 
+// True when the whole widget is on screen: shown, and not clipped by the
+// scrolling area or the card it sits in.
+bool fully_in_view(const QWidget *widget)
+{
+    return widget->isVisible() && widget->visibleRegion() == QRegion(widget->rect());
+}
+
 QString describe(const QWidget *widget, const QString &text)
 {
     return u"%1 \"%2\""_s.arg(QString::fromLatin1(widget->metaObject()->className()), text);
@@ -71,6 +78,53 @@ class TestWindowLayout : public QObject {
         home_.stop();
     }
 
+    // On a laptop screen the rows a run needs and their pickers are in view
+    // without scrolling, with the buttons below them, in both languages; on
+    // a screen that holds the usual size, every row is.
+    void run_rows_in_view_data()
+    {
+        QTest::addColumn<bool>("german");
+        QTest::addColumn<QRect>("available");
+        QTest::addColumn<int>("rows");
+        for (const bool german : {false, true}) {
+            const char *language = german ? "German" : "English";
+            QTest::addRow("%s, 1366x768, 32 px panel", language) << german << QRect(0, 32, 1366, 736) << 6;
+            QTest::addRow("%s, 1280x780, 32 px panel", language) << german << QRect(0, 32, 1280, 748) << 6;
+            QTest::addRow("%s, 1600x900 window", language) << german << QRect(0, 32, 1920, 1048) << 9;
+        }
+    }
+    void run_rows_in_view()
+    {
+        QFETCH(bool, german);
+        QFETCH(QRect, available);
+        QFETCH(int, rows);
+        if (german)
+            QVERIFY(install_german());
+        MainWindow window;
+        WindowWidgets ui(window);
+        window.fit_to_screen_area(available);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+
+        QCOMPARE(ui.profile_scroll->verticalScrollBar()->value(), 0);
+        const auto *form = qobject_cast<QFormLayout *>(ui.profile_scroll->widget()->layout());
+        QVERIFY(form != nullptr);
+        for (int row = 0; row < rows; ++row) {
+            QList<QWidget *> parts{form->itemAt(row, QFormLayout::LabelRole)->widget()};
+            QWidget *field = form->itemAt(row, QFormLayout::FieldRole)->widget();
+            const QList<QWidget *> inside = field->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+            parts += inside.isEmpty() ? QList<QWidget *>{field} : inside;
+            for (const QWidget *part : parts)
+                QVERIFY2(fully_in_view(part), qPrintable(u"row %1: %2"_s.arg(row).arg(part->objectName())));
+        }
+        for (const QWidget *action :
+             QList<QWidget *>{ui.generate_button, ui.overwrite_check, ui.launch_check, ui.support_folders_list})
+            QVERIFY2(fully_in_view(action), qPrintable(action->objectName()));
+        if (rows == form->rowCount())
+            QCOMPARE(ui.profile_scroll->verticalScrollBar()->maximum(), 0);
+    }
+
     void texts_fit_data()
     {
         QTest::addColumn<bool>("german");
@@ -85,16 +139,12 @@ class TestWindowLayout : public QObject {
     {
         QFETCH(bool, german);
         QFETCH(QSize, size);
-        if (german) {
-            // The catalogue the programs load for a German session.
-            german_ = std::make_unique<QTranslator>();
-            QVERIFY2(german_->load(u":/i18n/launchwright_de.qm"_s), "the German catalogue is not built in");
-            QVERIFY(QCoreApplication::installTranslator(german_.get()));
-        }
+        if (german)
+            QVERIFY(install_german());
         MainWindow window;
         WindowWidgets ui(window);
         QCOMPARE(ui.generate_button->text(),
-                 german ? u"Desktop-Verknüpfung erzeugen"_s : u"Generate Desktop Shortcut"_s);
+                 german ? u"Starter erzeugen"_s : u"Generate Desktop Shortcut"_s);
         window.resize(size);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -161,7 +211,9 @@ class TestWindowLayout : public QObject {
         const auto *rows = qobject_cast<QFormLayout *>(ui.profile_scroll->widget()->layout());
         QVERIFY(rows != nullptr);
         QCOMPARE(ui.profile_scroll->verticalScrollBar()->value(), 0);
-        QVERIFY2(ui.profile_scroll->verticalScrollBar()->maximum() > 0, "the profile does not scroll");
+        // Where every row fits, nothing is cut.
+        if (ui.profile_scroll->verticalScrollBar()->maximum() == 0)
+            return;
         QList<int> tops;
         for (int row = 0; row < rows->rowCount(); ++row) {
             const QRect label = rows->itemAt(row, QFormLayout::LabelRole)->geometry();
@@ -182,6 +234,13 @@ class TestWindowLayout : public QObject {
     }
 
   private:
+    // The catalogue the programs load for a German session.
+    bool install_german()
+    {
+        german_ = std::make_unique<QTranslator>();
+        return german_->load(u":/i18n/launchwright_de.qm"_s) && QCoreApplication::installTranslator(german_.get());
+    }
+
     HomeFixture home_;
     std::unique_ptr<QTranslator> german_;
 };

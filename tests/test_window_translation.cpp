@@ -159,7 +159,7 @@ class TestWindowTranslation : public QObject {
                                                    u"Programm"_s, u"Symbol"_s, u"Übergeordneter Ordner"_s,
                                                    u"Kategorien"_s, u"Stichwörter"_s, u"Im Terminal starten"_s}));
         const QStringList buttons = texts_of(u"button"_s, run.out);
-        QVERIFY2(buttons.contains(u"Desktop-Verknüpfung erzeugen"_s), qPrintable(buttons.join(u", "_s)));
+        QVERIFY2(buttons.contains(u"Starter erzeugen"_s), qPrintable(buttons.join(u", "_s)));
         QVERIFY2(!buttons.contains(u"Generate Desktop Shortcut"_s), qPrintable(buttons.join(u", "_s)));
         QCOMPARE(texts_of(u"choice"_s, run.out), QStringList({u"Nein"_s, u"Ja"_s}));
         QVERIFY(texts_of(u"label"_s, run.out).contains(u"BEREITSTELLUNGSPROTOKOLL"_s));

@@ -4,6 +4,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <cerrno>
+
 using namespace launchwright;
 using namespace Qt::StringLiterals;
 
@@ -83,7 +85,8 @@ class TestWorker : public QObject {
             .support_folders = {},
         });
         QVERIFY2(!events.isEmpty(), "no signal");
-        QVERIFY2(events.last().startsWith(u"completed:false:Not a directory: "_s), qPrintable(events.last()));
+        QVERIFY2(events.last().startsWith(u"completed:false:"_s + testing::system_text(ENOTDIR) + u": "_s),
+                 qPrintable(events.last()));
         QCOMPARE(events.filter(u"completed:"_s).size(), 1);
     }
 

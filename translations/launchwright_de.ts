@@ -17,7 +17,7 @@
     </message>
     <message>
         <source>the desktop entry names no icon</source>
-        <translation>die Starterdatei nennt kein Symbol</translation>
+        <translation>der Starter nennt kein Symbol</translation>
     </message>
     <message>
         <source>the icon %1 is not in the image</source>
@@ -25,23 +25,23 @@
     </message>
     <message>
         <source>its top folder holds no desktop entry</source>
-        <translation>sein oberster Ordner enthält keine Starterdatei</translation>
+        <translation>sein oberster Ordner enthält keinen Starter</translation>
     </message>
     <message>
         <source>its top folder holds %1 desktop entries, not one: %2</source>
-        <translation>sein oberster Ordner enthält %1 Starterdateien statt einer: %2</translation>
+        <translation>sein oberster Ordner enthält %1 Starter statt einem: %2</translation>
     </message>
     <message>
         <source>its desktop entry %1 is larger than 1 MiB</source>
-        <translation>seine Starterdatei %1 ist größer als 1 MiB</translation>
+        <translation>sein Starter %1 ist größer als 1 MiB</translation>
     </message>
     <message>
         <source>its desktop entry %1 is a link that leads out of the image</source>
-        <translation>seine Starterdatei %1 ist eine Verknüpfung, die aus dem Abbild hinausführt</translation>
+        <translation>sein Starter %1 ist eine Verknüpfung, die aus dem Abbild hinausführt</translation>
     </message>
     <message>
         <source>its desktop entry %1 is not a file</source>
-        <translation>seine Starterdatei %1 ist keine Datei</translation>
+        <translation>sein Starter %1 ist keine Datei</translation>
     </message>
     <message>
         <source>%1 has no [Desktop Entry] group</source>
@@ -239,6 +239,10 @@ Siehe man launchwright-cli.
         <source>command</source>
         <translation>Befehl</translation>
     </message>
+    <message>
+        <source>Missing option --binary: the launcher names the deployed copy, not a program to deploy; --binary gives the new program.</source>
+        <translation>Option --binary fehlt: der Starter nennt die bereitgestellte Kopie, kein Programm zum Bereitstellen; --binary gibt das neue Programm an.</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::CommandLine</name>
@@ -289,10 +293,6 @@ Siehe man launchwright-cli.
         <translation>Symbol wird kopiert: %1</translation>
     </message>
     <message>
-        <source>Copying %1 support folder(s)...</source>
-        <translation>%1 Zusatzordner werden kopiert ...</translation>
-    </message>
-    <message>
         <source>No support folders selected.</source>
         <translation>Keine Zusatzordner ausgewählt.</translation>
     </message>
@@ -321,7 +321,7 @@ Siehe man launchwright-cli.
 
 Application: %1
 Launcher: %2</source>
-        <translation>Desktop-Verknüpfung erfolgreich erzeugt.
+        <translation>Starter erfolgreich erzeugt.
 
 Anwendung: %1
 Starter: %2</translation>
@@ -329,6 +329,13 @@ Starter: %2</translation>
     <message>
         <source>Removed a file left by an interrupted run: %1</source>
         <translation>Von einem abgebrochenen Lauf zurückgelassene Datei entfernt: %1</translation>
+    </message>
+    <message numerus="yes">
+        <source>Copying %n support folder(s)...</source>
+        <translation>
+            <numerusform>%n Zusatzordner wird kopiert ...</numerusform>
+            <numerusform>%n Zusatzordner werden kopiert ...</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -339,7 +346,7 @@ Starter: %2</translation>
     </message>
     <message>
         <source>Application name is too long: its launcher file name would have %1 bytes, more than the %2 a file name may have.</source>
-        <translation>Der Anwendungsname ist zu lang: der Name seiner Starterdatei hätte %1 Bytes, mehr als die %2, die ein Dateiname haben darf.</translation>
+        <translation>Der Anwendungsname ist zu lang: der Dateiname seines Starters hätte %1 Bytes, mehr als die %2, die ein Dateiname haben darf.</translation>
     </message>
     <message>
         <source>Cannot make the launcher folder: %1 is in the way and is not a folder.</source>
@@ -477,13 +484,17 @@ Starter: %2</translation>
         <source>The launcher %1 is that of %2 deployed in %3; deploying into %4 replaces it.</source>
         <translation>Der Starter %1 gehört zu %2, bereitgestellt in %3; eine Bereitstellung in %4 ersetzt ihn.</translation>
     </message>
+    <message>
+        <source>An earlier deployment of %1 stays in %2 with its launcher %3: earlier versions kept only ASCII letters in folder names. Remove it when it is no longer needed.</source>
+        <translation>Eine frühere Bereitstellung von %1 bleibt in %2 mit ihrem Starter %3: frühere Versionen behielten in Ordnernamen nur ASCII-Buchstaben. Entfernen Sie sie, wenn sie nicht mehr gebraucht wird.</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::DesktopEntry</name>
     <message>
         <source>Not a desktop entry: %1
 %2</source>
-        <translation>Keine Starterdatei: %1
+        <translation>Kein Starter: %1
 %2</translation>
     </message>
     <message>
@@ -647,11 +658,15 @@ Starter: %2</translation>
     </message>
     <message>
         <source>Menu refresh returned a warning; launcher was still created.</source>
-        <translation>Menü aktualisieren ergab eine Warnung; der Starter wurde dennoch angelegt.</translation>
+        <translation>Beim Aktualisieren des Menüs gab es eine Warnung; der Starter wurde trotzdem angelegt.</translation>
     </message>
     <message>
         <source>update-desktop-database not found; menu refresh skipped.</source>
-        <translation>update-desktop-database nicht gefunden; Menü aktualisieren übersprungen.</translation>
+        <translation>update-desktop-database nicht gefunden; das Menü wurde nicht aktualisiert.</translation>
+    </message>
+    <message>
+        <source>desktop-file-validate says: %1</source>
+        <translation>desktop-file-validate meldet: %1</translation>
     </message>
     <message>
         <source>Menu refresh failed; launcher was still created: %1</source>
@@ -670,7 +685,7 @@ Sein Type ist nicht Application.</translation>
         <source>Not an application launcher: %1
 It has no Name.</source>
         <translation>Kein Starter für eine Anwendung: %1
-Er hat keinen Name.</translation>
+Ihm fehlt der Eintrag Name.</translation>
     </message>
     <message>
         <source>Profile filled from launcher: %1</source>
@@ -807,6 +822,14 @@ Siehe man launchwright.
         <source>Launcher Not Read</source>
         <translation>Starter nicht gelesen</translation>
     </message>
+    <message>
+        <source>Refused</source>
+        <translation>Abgelehnt</translation>
+    </message>
+    <message>
+        <source>Failed at %p%</source>
+        <translation>Fehlgeschlagen bei %p%</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::Path</name>
@@ -897,11 +920,11 @@ Siehe man launchwright.
     </message>
     <message>
         <source>Menu refresh returned a warning; the launcher was still removed.</source>
-        <translation>Menü aktualisieren ergab eine Warnung; der Starter wurde dennoch entfernt.</translation>
+        <translation>Beim Aktualisieren des Menüs gab es eine Warnung; der Starter wurde trotzdem entfernt.</translation>
     </message>
     <message>
         <source>update-desktop-database not found; menu refresh skipped.</source>
-        <translation>update-desktop-database nicht gefunden; Menü aktualisieren übersprungen.</translation>
+        <translation>update-desktop-database nicht gefunden; das Menü wurde nicht aktualisiert.</translation>
     </message>
     <message>
         <source>Application removed: %1
@@ -971,6 +994,13 @@ In den Papierkorb verschoben:
     <message>
         <source>Dry run: nothing was changed.</source>
         <translation>Probelauf: Es wurde nichts geändert.</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::RequestForm</name>
+    <message>
+        <source>Launch %1.</source>
+        <translation>%1 starten.</translation>
     </message>
 </context>
 <context>
@@ -1157,7 +1187,7 @@ In den Papierkorb verschoben:
     <name>launchwright::WindowLayout</name>
     <message>
         <source>Deploy standalone applications into organized folders, generate Linux desktop launchers, repair executable permissions, refresh the application menu, and verify the result.</source>
-        <translation>Stellt eigenständige Anwendungen in geordneten Ordnern bereit, erzeugt Linux-Desktop-Starter, repariert Ausführungsrechte, aktualisiert das Anwendungsmenü und prüft das Ergebnis.</translation>
+        <translation>Stellt eigenständige Anwendungen in geordneten Ordnern bereit, erzeugt Starter für das Anwendungsmenü, repariert Ausführungsrechte, aktualisiert das Anwendungsmenü und prüft das Ergebnis.</translation>
     </message>
     <message>
         <source>APPLICATION PROFILE</source>
@@ -1273,7 +1303,7 @@ In den Papierkorb verschoben:
     </message>
     <message>
         <source>Generate Desktop Shortcut</source>
-        <translation>Desktop-Verknüpfung erzeugen</translation>
+        <translation>Starter erzeugen</translation>
     </message>
     <message>
         <source>Clear</source>

@@ -265,8 +265,15 @@ Invocation parse_command_line(const QStringList &arguments)
     const std::optional<QString> icon_file = value_of(icon, profile ? profile->icon : std::nullopt);
     // An unreadable launcher is reported as the run's failure instead. The
     // name and the icon may still come from an AppImage, which is read later.
+    // Launchwright's own launcher names the deployed copy, which a redeploy
+    // would copy onto itself, so it gives no program: say so, rather than
+    // leave the user wondering why the launcher was not enough.
     if (invocation.launcher_failure.isEmpty() && !binary_file)
-        usage_error(QCoreApplication::translate("launchwright::Cli", "Missing option --binary."));
+        usage_error(profile && profile->launchwright_own
+                        ? QCoreApplication::translate("launchwright::Cli",
+                                                      "Missing option --binary: the launcher names the deployed copy, "
+                                                      "not a program to deploy; --binary gives the new program.")
+                        : QCoreApplication::translate("launchwright::Cli", "Missing option --binary."));
 
     invocation.form = FormValues{
         .app_name = app_name.value_or(QString()),

@@ -126,6 +126,8 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     }
 
     const std::size_t folder_count = plan.support_copies().size();
+    // The count for the plural forms, as a plain name: lupdate reads no cast there.
+    const int folders = static_cast<int>(folder_count);
     std::size_t folders_copied = 0;
     bool made_executable = false;
     for (const CopyStep &step : plan.copies) {
@@ -148,8 +150,8 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
             break;
         case CopyStep::Kind::support_folder:
             if (folders_copied == 0)
-                reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying %1 support folder(s)...")
-                                 .arg(folder_count));
+                reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying %n support folder(s)...",
+                                                         nullptr, folders));
             stop_point(reporter.stop);
             copy_support_folder(config, step, folders_copied, folder_count, reporter);
             ++folders_copied;

@@ -120,6 +120,25 @@ void check_launcher_name(const QString &app_folder_name)
                 .arg(NAME_MAX));
 }
 
+// Earlier versions kept only ASCII letters in folder and launcher names, so
+// an application deployed then under a name like "Größe" has its folder
+// elsewhere ("Gr-e"). That copy is left as it is, and the log says where it
+// is, so the user can remove it.
+void report_earlier_folder(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter)
+{
+    const QString earlier_name = legacy_slug(config.app_name);
+    if (earlier_name == plan.app_folder_name)
+        return;
+    const auto earlier = read_deployed_application(plan.launcher_dir.joined(earlier_name + QStringLiteral(".desktop")));
+    if (!earlier || slugify(earlier->name) != plan.app_folder_name)
+        return;
+    reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan",
+                                             "An earlier deployment of %1 stays in %2 with its launcher %3: earlier "
+                                             "versions kept only ASCII letters in folder names. Remove it when it "
+                                             "is no longer needed.")
+                     .arg(earlier->name, earlier->deployment_folder.text(), earlier->launcher.text()));
+}
+
 // Each folder from `base` down to `folder` is made later when missing; one
 // that exists must be a folder (or a link to one), or making the launcher
 // folder would fail after the deployment was copied.
@@ -463,6 +482,7 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
                      .arg(plan.target_dir.text()));
     reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan", "Desktop launcher: %1")
                      .arg(plan.launcher_path.text()));
+    report_earlier_folder(config, plan, reporter);
 
     for (CopyStep &step : plan.copies)
         step.replaces = stands_at(step.destination);

@@ -3,6 +3,8 @@
 #include "deploy/deploy_error.h"
 #include "deploy/system/text.h"
 
+#include <QCoreApplication>
+
 namespace launchwright {
 
 namespace {
@@ -26,7 +28,11 @@ GeneratorConfig config_from_form(const FormValues &form)
     return GeneratorConfig{
         .app_name = app_name,
         .generic_name = generic_name.isEmpty() ? app_name : generic_name,
-        .comment = comment.isEmpty() ? QStringLiteral("Launch %1.").arg(app_name) : comment,
+        // The one text of the launcher not typed by the user: in the
+        // session's language, as the menu shows it to that user.
+        .comment = comment.isEmpty()
+                       ? QCoreApplication::translate("launchwright::RequestForm", "Launch %1.").arg(app_name)
+                       : comment,
         .binary_source = path_field(form.binary),
         .icon_source = path_field(form.icon),
         .parent_directory = path_field(form.parent_directory),

@@ -113,6 +113,7 @@ void MainWindow::_remove_support_folders()
 
 void MainWindow::_clear_form()
 {
+    using namespace Qt::StringLiterals;
     name_input->clear();
     generic_input->clear();
     comment_input->clear();
@@ -123,6 +124,7 @@ void MainWindow::_clear_form()
     support_folders_list->clear();
     log_view->clear();
     progress->setValue(0);
+    progress->setFormat(u"%p%"_s);
 }
 
 } // namespace launchwright

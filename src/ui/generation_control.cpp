@@ -2,6 +2,7 @@
 
 #include "deploy/deploy_error.h"
 #include "deploy/deployment_run.h"
+#include "deploy/progress.h"
 #include "deploy/request_form.h"
 #include "ui/support_list_item.h"
 
@@ -17,6 +18,8 @@
 #include <optional>
 
 namespace launchwright {
+
+using namespace Qt::StringLiterals;
 
 void MainWindow::_start_generation()
 {
@@ -46,6 +49,7 @@ void MainWindow::_start_generation()
 
     log_view->clear();
     progress->setValue(0);
+    progress->setFormat(u"%p%"_s);
     generate_button->setEnabled(false);
 
     _release_worker();
@@ -62,6 +66,14 @@ void MainWindow::_generation_finished(bool success, const QString &message)
     if (success) {
         QMessageBox::information(this, tr("Deployment Complete"), message);
     } else {
+        // A run refused before anything was made (the checks end at the
+        // plan's point) shows as refused, not as a run that stopped early.
+        if (progress->value() <= progress::planned) {
+            progress->setValue(0);
+            progress->setFormat(tr("Refused"));
+        } else {
+            progress->setFormat(tr("Failed at %p%"));
+        }
         log_view->appendPlainText(tr("ERROR: %1").arg(message));
         QMessageBox::critical(this, tr("Generation Failed"), message);
     }

@@ -15,6 +15,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -92,7 +93,8 @@ SameWidthButton *make_picker_button(const QString &text, const QString &object_n
 // never ends in the middle of a field (half a field looks like a field of
 // half the height) and ends where the next row begins. What is left below
 // stays empty. When every row fits, or not even the first, the rows take
-// the whole height.
+// the whole height. It never gets less than the rows a run needs: the
+// support folders and the log give way first.
 class WholeRowsBox final : public QWidget {
   public:
     explicit WholeRowsBox(QScrollArea *area) : area_(area)
@@ -112,13 +114,37 @@ class WholeRowsBox final : public QWidget {
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::LayoutRequest)
+        if (event->type() == QEvent::LayoutRequest) {
+            setMinimumHeight(rows_height(ESSENTIAL_PROFILE_ROWS));
             fit();
+        }
         return QWidget::eventFilter(watched, event);
     }
 
   private:
     void fit() { area_->setGeometry(0, 0, width(), whole_rows_height(height())); }
+
+    // The height that shows the first `count` rows whole, each with the gap
+    // below it, as whole_rows_height() counts them.
+    int rows_height(int count) const
+    {
+        const auto *rows = static_cast<const QFormLayout *>(area_->widget()->layout());
+        int height = rows->contentsMargins().top() + area_->frameWidth() * 2;
+        for (int row = 0; row < std::min(count, rows->rowCount()); ++row)
+            height += row_height(rows, row) + rows->verticalSpacing();
+        return height;
+    }
+
+    static int row_height(const QFormLayout *rows, int row)
+    {
+        int height = 0;
+        for (const QFormLayout::ItemRole role :
+             {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
+            if (const QLayoutItem *item = rows->itemAt(row, role))
+                height = std::max(height, item->minimumSize().height());
+        }
+        return height;
+    }
 
     // The rows lie at their least heights whenever they scroll, which is
     // the only time one can be cut.
@@ -129,12 +155,7 @@ class WholeRowsBox final : public QWidget {
         int top = rows->contentsMargins().top();
         int fitted = -1;
         for (int row = 0; row < rows->rowCount(); ++row) {
-            int height = 0;
-            for (const QFormLayout::ItemRole role :
-                 {QFormLayout::LabelRole, QFormLayout::FieldRole, QFormLayout::SpanningRole}) {
-                if (const QLayoutItem *item = rows->itemAt(row, role))
-                    height = std::max(height, item->minimumSize().height());
-            }
+            const int height = row_height(rows, row);
             if (row == rows->rowCount() - 1 && top + height + frames <= room)
                 return room;
             const int next = top + height + rows->verticalSpacing();
@@ -147,6 +168,69 @@ class WholeRowsBox final : public QWidget {
     }
 
     QScrollArea *area_;
+};
+
+// The form's card. On a short screen the support folders' explanation gives
+// way (it is hidden) when the card cannot otherwise hold the profile rows a
+// run needs above the support list and the buttons.
+class FormPanel final : public QFrame {
+  public:
+    void set_yielding(QWidget *widget) { yielding_ = widget; }
+
+  protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QFrame::resizeEvent(event);
+        fit();
+    }
+
+    bool event(QEvent *event) override
+    {
+        const bool handled = QFrame::event(event);
+        if (event->type() == QEvent::LayoutRequest)
+            fit();
+        return handled;
+    }
+
+  private:
+    void fit()
+    {
+        if (yielding_ == nullptr || layout() == nullptr)
+            return;
+        const QMargins margins = layout()->contentsMargins();
+        const int room = width() - margins.left() - margins.right();
+        const int own = yielding_->heightForWidth(room);
+        const int extra = (own < 0 ? yielding_->sizeHint().height() : own) + layout()->spacing();
+        // Without the note no row wraps, and the layout has no height for a
+        // width to give.
+        const int least = layout()->hasHeightForWidth() ? layout()->totalMinimumHeightForWidth(width())
+                                                        : layout()->totalMinimumSize().height();
+        const int needed = least - (yielding_->isHidden() ? 0 : extra);
+        const bool fits = needed + extra <= height();
+        if (fits == yielding_->isHidden())
+            yielding_->setVisible(fits);
+    }
+
+    QWidget *yielding_ = nullptr;
+};
+
+// A choice or number field inside the scrolling profile takes the wheel only
+// when it has the focus; otherwise the wheel scrolls the profile, and a
+// choice passing under the pointer stays as it was.
+class WheelOnlyWithFocus final : public QObject {
+  public:
+    using QObject::QObject;
+
+  protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Wheel && !static_cast<QWidget *>(watched)->hasFocus()) {
+            // Unaccepted, the event goes on to the parents: the scroll area.
+            event->ignore();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 // A profile row whose label is centred on its field, still right-aligned.
@@ -194,7 +278,8 @@ QFrame *build_header_card()
 FormCard build_form_card()
 {
     FormCard form;
-    form.card = new QFrame;
+    auto *panel = new FormPanel;
+    form.card = panel;
     form.card->setObjectName(u"Panel"_s);
     form.card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *form_layout = new QVBoxLayout(form.card);
@@ -203,11 +288,11 @@ FormCard build_form_card()
 
     form_layout->addWidget(make_label(WindowLayout::tr("APPLICATION PROFILE"), u"SectionTitle"_s));
 
-    // The nine profile rows need about 420 px; at the default size about 330
-    // are left for them and at the minimum size about 150, once the support
-    // folders and every button have their room. Squeezed, the line edits
-    // would clip their text, so the rows alone scroll, and everything else
-    // in the card stays in view at any size.
+    // The nine profile rows need about 420 px; at the default size they all
+    // fit, and on a short screen (a 1366x768 laptop) at least the first six,
+    // once the support folders and every button have their room. Squeezed,
+    // the line edits would clip their text, so the rows alone scroll, and
+    // everything else in the card stays in view at any size.
     auto *profile_rows = new QWidget;
     profile_rows->setObjectName(u"ProfileRows"_s);
     form.profile_scroll = named(new QScrollArea, u"profile_scroll"_s);
@@ -258,18 +343,29 @@ FormCard build_form_card()
     add_row(rows, WindowLayout::tr("Keywords"), form.keywords_input);
     add_row(rows, WindowLayout::tr("Run in Terminal"), form.terminal_combo);
     form.profile_scroll->setWidget(profile_rows);
+    // Tab or a click gives a choice the focus; then the wheel is its own.
+    auto *wheel_filter = new WheelOnlyWithFocus(profile_rows);
+    for (QWidget *field : profile_rows->findChildren<QWidget *>()) {
+        if (qobject_cast<QComboBox *>(field) || qobject_cast<QAbstractSpinBox *>(field)) {
+            field->setFocusPolicy(Qt::StrongFocus);
+            field->installEventFilter(wheel_filter);
+        }
+    }
     form_layout->addWidget(named(new WholeRowsBox(form.profile_scroll), u"ProfileBox"_s), 1);
 
     form_layout->addWidget(make_label(WindowLayout::tr("INCLUDED SUPPORT FOLDERS"), u"SectionTitle"_s));
-    form_layout->addWidget(
-        make_label(WindowLayout::tr(
-                       "Add application resource directories such as assets, templates, data, plugins, or web-content. "
-                       "Each folder is copied with its original name and complete internal structure."),
-                   u"Footnote"_s, true));
+    QLabel *support_note = make_label(
+        WindowLayout::tr("Add application resource directories such as assets, templates, data, plugins, or "
+                         "web-content. Each folder is copied with its original name and complete internal structure."),
+        u"Footnote"_s, true);
+    form_layout->addWidget(support_note);
+    panel->set_yielding(support_note);
 
     form.support_folders_list = named(new QListWidget, u"support_folders_list"_s);
     form.support_folders_list->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    form.support_folders_list->setMinimumHeight(105);
+    // One row of the themed list: on a short screen the list gives its
+    // height to the profile rows first and scrolls.
+    form.support_folders_list->setMinimumHeight(50);
     // Three rows of the themed list (each 7 + 7 px of padding around a line
     // of text, and a 1 px rule) inside its 9 px padding: more would take the
     // height the profile rows need at the default size, and a longer list
@@ -335,15 +431,17 @@ OutputCard build_output_card()
 QWidget *build_page(QFrame *header_card, QFrame *form_card, QFrame *output_card)
 {
     auto *central = new QWidget;
-    auto *page = new QVBoxLayout(central);
+    auto *page = new QHBoxLayout(central);
     page->setContentsMargins(28, 24, 28, 24);
     page->setSpacing(18);
-    page->addWidget(header_card);
-    auto *body = new QHBoxLayout;
-    body->setSpacing(18);
-    page->addLayout(body, 1);
-    body->addWidget(form_card, 3);
-    body->addWidget(output_card, 2);
+    page->addWidget(form_card, 3);
+    // The header stands above the log rather than across the window, so the
+    // form has the window's whole height, and the log is what is shorter.
+    auto *side = new QVBoxLayout;
+    side->setSpacing(18);
+    side->addWidget(header_card);
+    side->addWidget(output_card, 1);
+    page->addLayout(side, 2);
     return central;
 }
 

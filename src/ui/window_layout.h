@@ -18,6 +18,11 @@ namespace launchwright {
 // from the environment, and the start-up yardstick shows the tree as it is.
 // Every widget a caller needs is handed back; the tree owns them all.
 
+// The profile rows a run needs, which come first: name, generic name,
+// description, binary, icon and parent folder. They stay in view down to the
+// smallest window; the rows after them (and any added later) give way first.
+inline constexpr int ESSENTIAL_PROFILE_ROWS = 6;
+
 // The card with the eyebrow, the heading and the one-line summary.
 QFrame *build_header_card();
 
@@ -56,8 +61,8 @@ struct OutputCard final {
 // The deployment log, the progress bar and where the results go.
 OutputCard build_output_card();
 
-// The window's content: the header above the form card, which takes three
-// fifths of the width, and the output card, which takes two.
+// The window's content: the form card, which takes three fifths of the width
+// and the whole height, and beside it the header above the output card.
 QWidget *build_page(QFrame *header_card, QFrame *form_card, QFrame *output_card);
 
 } // namespace launchwright

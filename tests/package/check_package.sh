@@ -8,7 +8,7 @@
 #       Builds the Debian package from the build tree, runs lintian on it,
 #       unpacks it and checks the unpacked files: where the desktop looks for
 #       them, named by one application id, and programs that start. With
-#       HARDENED ON (the build used dpkg-buildflags), hardening-check must
+#       HARDENED ON (an optimised build with LAUNCHWRIGHT_HARDENING), hardening-check must
 #       pass on both programs.
 set -euo pipefail
 
@@ -74,13 +74,27 @@ desktop_key() {
   ' "$1"
 }
 
+# AppStream 1.0 (Debian 13) asks for a homepage link. Launchwright has no
+# public homepage, and a made-up one would fail the network check, so that one
+# finding is taken as information; AppStream 0.16 (Debian 12) neither asks for
+# it nor knows the tag, and refuses to override it. One option a line.
+appstream_overrides() {
+  local version
+  version=$(LANGUAGE= LC_ALL=C.UTF-8 appstreamcli --version | grep -oE '[0-9]+\.[0-9]+' | head -n 1)
+  if [[ "${version%%.*}" -ge 1 ]]; then
+    echo --override=url-homepage-missing=info
+  fi
+}
+
 check_metadata() {
   local src=$1
   local desktop=$src/packaging/$app_id.desktop
   local metainfo=$src/packaging/$app_id.metainfo.xml
 
   validate_desktop_entry "$desktop"
-  appstreamcli validate --no-net --strict "$metainfo" \
+  local overrides
+  mapfile -t overrides < <(appstream_overrides)
+  appstreamcli validate --no-net --strict "${overrides[@]}" "$metainfo" \
     || fail "appstreamcli rejects $metainfo"
   # Reserved names (RFC 2606, RFC 6761) never resolve: a link to one fails
   # validation wherever there is a network, and leads a reader nowhere.
@@ -88,7 +102,7 @@ check_metadata() {
   dead=$(grep -oE 'https?://[^/"<[:space:]]*\.(example|invalid|test|localhost)([:/"<]|$)' "$metainfo" || true)
   [[ -z "$dead" ]] || fail "the metainfo links to hosts that cannot resolve: $dead"
   # With the network allowed, appstreamcli also fetches what the file links.
-  appstreamcli validate --strict "$metainfo" || fail "appstreamcli rejects $metainfo with the network allowed"
+  appstreamcli validate --strict "${overrides[@]}" "$metainfo" || fail "appstreamcli rejects $metainfo with the network allowed"
 
   # A version bump has to reach the software centre and the package changelog.
   local released changelog_version
@@ -147,6 +161,8 @@ check_deb() {
     "usr/share/icons/hicolor/128x128/apps/$app_id.png"
     usr/share/man/man1/launchwright.1.gz
     usr/share/man/man1/launchwright-cli.1.gz
+    usr/share/man/de/man1/launchwright.1.gz
+    usr/share/man/de/man1/launchwright-cli.1.gz
     usr/share/bash-completion/completions/launchwright-cli
     usr/share/doc/launchwright/copyright
     usr/share/doc/launchwright/changelog.gz
@@ -181,7 +197,7 @@ check_deb() {
       fail "lintian finds the programs unhardened or unstripped"
     fi
   else
-    echo "deb: built without dpkg-buildflags (LAUNCHWRIGHT_HARDENING), hardening not checked"
+    echo "deb: built without LAUNCHWRIGHT_HARDENING, hardening not checked"
   fi
   # Headers, static libraries or a /usr/local prefix would mean that an
   # install rule for something else leaked into the package.
@@ -196,7 +212,9 @@ check_deb() {
   local desktop=$root/usr/share/applications/$app_id.desktop
   local metainfo=$root/usr/share/metainfo/$app_id.metainfo.xml
   validate_desktop_entry "$desktop"
-  appstreamcli validate-tree --no-net --strict "$root" || fail "appstreamcli rejects the unpacked tree"
+  local overrides
+  mapfile -t overrides < <(appstream_overrides)
+  appstreamcli validate-tree --no-net --strict "${overrides[@]}" "$root" || fail "appstreamcli rejects the unpacked tree"
   [[ "$(desktop_key "$desktop" Icon)" == "$app_id" ]] \
     || fail "the desktop entry's icon is '$(desktop_key "$desktop" Icon)', not $app_id"
   [[ "$(metainfo_field "$metainfo" id)" == "$app_id" ]] \

@@ -2,6 +2,10 @@
 
 #include <QProcessEnvironment>
 
+#include <clocale>
+#include <langinfo.h>
+#include <locale.h>
+
 namespace launchwright::testing {
 
 LocaleRun run_in_locale(const QString &program, const QStringList &arguments, const QStringList &locale,
@@ -37,6 +41,29 @@ LocaleRun run_in_locale(const QString &program, const QStringList &arguments, co
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
     return run;
+}
+
+QStringList english_reference(const QStringList &locale)
+{
+    // The character set comes from LC_ALL, else LC_CTYPE, else LANG.
+    QString name;
+    for (const char *variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+        const QString prefix = QString::fromLatin1(variable) + u'=';
+        for (const QString &setting : locale) {
+            if (setting.startsWith(prefix) && setting.size() > prefix.size())
+                name = setting.mid(prefix.size());
+        }
+        if (!name.isEmpty())
+            break;
+    }
+    if (name.isEmpty())
+        return {};
+    const locale_t found = ::newlocale(LC_CTYPE_MASK, name.toLocal8Bit().constData(), locale_t(nullptr));
+    if (found == locale_t(nullptr))
+        return {};
+    const bool utf8 = QByteArray(::nl_langinfo_l(CODESET, found)) == "UTF-8";
+    ::freelocale(found);
+    return utf8 ? QStringList{QStringLiteral("LC_ALL=C.UTF-8")} : QStringList();
 }
 
 } // namespace launchwright::testing

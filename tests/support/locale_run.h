@@ -23,4 +23,11 @@ struct LocaleRun final {
 LocaleRun run_in_locale(const QString &program, const QStringList &arguments, const QStringList &locale,
                         const QString &home);
 
+// The English session to compare a run in `locale` with: one in the same
+// character set, since Qt warns about a locale that is not UTF-8 and the
+// warning's words and presence change between Qt versions. That is no locale
+// at all when `locale` leaves the character set ASCII ("LANG=C", a locale
+// this system does not have), and "LC_ALL=C.UTF-8" when it is UTF-8.
+QStringList english_reference(const QStringList &locale);
+
 } // namespace launchwright::testing

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/socket.h>
@@ -232,6 +233,11 @@ QList<int> group_members(int group)
             members << pid;
     }
     return members;
+}
+
+QString system_text(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
 }
 
 QByteArray native(const QString &path)

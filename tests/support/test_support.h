@@ -120,6 +120,11 @@ QList<int> group_members(int group);
 
 // The file-system encoding of a path, for system calls.
 QByteArray native(const QString &path);
+
+// The system's own description of `error` in the test's locale, as the
+// program shows it: a German session gets German texts, so tests compare
+// with this and never with the English words.
+QString system_text(int error);
 // lstat() of a path; st_ino is 0 when it does not exist.
 struct stat lstat_of(const QString &path);
 // Sets access and modification times in nanoseconds, without following a link.

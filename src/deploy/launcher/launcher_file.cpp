@@ -113,6 +113,18 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
         if (result.exit_status != 0)
             validation_failed(result.standard_output + result.standard_error);
         reporter.log(QCoreApplication::translate("launchwright::LauncherFile", "Desktop launcher validation passed."));
+        // A launcher that passes can still draw hints (two main categories,
+        // say): each is shown, without the file name the validator puts
+        // first, as the launcher is named in the log already.
+        const QString prefix = plan.launcher_path.text() + QStringLiteral(": ");
+        for (QString line : QString(result.standard_output + result.standard_error).split(u'\n')) {
+            line = trim_text(line);
+            if (line.startsWith(prefix))
+                line = line.mid(prefix.size());
+            if (!line.isEmpty())
+                reporter.log(QCoreApplication::translate("launchwright::LauncherFile", "desktop-file-validate says: %1")
+                                 .arg(line));
+        }
     } else {
         reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
                                                  "desktop-file-validate not found; validation skipped."));

@@ -34,15 +34,6 @@ std::optional<Path> written_path(const std::optional<QString> &value)
     return path;
 }
 
-// Whether `slug`, a launcher's file name without ".desktop" and its
-// deployment folder's name, is the one a deployment of `name` gets. The one
-// place that decides it, so that a launcher renamed, or edited to carry
-// another Name, is never taken for Launchwright's.
-bool is_slug_of(const QString &slug, const QString &name)
-{
-    return slug == slugify(name);
-}
-
 } // namespace
 
 std::optional<DeployedApplication> recognise_launcher(const Path &launcher, const QByteArray &text)
