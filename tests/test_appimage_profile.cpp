@@ -97,6 +97,23 @@ void append_fragment_bomb(QByteArray &content, qsizetype image, int repeats, qui
     put_le(content, image + BYTES_USED, static_cast<quint64>(content.size() - image), 8);
 }
 
+// Finds the extended file inode of `size` bytes in the image's
+// uncompressed inode table and makes it claim `claimed` bytes.
+bool set_extended_file_size(QByteArray &content, qsizetype image, quint64 size, quint64 claimed)
+{
+    constexpr quint64 EXTENDED_FILE = 9;
+    const qsizetype start = image + qsizetype(get_le(content, image + INODE_TABLE, 8));
+    const qsizetype end = image + qsizetype(get_le(content, image + DIRECTORY_TABLE, 8));
+    // Inode headers are 16 bytes, then blocks_start (8) and file_size (8).
+    for (qsizetype at = start; at + 32 <= end; ++at) {
+        if (get_le(content, at, 2) == EXTENDED_FILE && get_le(content, at + 24, 8) == size) {
+            put_le(content, at + 24, claimed, 8);
+            return true;
+        }
+    }
+    return false;
+}
+
 struct ChildRead final {
     QString refusal;
     qint64 growth_kib = -1; // how far the peak memory rose above the start
@@ -372,6 +389,9 @@ class TestAppImageProfile : public QObject {
         QTest::newRow("ID table past the end") << u"id table"_s << u"its SquashFS ID table lies outside the image"_s;
         QTest::newRow("inode table after the folder listings")
             << u"inode table"_s << u"its SquashFS inode table lies outside the image"_s;
+        // Its list of blocks would be 32 MiB: the size is read first.
+        QTest::newRow("desktop entry claiming 1 TiB")
+            << u"huge entry"_s << u"its desktop entry my-tool.desktop is larger than 1 MiB"_s;
     }
     void hostile_tables_are_refused()
     {
@@ -379,9 +399,14 @@ class TestAppImageProfile : public QObject {
         QFETCH(QString, error);
         TempHome home;
         QVERIFY2(home.isValid(), "temporary home");
-        QVERIFY(testing::make_app_folder(home.filePath(u"app"_s)));
+        const QString app = home.filePath(u"app"_s);
+        QVERIFY(testing::make_app_folder(app));
+        // A second name makes mksquashfs store the entry in an extended
+        // inode, whose size has 64 bits; uncompressed inodes can be edited.
+        QVERIFY(::link(QFile::encodeName(app + u"/my-tool.desktop"_s).constData(),
+                       QFile::encodeName(app + u"/entry-copy"_s).constData()) == 0);
         const QString file = home.filePath(u"tool.AppImage"_s);
-        QCOMPARE(testing::make_appimage(file, home.filePath(u"app"_s)), QString());
+        QCOMPARE(testing::make_appimage(file, app, true, {u"-noI"_s}), QString());
         QByteArray content = testing::read_file(file);
         const qsizetype image = QFileInfo(testing::marker_runtime()).size();
         QCOMPARE(content.mid(image, 4), QByteArray("hsqs"));
@@ -400,6 +425,8 @@ class TestAppImageProfile : public QObject {
             put_le(content, image + ID_TABLE, get_le(content, image + BYTES_USED, 8), 8);
         else if (hostile == u"inode table")
             put_le(content, image + INODE_TABLE, get_le(content, image + DIRECTORY_TABLE, 8), 8);
+        else if (hostile == u"huge entry")
+            QVERIFY(set_extended_file_size(content, image, testing::my_tool_entry().size(), quint64(1) << 40));
         QVERIFY(testing::write_file(file, content, 0755));
 
         const ChildRead read = read_in_child(file);

@@ -412,8 +412,8 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
                               .arg(config.binary_source.text()));
     refuse_undecodable(config.icon_source, QT_TRANSLATE_NOOP("launchwright::DeploymentPlan",
                                                              "Icon cannot be used: its name is not valid UTF-8: %1"));
-    // An icon still to be written is checked by its name; the run writes it
-    // before these checks run again.
+    // Only a dry run has an icon still to be written (an AppImage's, which
+    // it does not cache): it stands in for the file.
     if (config.pending_icon.isEmpty() && !is_regular_file(config.icon_source))
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Icon not found: %1")
                               .arg(config.icon_source.text()));

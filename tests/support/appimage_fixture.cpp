@@ -23,7 +23,7 @@ QString marker_runtime()
     return QStringLiteral(LAUNCHWRIGHT_MARKER_RUNTIME);
 }
 
-QString make_appimage(const QString &path, const QString &folder, bool mark)
+QString make_appimage(const QString &path, const QString &folder, bool mark, const QStringList &options)
 {
     const QString mksquashfs = QStandardPaths::findExecutable(
         QStringLiteral("mksquashfs"),
@@ -40,9 +40,16 @@ QString make_appimage(const QString &path, const QString &folder, bool mark)
     }
     const QString image = path + QStringLiteral(".sqfs");
     QProcess process;
-    process.start(mksquashfs, {folder, image, QStringLiteral("-noappend"), QStringLiteral("-all-root"),
-                               QStringLiteral("-no-xattrs"), QStringLiteral("-quiet"), QStringLiteral("-no-progress"),
-                               QStringLiteral("-processors"), QStringLiteral("1")});
+    const QStringList usual{folder,
+                            image,
+                            QStringLiteral("-noappend"),
+                            QStringLiteral("-all-root"),
+                            QStringLiteral("-no-xattrs"),
+                            QStringLiteral("-quiet"),
+                            QStringLiteral("-no-progress"),
+                            QStringLiteral("-processors"),
+                            QStringLiteral("1")};
+    process.start(mksquashfs, usual + options);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         return QStringLiteral("mksquashfs failed: ") + QString::fromLocal8Bit(process.readAllStandardError());
     const QByteArray squashfs = read_file(image);

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace launchwright::testing {
 
@@ -24,9 +25,10 @@ QString marker_runtime();
 inline constexpr char MARKER_APPRUN[] = "#!/bin/sh\necho apprun >> \"$LW_MARKER\"\n";
 
 // Writes `path`: a copy of marker_runtime() with bytes 8-10 set to 'A', 'I', 2
-// (left alone when `mark` is false), then the SquashFS image of `folder`.
+// (left alone when `mark` is false), then the SquashFS image of `folder`,
+// made with mksquashfs's `options` besides the usual ones.
 // Empty on success, else what failed.
-QString make_appimage(const QString &path, const QString &folder, bool mark = true);
+QString make_appimage(const QString &path, const QString &folder, bool mark = true, const QStringList &options = {});
 
 // A complete application folder in `folder`: my-tool.desktop naming the icon
 // "my-tool", my-tool.png, .DirIcon as a link to it, and AppRun.
