@@ -3,6 +3,7 @@
 #include "deploy/system/path.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -26,6 +27,16 @@ struct GeneratorConfig final {
     std::vector<Path> support_folders;
     // The profile was filled from the AppImage that is the binary.
     bool filled_from_appimage = false;
+    // The class of the program's windows (X11 WM_CLASS, Wayland app id),
+    // written as StartupWMClass so the desktop matches a running window to
+    // its launcher; empty when not known.
+    QString window_class;
+    // The document types the program opens ("Open with"); none for a
+    // program that declares none.
+    QStringList mime_types;
+    // The file field code its own entry's Exec ends with ("%F", "%U", "%f"
+    // or "%u"); with mime_types, Exec ends with it, "%F" when empty.
+    QString exec_field_code;
 };
 
 } // namespace launchwright

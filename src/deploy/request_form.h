@@ -31,6 +31,12 @@ struct FormValues final {
     // Whether fields were filled from the Binary's own profile (an
     // AppImage's desktop entry); the run then says so in its log.
     bool filled_from_appimage = false;
+    // The "Window Class" field: empty when the user gives none.
+    QString window_class;
+    // The program's document types and its Exec's file field code, as its
+    // own entry or an earlier launcher gave them; shown, not typed.
+    QStringList mime_types;
+    QString exec_field_code;
 };
 
 // Builds the request from the form: texts trimmed, an empty generic name and

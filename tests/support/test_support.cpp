@@ -269,6 +269,10 @@ GeneratorConfig my_tool_request(const QString &binary, const QString &icon, cons
         .launch_after = false,
         .overwrite = false,
         .support_folders = {},
+        .filled_from_appimage = false,
+        .window_class = QString(),
+        .mime_types = {},
+        .exec_field_code = QString(),
     };
 }
 

@@ -20,4 +20,12 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
 void check_launcher_text(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
                          const RunLimits &limits = {});
 
+// Writes the launcher of `plan` again with `window_class` as its
+// StartupWMClass (by a new file renamed over it) and logs "Window class
+// recorded: {class}", when the launcher is still the text `config` gave it
+// and the class can be written; otherwise logs why and leaves the launcher
+// as it is.
+void record_window_class(const GeneratorConfig &config, const DeploymentPlan &plan, const QString &window_class,
+                         const Reporter &reporter);
+
 } // namespace launchwright
