@@ -86,12 +86,13 @@ void copy_support_folder(const GeneratorConfig &config, const CopyStep &step, st
 
 // How long the verification launch is watched for the program's window: a
 // program that shows one shows it within this on any usual machine.
-constexpr std::chrono::seconds WINDOW_WAIT{5};
+constexpr int WINDOW_WAIT_SECONDS = 5;
 
 void learn_window_class(const GeneratorConfig &config, const DeploymentPlan &plan, pid_t program,
                         const Reporter &reporter)
 {
-    const WindowClassSighting sighting = wait_for_window_class(program, WINDOW_WAIT, reporter.stop);
+    const WindowClassSighting sighting =
+        wait_for_window_class(program, std::chrono::seconds(WINDOW_WAIT_SECONDS), reporter.stop);
     switch (sighting.outcome) {
     case WindowClassOutcome::found:
         record_window_class(config, plan, sighting.window_class, reporter);
@@ -103,9 +104,9 @@ void learn_window_class(const GeneratorConfig &config, const DeploymentPlan &pla
         break;
     case WindowClassOutcome::no_window:
         reporter.log(QCoreApplication::translate(
-                         "launchwright::Deployment",
-                         "Window class not learned: no X11 window of the program appeared within %n second(s).",
-                         nullptr, static_cast<int>(WINDOW_WAIT.count())));
+            "launchwright::Deployment",
+            "Window class not learned: no X11 window of the program appeared within %n second(s).", nullptr,
+            WINDOW_WAIT_SECONDS));
         break;
     case WindowClassOutcome::unsupported:
         reporter.log(QCoreApplication::translate("launchwright::Deployment",
