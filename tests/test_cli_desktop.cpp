@@ -70,9 +70,9 @@ class CliDesktopTest : public QObject {
         QVERIFY2(launched.exit_code == 0, qPrintable(launched.err));
         const QString marker = home_.filePath(u"marker"_s);
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 20000);
-        QTRY_COMPARE_WITH_TIMEOUT(
-            QString::fromUtf8(testing::read_file(marker)),
-            u"runtime %1 %2\n"_s.arg(home_.filePath(u"Apps/Text-Tool/tool.AppImage"_s), document), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(testing::read_file(marker)),
+                                  u"runtime %1 %2\n"_s.arg(home_.filePath(u"Apps/Text-Tool/tool.AppImage"_s), document),
+                                  20000);
 
         // The run refreshed the menu database, which registers the handler.
         const Run handlers = tool(u"gio"_s, {u"mime"_s, u"text/plain"_s});
@@ -94,8 +94,7 @@ class CliDesktopTest : public QObject {
             << QStringList{u"StartupWMClass=Given.Class"_s, u"MimeType=text/plain;"_s} << u" %F"_s;
         QTest::newRow("--no-mime-types") << QByteArray() << QStringList{u"--no-mime-types"_s} << QStringList()
                                          << u"tool.AppImage"_s;
-        QTest::newRow("--mime-types") << QByteArray()
-                                      << QStringList{u"--mime-types"_s, u"text/markdown; text/x-log"_s}
+        QTest::newRow("--mime-types") << QByteArray() << QStringList{u"--mime-types"_s, u"text/markdown; text/x-log"_s}
                                       << QStringList{u"MimeType=text/markdown;text/x-log;"_s} << u" %F"_s;
     }
     void options_win_over_the_entry()
@@ -137,9 +136,9 @@ class CliDesktopTest : public QObject {
                                                         u"text/plain;image/png"_s});
         QVERIFY2(deployed.exit_code == 0, qPrintable(deployed.err));
         const QByteArray first = testing::read_file(plain_launcher());
-        deployed = run({u"deploy"_s, u"--from-launcher"_s, plain_launcher(), u"--binary"_s,
-                        home_.filePath(u"src/mytool"_s), u"--icon"_s, home_.filePath(u"src/mytool.png"_s),
-                        u"--overwrite"_s});
+        deployed =
+            run({u"deploy"_s, u"--from-launcher"_s, plain_launcher(), u"--binary"_s, home_.filePath(u"src/mytool"_s),
+                 u"--icon"_s, home_.filePath(u"src/mytool.png"_s), u"--overwrite"_s});
         QVERIFY2(deployed.exit_code == 0, qPrintable(deployed.err));
         QCOMPARE(testing::read_file(plain_launcher()), first);
 

@@ -245,7 +245,8 @@ class TestLauncherDrop : public QObject {
         QVERIFY(window_class && types && drop);
         QVERIFY(!drop->isEnabled());
         QVERIFY(drop_file(receiver_of(ui, u"rows"_s), hand));
-        QCOMPARE(window_class->text(), u"org.example.Viewer"_s);
+        // Filled once the drop is over.
+        QTRY_COMPARE(window_class->text(), u"org.example.Viewer"_s);
         QVERIFY2(types->text().contains(u"text/plain"_s) && types->text().contains(u"image/png"_s),
                  qPrintable(types->text()));
         QVERIFY(drop->isEnabled());
@@ -262,8 +263,8 @@ class TestLauncherDrop : public QObject {
         const QStringList lines =
             QString::fromUtf8(testing::read_file(base + u"/.local/share/applications/Viewer.desktop"_s))
                 .split(u'\n', Qt::SkipEmptyParts);
-        QCOMPARE(lines.mid(13), QStringList({u"StartupWMClass=org.example.Viewer"_s,
-                                              u"MimeType=text/plain;image/png;"_s}));
+        QCOMPARE(lines.mid(13),
+                 QStringList({u"StartupWMClass=org.example.Viewer"_s, u"MimeType=text/plain;image/png;"_s}));
         QCOMPARE(lines.value(5), u"Exec=%1/Apps/Viewer/viewer %U"_s.arg(base));
 
         drop->click();

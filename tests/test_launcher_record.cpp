@@ -145,32 +145,26 @@ class TestLauncherRecord : public QObject {
         const QString last = u"StartupNotify=true\n"_s;
         QTest::newRow("class") << QStringList{last, last + u"StartupWMClass=org.example.Tool\n"_s} << true
                                << u"org.example.Tool"_s << QStringList() << QString();
-        QTest::newRow("types with %F")
-            << QStringList{exec, u"\nExec=@/Apps/My-Tool/mytool %F\n"_s, last,
-                           last + u"MimeType=text/plain;image/png;\n"_s}
-            << true << QString() << QStringList{u"text/plain"_s, u"image/png"_s} << u"%F"_s;
-        QTest::newRow("class and types with %U")
-            << QStringList{exec, u"\nExec=@/Apps/My-Tool/mytool %U\n"_s, last,
-                           last + u"StartupWMClass=Tool\nMimeType=text/plain;\n"_s}
-            << true << u"Tool"_s << QStringList{u"text/plain"_s} << u"%U"_s;
-        QTest::newRow("types before class")
-            << QStringList{exec, u"\nExec=@/Apps/My-Tool/mytool %F\n"_s, last,
-                           last + u"MimeType=text/plain;\nStartupWMClass=Tool\n"_s}
-            << false << QString() << QStringList() << QString();
-        QTest::newRow("types without a field code")
-            << QStringList{last, last + u"MimeType=text/plain;\n"_s} << false << QString() << QStringList()
-            << QString();
-        QTest::newRow("a field code without types")
-            << QStringList{exec, u"\nExec=@/Apps/My-Tool/mytool %F\n"_s} << false << QString() << QStringList()
-            << QString();
+        QTest::newRow("types with %F") << QStringList{exec, u"\nExec=@/Apps/My-Tool/mytool %F\n"_s, last,
+                                                      last + u"MimeType=text/plain;image/png;\n"_s}
+                                       << true << QString() << QStringList{u"text/plain"_s, u"image/png"_s} << u"%F"_s;
+        QTest::newRow("class and types with %U") << QStringList{exec, u"\nExec=@/Apps/My-Tool/mytool %U\n"_s, last,
+                                                                last + u"StartupWMClass=Tool\nMimeType=text/plain;\n"_s}
+                                                 << true << u"Tool"_s << QStringList{u"text/plain"_s} << u"%U"_s;
+        QTest::newRow("types before class") << QStringList{exec, u"\nExec=@/Apps/My-Tool/mytool %F\n"_s, last,
+                                                           last + u"MimeType=text/plain;\nStartupWMClass=Tool\n"_s}
+                                            << false << QString() << QStringList() << QString();
+        QTest::newRow("types without a field code") << QStringList{last, last + u"MimeType=text/plain;\n"_s} << false
+                                                    << QString() << QStringList() << QString();
+        QTest::newRow("a field code without types") << QStringList{exec, u"\nExec=@/Apps/My-Tool/mytool %F\n"_s}
+                                                    << false << QString() << QStringList() << QString();
         QTest::newRow("types without the final separator")
             << QStringList{exec, u"\nExec=@/Apps/My-Tool/mytool %F\n"_s, last, last + u"MimeType=text/plain\n"_s}
             << false << QString() << QStringList() << QString();
         QTest::newRow("an empty class") << QStringList{last, last + u"StartupWMClass=\n"_s} << false << QString()
                                         << QStringList() << QString();
         QTest::newRow("a class that is not ASCII")
-            << QStringList{last, last + u"StartupWMClass=Café\n"_s} << false << QString() << QStringList()
-            << QString();
+            << QStringList{last, last + u"StartupWMClass=Café\n"_s} << false << QString() << QStringList() << QString();
     }
     void recognises_the_extra_lines()
     {

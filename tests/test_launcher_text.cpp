@@ -177,8 +177,7 @@ class TestLauncherText : public QObject {
         QTest::newRow("neither: the thirteen lines") << QString() << QStringList() << u"%U"_s << u"/opt/My-Tool/tool"_s
                                                      << u"Exec=/opt/My-Tool/tool"_s << QStringList();
         QTest::newRow("class only") << u"org.example.Tool"_s << QStringList() << QString() << u"/opt/My-Tool/tool"_s
-                                    << u"Exec=/opt/My-Tool/tool"_s
-                                    << QStringList{u"StartupWMClass=org.example.Tool"_s};
+                                    << u"Exec=/opt/My-Tool/tool"_s << QStringList{u"StartupWMClass=org.example.Tool"_s};
         QTest::newRow("class with a semicolon and a backslash")
             << u"a;b\\c"_s << QStringList() << QString() << u"/opt/My-Tool/tool"_s << u"Exec=/opt/My-Tool/tool"_s
             << QStringList{u"StartupWMClass=a;b\\\\c"_s};
@@ -192,9 +191,9 @@ class TestLauncherText : public QObject {
         QTest::newRow("a code that passes no files becomes %F")
             << QString() << QStringList{u"text/plain"_s} << u"%i"_s << u"/opt/My-Tool/tool"_s
             << u"Exec=/opt/My-Tool/tool %F"_s << QStringList{u"MimeType=text/plain;"_s};
-        QTest::newRow("quoted program")
-            << QString() << QStringList{u"text/plain"_s} << u"%F"_s << u"/opt/My Tool/tool"_s
-            << u"Exec=\"/opt/My Tool/tool\" %F"_s << QStringList{u"MimeType=text/plain;"_s};
+        QTest::newRow("quoted program") << QString() << QStringList{u"text/plain"_s} << u"%F"_s
+                                        << u"/opt/My Tool/tool"_s << u"Exec=\"/opt/My Tool/tool\" %F"_s
+                                        << QStringList{u"MimeType=text/plain;"_s};
         // sh must hand the files on to the program.
         QTest::newRow("program through sh")
             << QString() << QStringList{u"text/plain"_s} << u"%F"_s << u"/opt/a=b/50%"_s

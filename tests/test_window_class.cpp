@@ -2,11 +2,11 @@
 // (Xvfb) with a real X11 program: the launcher gains StartupWMClass when the
 // program's window shows, and stays as it was when none does.
 
+#include "appimage_fixture.h"
 #include "deploy/deployment.h"
 #include "deploy/deployment_plan.h"
 #include "deploy/launcher/launcher_record.h"
 #include "deploy/system/window_class.h"
-#include "appimage_fixture.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -35,8 +35,8 @@ class WindowClassTest : public QObject {
         if (QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty())
             QSKIP("Xvfb is not installed (package xvfb).");
         // The server picks a free display and says which on its output.
-        xvfb_.start(u"Xvfb"_s, {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s,
-                                u"320x240x24"_s});
+        xvfb_.start(u"Xvfb"_s,
+                    {u"-displayfd"_s, u"1"_s, u"-nolisten"_s, u"tcp"_s, u"-screen"_s, u"0"_s, u"320x240x24"_s});
         QVERIFY2(xvfb_.waitForStarted(), qPrintable(xvfb_.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(xvfb_.canReadLine(), 20000);
         const QByteArray number = xvfb_.readLine().trimmed();

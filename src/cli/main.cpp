@@ -232,10 +232,10 @@ Invocation parse_command_line(const QStringList &arguments)
         {QStringLiteral("no-mime-types")},
         QCoreApplication::translate("launchwright::Cli", "Offer the program for no document types, whatever its own "
                                                          "entry declares."));
-    const QList<QCommandLineOption> options{name,          binary,        icon,       generic_name, comment,
-                                            parent,        categories,    keywords,   terminal,     window_class,
-                                            mime_types,    no_mime_types, support,    overwrite,    launch,
-                                            dry_run,       json,          quiet,      from_launcher};
+    const QList<QCommandLineOption> options{name,       binary,        icon,     generic_name, comment,
+                                            parent,     categories,    keywords, terminal,     window_class,
+                                            mime_types, no_mime_types, support,  overwrite,    launch,
+                                            dry_run,    json,          quiet,    from_launcher};
     parser.addOptions(options);
 
     if (!parser.parse(arguments))
@@ -262,9 +262,8 @@ Invocation parse_command_line(const QStringList &arguments)
     if (positional.size() > 1)
         usage_error(
             QCoreApplication::translate("launchwright::Cli", "Unexpected argument '%1'.").arg(positional.at(1)));
-    for (const QCommandLineOption *single :
-         {&name, &binary, &icon, &generic_name, &comment, &parent, &categories, &keywords, &window_class,
-          &mime_types, &from_launcher}) {
+    for (const QCommandLineOption *single : {&name, &binary, &icon, &generic_name, &comment, &parent, &categories,
+                                             &keywords, &window_class, &mime_types, &from_launcher}) {
         if (parser.values(*single).size() > 1)
             usage_error(QCoreApplication::translate("launchwright::Cli", "Option --%1 given twice.")
                             .arg(single->names().first()));

@@ -1,8 +1,8 @@
 #include "deploy/deployment_plan.h"
 
 #include "deploy/deploy_error.h"
-#include "deploy/launcher/launcher_text.h"
 #include "deploy/launcher/launcher_file.h"
+#include "deploy/launcher/launcher_text.h"
 #include "deploy/naming.h"
 #include "deploy/progress.h"
 #include "deploy/protected_folders.h"

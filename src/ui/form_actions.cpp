@@ -8,8 +8,8 @@
 #include "ui/support_list_item.h"
 
 #include <QComboBox>
-#include <QLabel>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>

@@ -36,8 +36,8 @@ int run(bool window)
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
                             sizeof window_class, window_class);
         const uint32_t pid = static_cast<uint32_t>(getpid());
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_WM_PID"),
-                            XCB_ATOM_CARDINAL, 32, 1, &pid);
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL,
+                            32, 1, &pid);
         xcb_map_window(connection, id);
     }
     xcb_flush(connection);

@@ -5,9 +5,9 @@
 #include "deploy/deploy_error.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_text.h"
-#include "deploy/system/text.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
+#include "deploy/system/text.h"
 
 #if LAUNCHWRIGHT_APPIMAGE
 #include "deploy/appimage/squashfs_image.h"

@@ -16,7 +16,6 @@ namespace launchwright {
 // description of the failure when it could not be started. When it started,
 // `started` (if given) receives the process id of the program itself, not of
 // the intermediate child: the leader of its session.
-std::optional<QString> start_detached(const Path &program, const Path &working_directory,
-                                      pid_t *started = nullptr);
+std::optional<QString> start_detached(const Path &program, const Path &working_directory, pid_t *started = nullptr);
 
 } // namespace launchwright

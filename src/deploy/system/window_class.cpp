@@ -188,10 +188,10 @@ std::optional<QString> program_window_class(xcb_connection_t *connection, const 
     std::vector<WindowLook> looks;
     looks.reserve(windows.size());
     for (const xcb_window_t window : windows)
-        looks.push_back({xcb_get_window_attributes(connection, window),
-                         xcb_get_property(connection, 0, window, pid_atom, XCB_ATOM_CARDINAL, 0, 1),
-                         xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0,
-                                          PROPERTY_LIMIT)});
+        looks.push_back(
+            {xcb_get_window_attributes(connection, window),
+             xcb_get_property(connection, 0, window, pid_atom, XCB_ATOM_CARDINAL, 0, 1),
+             xcb_get_property(connection, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, PROPERTY_LIMIT)});
     std::optional<QString> found;
     for (const WindowLook &look : looks) {
         // Every reply is taken, so none is left queued on the connection.
@@ -242,8 +242,8 @@ WindowClassSighting wait_for_window_class(pid_t program, std::chrono::millisecon
     for (;;) {
         if (stop.stop_requested())
             return {WindowClassOutcome::stopped, QString()};
-        if (const auto found = program_window_class(
-                connection.get(), top_level_windows(connection.get(), client_list), pid_atom, program))
+        if (const auto found = program_window_class(connection.get(), top_level_windows(connection.get(), client_list),
+                                                    pid_atom, program))
             return {WindowClassOutcome::found, *found};
         if (xcb_connection_has_error(connection.get()) || std::chrono::steady_clock::now() >= deadline ||
             !session_alive(program))
