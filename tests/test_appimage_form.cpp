@@ -84,6 +84,8 @@ class TestAppImageForm : public QObject {
                         .categories = typed.at(4),
                         .keywords = typed.at(5),
                         .support_folders = {},
+                        .window_class = QString(),
+                        .mime_types = {},
                         .exec_field_code = QString()};
         QCOMPARE(fill_form_from_appimage(form), filled);
         QCOMPARE(form.filled_from_appimage, filled);
