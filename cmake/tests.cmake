@@ -12,7 +12,10 @@ file(CHMOD ${launchwright_test_runtime_dir} PERMISSIONS OWNER_READ OWNER_WRITE O
 # threads for one in a forked child and ended the test.
 set(launchwright_test_environment
     QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offscreen_screen.json LC_ALL=C.UTF-8
-    XDG_RUNTIME_DIR=${launchwright_test_runtime_dir})
+    XDG_RUNTIME_DIR=${launchwright_test_runtime_dir}
+    # No X11 display unless a test starts its own (Xvfb): a launch's log
+    # must not depend on the desktop the tests happen to run on.
+    DISPLAY=)
 if(LAUNCHWRIGHT_TSAN)
   list(APPEND launchwright_test_environment
        "TSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/tsan.supp:halt_on_error=1:second_deadlock_stack=1:die_after_fork=0")

@@ -84,7 +84,10 @@ class TestAppImageForm : public QObject {
                         .parent_directory = u"~/Apps"_s,
                         .categories = typed.at(4),
                         .keywords = typed.at(5),
-                        .support_folders = {}};
+                        .support_folders = {},
+                        .window_class = QString(),
+                        .mime_types = {},
+                        .exec_field_code = QString()};
         QCOMPARE(fill_form_from_appimage(form), filled);
         QCOMPARE(form.filled_from_appimage, filled);
         const QString cache = home.filePath(u".cache/launchwright"_s);

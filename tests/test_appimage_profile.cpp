@@ -312,6 +312,48 @@ class TestAppImageProfile : public QObject {
         QCOMPARE(profile->icon_problem.isEmpty(), icon_problem.isEmpty());
     }
 
+    // The entry's window class, document types and the field code its
+    // Exec passes them with, for the launcher's StartupWMClass and MimeType.
+    void reads_class_and_document_types_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("window_class");
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<QString>("field_code");
+
+        QTest::newRow("none declared") << testing::my_tool_entry() << QString() << QStringList() << u"%F"_s;
+        QTest::newRow("declared") << QByteArray("[Desktop Entry]\nType=Application\nName=My Tool\n"
+                                                "Exec=tool --open %U\nIcon=my-tool\n"
+                                                "StartupWMClass= org.example.Tool \n"
+                                                "MimeType=text/plain; image/png;;\n")
+                                  << u"org.example.Tool"_s << QStringList{u"text/plain"_s, u"image/png"_s} << u"%U"_s;
+        QTest::newRow("no file field code")
+            << QByteArray("[Desktop Entry]\nType=Application\nName=My Tool\nExec=tool %i %c\nIcon=my-tool\n"
+                          "MimeType=text/plain\n")
+            << QString() << QStringList{u"text/plain"_s} << QString();
+    }
+    void reads_class_and_document_types()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, window_class);
+        QFETCH(QStringList, types);
+        QFETCH(QString, field_code);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        QVERIFY(build_folder(home.filePath(u"app"_s),
+                             Files{{u"my-tool.desktop"_s, entry},
+                                   {u"AppRun"_s, QByteArray(testing::MARKER_APPRUN)},
+                                   {u"my-tool.png"_s, testing::tiny_png()}},
+                             {}));
+        const QString file = home.filePath(u"tool.AppImage"_s);
+        QCOMPARE(testing::make_appimage(file, home.filePath(u"app"_s)), QString());
+        const std::optional<AppImageProfile> profile = read_appimage_profile(Path(file));
+        QVERIFY(profile);
+        QCOMPARE(profile->window_class, window_class);
+        QCOMPARE(profile->mime_types, types);
+        QCOMPARE(profile->exec_field_code, field_code);
+    }
+
     // Files that are no AppImage are left to the deployment as they are.
     void other_files_are_no_appimage_data()
     {

@@ -627,6 +627,8 @@ class TestFormActions : public QObject {
             ui.categories_input,
             ui.keywords_input,
             ui.terminal_combo,
+            // The document types' Drop button is disabled while there are none.
+            window.findChild<QLineEdit *>(u"window_class_input"_s),
             ui.support_folders_list,
             button_with_text(&window, u"Add Folder"_s),
             button_with_text(&window, u"Remove Selected"_s),

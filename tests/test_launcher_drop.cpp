@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QLabel>
 #include <QMimeData>
 #include <QTest>
 #include <QUrl>
@@ -219,6 +220,68 @@ class TestLauncherDrop : public QObject {
         QTRY_COMPARE(seen.titles, QStringList({u"Deployment Complete"_s}));
         QCOMPARE(QString::fromUtf8(testing::read_file(world.tool_launcher())), expected);
         QVERIFY(QFileInfo(world.tool_folder() + u"/mytool-2"_s).isExecutable());
+    }
+
+    // A launcher's window class and document types fill the Window Class
+    // field and the Opens row, and the next deployment writes them again;
+    // Drop leaves the types out.
+    void keeps_window_class_and_types()
+    {
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        const QString base = home.path();
+        const QString hand = base + u"/Viewer.desktop"_s;
+        QVERIFY(testing::write_file(hand, "[Desktop Entry]\nType=Application\nName=Viewer\n"
+                                          "Exec=/usr/bin/viewer %U\nIcon=viewer\n"
+                                          "StartupWMClass=org.example.Viewer\nMimeType=text/plain;image/png;\n"));
+        QVERIFY(testing::write_file(base + u"/src/viewer"_s, "#!/bin/sh\n", 0755));
+        QVERIFY(testing::write_file(base + u"/src/viewer.png"_s, "png"));
+
+        MainWindow window;
+        WindowWidgets ui(window);
+        auto *window_class = window.findChild<QLineEdit *>(u"window_class_input"_s);
+        auto *types = window.findChild<QLabel *>(u"mime_types_label"_s);
+        auto *drop = window.findChild<QPushButton *>(u"mime_types_drop_button"_s);
+        QVERIFY(window_class && types && drop);
+        QVERIFY(!drop->isEnabled());
+        QVERIFY(drop_file(receiver_of(ui, u"rows"_s), hand));
+        // Filled once the drop is over.
+        QTRY_COMPARE(window_class->text(), u"org.example.Viewer"_s);
+        QVERIFY2(types->text().contains(u"text/plain"_s) && types->text().contains(u"image/png"_s),
+                 qPrintable(types->text()));
+        QVERIFY(drop->isEnabled());
+
+        ui.binary_input->setText(base + u"/src/viewer"_s);
+        ui.icon_input->setText(base + u"/src/viewer.png"_s);
+        ui.parent_input->setText(base + u"/Apps"_s);
+        ui.launch_check->setChecked(false);
+        {
+            ModalCatcher catcher;
+            ui.generate_button->click();
+            QTRY_COMPARE_WITH_TIMEOUT(catcher.titles, QStringList{u"Deployment Complete"_s}, 30000);
+        }
+        const QStringList lines =
+            QString::fromUtf8(testing::read_file(base + u"/.local/share/applications/Viewer.desktop"_s))
+                .split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.mid(13),
+                 QStringList({u"StartupWMClass=org.example.Viewer"_s, u"MimeType=text/plain;image/png;"_s}));
+        QCOMPARE(lines.value(5), u"Exec=%1/Apps/Viewer/viewer %U"_s.arg(base));
+
+        drop->click();
+        QVERIFY(!types->text().contains(u"text/plain"_s));
+        QVERIFY(!drop->isEnabled());
+        ui.overwrite_check->setChecked(true);
+        {
+            ModalCatcher catcher;
+            ui.generate_button->click();
+            QTRY_COMPARE_WITH_TIMEOUT(catcher.titles, QStringList{u"Deployment Complete"_s}, 30000);
+        }
+        QCOMPARE(QString::fromUtf8(testing::read_file(base + u"/.local/share/applications/Viewer.desktop"_s))
+                     .split(u'\n', Qt::SkipEmptyParts)
+                     .mid(13),
+                 QStringList{u"StartupWMClass=org.example.Viewer"_s});
+        ui.clear_button->click();
+        QCOMPARE(window_class->text(), QString());
     }
 };
 

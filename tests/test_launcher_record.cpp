@@ -191,6 +191,70 @@ class TestLauncherRecord : public QObject {
         QCOMPARE(list_deployed_applications(Path(launcher_dir)).size(), std::size_t(recognised ? 1 : 0));
     }
 
+    // The optional lines after the thirteen, as Launchwright writes them,
+    // and near misses. Each row lists pairs of a text of the written
+    // launcher and its replacement; "@" stands for the home.
+    void recognises_the_extra_lines_data()
+    {
+        QTest::addColumn<QStringList>("edits");
+        QTest::addColumn<bool>("recognised");
+        QTest::addColumn<QString>("window_class");
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<QString>("field_code");
+
+        const QString exec = u"\nExec=@/Apps/My-Tool/mytool\n"_s;
+        const QString last = u"StartupNotify=true\n"_s;
+        QTest::newRow("class") << QStringList{last, last + u"StartupWMClass=org.example.Tool\n"_s} << true
+                               << u"org.example.Tool"_s << QStringList() << QString();
+        QTest::newRow("types with %F") << QStringList{exec, u"\nExec=@/Apps/My-Tool/mytool %F\n"_s, last,
+                                                      last + u"MimeType=text/plain;image/png;\n"_s}
+                                       << true << QString() << QStringList{u"text/plain"_s, u"image/png"_s} << u"%F"_s;
+        QTest::newRow("class and types with %U") << QStringList{exec, u"\nExec=@/Apps/My-Tool/mytool %U\n"_s, last,
+                                                                last + u"StartupWMClass=Tool\nMimeType=text/plain;\n"_s}
+                                                 << true << u"Tool"_s << QStringList{u"text/plain"_s} << u"%U"_s;
+        QTest::newRow("types before class") << QStringList{exec, u"\nExec=@/Apps/My-Tool/mytool %F\n"_s, last,
+                                                           last + u"MimeType=text/plain;\nStartupWMClass=Tool\n"_s}
+                                            << false << QString() << QStringList() << QString();
+        QTest::newRow("types without a field code") << QStringList{last, last + u"MimeType=text/plain;\n"_s} << false
+                                                    << QString() << QStringList() << QString();
+        QTest::newRow("a field code without types") << QStringList{exec, u"\nExec=@/Apps/My-Tool/mytool %F\n"_s}
+                                                    << false << QString() << QStringList() << QString();
+        QTest::newRow("types without the final separator")
+            << QStringList{exec, u"\nExec=@/Apps/My-Tool/mytool %F\n"_s, last, last + u"MimeType=text/plain\n"_s}
+            << false << QString() << QStringList() << QString();
+        QTest::newRow("an empty class") << QStringList{last, last + u"StartupWMClass=\n"_s} << false << QString()
+                                        << QStringList() << QString();
+        QTest::newRow("a class that is not ASCII")
+            << QStringList{last, last + u"StartupWMClass=Café\n"_s} << false << QString() << QStringList() << QString();
+    }
+    void recognises_the_extra_lines()
+    {
+        QFETCH(QStringList, edits);
+        QFETCH(bool, recognised);
+        QFETCH(QString, window_class);
+        QFETCH(QStringList, types);
+        QFETCH(QString, field_code);
+        TempHome home;
+        QVERIFY2(home.isValid(), "temporary home");
+        DeployedWorld world;
+        const QString failure = testing::make_deployed_world(home.path(), world);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QString text = QString::fromUtf8(testing::read_file(world.tool_launcher()));
+        for (qsizetype k = 0; k + 1 < edits.size(); k += 2) {
+            const QString from = QString(edits.at(k)).replace(u'@', world.home);
+            QVERIFY2(text.contains(from), qPrintable(from));
+            text.replace(from, QString(edits.at(k + 1)).replace(u'@', world.home));
+        }
+        const auto found = recognise_launcher(Path(world.tool_launcher()), text.toUtf8());
+        QCOMPARE(found.has_value(), recognised);
+        if (!found)
+            return;
+        QCOMPARE(found->window_class, window_class);
+        QCOMPARE(found->mime_types, types);
+        QCOMPARE(found->exec_field_code, field_code);
+        QCOMPARE(found->program.text(), world.tool_folder() + u"/mytool"_s);
+    }
+
     // The deployment folder is the icon's folder: a support folder, or a
     // folder above, named like the launcher does not take its place.
     void finds_the_folder_by_the_icon_data()

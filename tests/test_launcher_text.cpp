@@ -163,6 +163,96 @@ class TestLauncherText : public QObject {
         QCOMPARE(launchwright::launcher_text(config, program, icon), expected.join(u'\n') + u'\n');
     }
 
+    void launcher_extras_data()
+    {
+        // The window class and the document types are lines after the
+        // thirteen, class first; with types, Exec ends with the field code.
+        QTest::addColumn<QString>("window_class");
+        QTest::addColumn<QStringList>("types");
+        QTest::addColumn<QString>("field_code");
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QString>("exec");
+        QTest::addColumn<QStringList>("extra");
+
+        QTest::newRow("neither: the thirteen lines") << QString() << QStringList() << u"%U"_s << u"/opt/My-Tool/tool"_s
+                                                     << u"Exec=/opt/My-Tool/tool"_s << QStringList();
+        QTest::newRow("class only") << u"org.example.Tool"_s << QStringList() << QString() << u"/opt/My-Tool/tool"_s
+                                    << u"Exec=/opt/My-Tool/tool"_s << QStringList{u"StartupWMClass=org.example.Tool"_s};
+        QTest::newRow("class with a semicolon and a backslash")
+            << u"a;b\\c"_s << QStringList() << QString() << u"/opt/My-Tool/tool"_s << u"Exec=/opt/My-Tool/tool"_s
+            << QStringList{u"StartupWMClass=a;b\\\\c"_s};
+        QTest::newRow("types without a field code take %F")
+            << QString() << QStringList{u"text/plain"_s} << QString() << u"/opt/My-Tool/tool"_s
+            << u"Exec=/opt/My-Tool/tool %F"_s << QStringList{u"MimeType=text/plain;"_s};
+        QTest::newRow("the entry's own field code")
+            << u"Tool"_s << QStringList{u"text/plain"_s, u"image/png"_s, u"text/plain"_s} << u"%u"_s
+            << u"/opt/My-Tool/tool"_s << u"Exec=/opt/My-Tool/tool %u"_s
+            << QStringList{u"StartupWMClass=Tool"_s, u"MimeType=text/plain;image/png;"_s};
+        QTest::newRow("a code that passes no files becomes %F")
+            << QString() << QStringList{u"text/plain"_s} << u"%i"_s << u"/opt/My-Tool/tool"_s
+            << u"Exec=/opt/My-Tool/tool %F"_s << QStringList{u"MimeType=text/plain;"_s};
+        QTest::newRow("quoted program") << QString() << QStringList{u"text/plain"_s} << u"%F"_s
+                                        << u"/opt/My Tool/tool"_s << u"Exec=\"/opt/My Tool/tool\" %F"_s
+                                        << QStringList{u"MimeType=text/plain;"_s};
+        // sh must hand the files on to the program.
+        QTest::newRow("program through sh")
+            << QString() << QStringList{u"text/plain"_s} << u"%F"_s << u"/opt/a=b/50%"_s
+            << u"Exec=sh -c \"exec \\\\\"\\\\$0\\\\\" \\\\\"\\\\$@\\\\\"\" \"/opt/a=b/50%%\" %F"_s
+            << QStringList{u"MimeType=text/plain;"_s};
+    }
+
+    void launcher_extras()
+    {
+        QFETCH(QString, window_class);
+        QFETCH(QStringList, types);
+        QFETCH(QString, field_code);
+        QFETCH(QString, program);
+        QFETCH(QString, exec);
+        QFETCH(QStringList, extra);
+
+        GeneratorConfig config = testing::my_tool_request(u"/src/tool"_s, u"/src/icon.png"_s, u"/opt"_s);
+        config.generic_name = u"Tool"_s;
+        config.window_class = window_class;
+        config.mime_types = types;
+        config.exec_field_code = field_code;
+        QVERIFY(launcher_extras_problem(config).isEmpty());
+        const QStringList lines =
+            launchwright::launcher_text(config, Path(program), Path(u"/opt/My-Tool/icon.png"_s)).split(u'\n');
+        QCOMPARE(lines.size(), 13 + extra.size() + 1);
+        QCOMPARE(lines.at(5), exec);
+        QCOMPARE(lines.mid(13, extra.size()), extra);
+        QCOMPARE(lines.last(), QString());
+    }
+
+    void unwritable_extras_refused_data()
+    {
+        QTest::addColumn<QString>("window_class");
+        QTest::addColumn<QStringList>("types");
+
+        QTest::newRow("class: non-ASCII") << u"Café"_s << QStringList();
+        QTest::newRow("class: line feed") << u"a\nExec=/bin/false"_s << QStringList();
+        QTest::newRow("class: tab") << u"a\tb"_s << QStringList();
+        QTest::newRow("class: blank at the end") << u"Tool "_s << QStringList();
+        QTest::newRow("type: no slash") << QString() << QStringList{u"text"_s};
+        QTest::newRow("type: a semicolon inside") << QString() << QStringList{u"text/plain;x=y"_s};
+        QTest::newRow("type: escaped semicolon") << QString() << QStringList{u"text/a\\;b"_s};
+        QTest::newRow("type: line feed") << QString() << QStringList{u"text/plain\nExec=x"_s};
+        QTest::newRow("type: non-ASCII") << QString() << QStringList{u"text/plaîn"_s};
+        QTest::newRow("type: two slashes") << QString() << QStringList{u"text/plain/x"_s};
+    }
+
+    void unwritable_extras_refused()
+    {
+        QFETCH(QString, window_class);
+        QFETCH(QStringList, types);
+        GeneratorConfig config = testing::my_tool_request(u"/src/tool"_s, u"/src/icon.png"_s, u"/opt"_s);
+        config.window_class = window_class;
+        config.mime_types = types;
+        const QString problem = launcher_extras_problem(config);
+        QVERIFY(!problem.isEmpty());
+        QVERIFY2(problem.contains(window_class.isEmpty() ? types.first() : window_class), qPrintable(problem));
+    }
+
     void desktop_escape_data()
     {
         QTest::addColumn<QString>("text");

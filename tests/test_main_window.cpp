@@ -190,7 +190,8 @@ class TestMainWindow : public QObject {
         // Each row's label is centred on its field.
         auto *rows = qobject_cast<QFormLayout *>(ui.profile_scroll->widget()->layout());
         QVERIFY(rows != nullptr);
-        QCOMPARE(rows->rowCount(), 9);
+        // The nine of the profile, then Window Class and Opens.
+        QCOMPARE(rows->rowCount(), 11);
         for (int row = 0; row < rows->rowCount(); ++row) {
             const QWidget *label = rows->itemAt(row, QFormLayout::LabelRole)->widget();
             const QWidget *field = rows->itemAt(row, QFormLayout::FieldRole)->widget();

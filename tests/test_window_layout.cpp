@@ -163,9 +163,9 @@ class TestWindowLayout : public QObject {
                 QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(describe(label, label->text())));
             }
         }
-        // The section titles, the header's three, the nine row labels and
-        // the two footnotes.
-        QCOMPARE(labels, 17);
+        // The section titles, the header's three, the eleven row labels,
+        // the document types' text and the two footnotes.
+        QCOMPARE(labels, 20);
 
         int buttons = 0;
         for (const QAbstractButton *button : window.findChildren<QAbstractButton *>()) {
@@ -175,7 +175,8 @@ class TestWindowLayout : public QObject {
             QVERIFY2(button->width() >= button->sizeHint().width(), qPrintable(describe(button, button->text())));
             QVERIFY2(button->height() >= button->sizeHint().height(), qPrintable(describe(button, button->text())));
         }
-        QCOMPARE(buttons, 10);
+        // With the document types' Drop button.
+        QCOMPARE(buttons, 11);
 
         for (const QGroupBox *group : window.findChildren<QGroupBox *>()) {
             if (group->isVisibleTo(&window))

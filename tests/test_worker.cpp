@@ -60,6 +60,10 @@ class TestWorker : public QObject {
             .launch_after = true,
             .overwrite = false,
             .support_folders = {},
+            .filled_from_appimage = false,
+            .window_class = QString(),
+            .mime_types = {},
+            .exec_field_code = QString(),
         });
         QCOMPARE(events, QStringList({u"progress:5"_s, u"log:Validating project configuration..."_s,
                                       u"completed:false:Application name is required."_s}));
@@ -83,6 +87,10 @@ class TestWorker : public QObject {
             .launch_after = false,
             .overwrite = true,
             .support_folders = {},
+            .filled_from_appimage = false,
+            .window_class = QString(),
+            .mime_types = {},
+            .exec_field_code = QString(),
         });
         QVERIFY2(!events.isEmpty(), "no signal");
         QVERIFY2(events.last().startsWith(u"completed:false:"_s + testing::system_text(ENOTDIR) + u": "_s),

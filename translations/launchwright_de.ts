@@ -243,6 +243,22 @@ Siehe man launchwright-cli.
         <source>Missing option --binary: the launcher names the deployed copy, not a program to deploy; --binary gives the new program.</source>
         <translation>Option --binary fehlt: der Starter nennt die bereitgestellte Kopie, kein Programm zum Bereitstellen; --binary gibt das neue Programm an.</translation>
     </message>
+    <message>
+        <source>The class of the program&apos;s windows (X11 WM_CLASS, Wayland app id), written as StartupWMClass so the taskbar shows the launcher&apos;s icon (default: the program&apos;s own entry, else what --launch sees on X11).</source>
+        <translation>Die Klasse der Fenster des Programms (X11 WM_CLASS, Wayland-App-ID), als StartupWMClass geschrieben, damit die Taskleiste das Symbol des Starters zeigt (Vorgabe: der eigene Eintrag des Programms, sonst was --launch unter X11 sieht).</translation>
+    </message>
+    <message>
+        <source>The document types the program opens, separated by &apos;;&apos;, so it is offered in &quot;Open with&quot; (default: the program&apos;s own entry).</source>
+        <translation>Die Dokumenttypen, die das Programm öffnet, getrennt durch &apos;;&apos;, damit es unter „Öffnen mit“ angeboten wird (Vorgabe: der eigene Eintrag des Programms).</translation>
+    </message>
+    <message>
+        <source>Offer the program for no document types, whatever its own entry declares.</source>
+        <translation>Das Programm für keine Dokumenttypen anbieten, was auch immer sein eigener Eintrag angibt.</translation>
+    </message>
+    <message>
+        <source>Options --mime-types and --no-mime-types exclude each other.</source>
+        <translation>Die Optionen --mime-types und --no-mime-types schließen einander aus.</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::CommandLine</name>
@@ -335,6 +351,20 @@ Starter: %2</translation>
         <translation>
             <numerusform>%n Zusatzordner wird kopiert ...</numerusform>
             <numerusform>%n Zusatzordner werden kopiert ...</numerusform>
+    </message>
+    <message>
+        <source>Window class not learned: no X11 display to read the program&apos;s window from; give it as the window class if the taskbar needs it.</source>
+        <translation>Fensterklasse nicht ermittelt: keine X11-Anzeige, von der das Fenster des Programms gelesen werden kann; geben Sie sie als Fensterklasse an, falls die Taskleiste sie braucht.</translation>
+    </message>
+    <message>
+        <source>Window class not learned: this build cannot read X11 windows.</source>
+        <translation>Fensterklasse nicht ermittelt: dieser Build kann keine X11-Fenster lesen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Window class not learned: no X11 window of the program appeared within %n second(s).</source>
+        <translation>
+            <numerusform>Fensterklasse nicht ermittelt: innerhalb von %n Sekunde erschien kein X11-Fenster des Programms.</numerusform>
+            <numerusform>Fensterklasse nicht ermittelt: innerhalb von %n Sekunden erschien kein X11-Fenster des Programms.</numerusform>
         </translation>
     </message>
 </context>
@@ -672,6 +702,18 @@ Starter: %2</translation>
         <source>Menu refresh failed; launcher was still created: %1</source>
         <translation>Menü aktualisieren ist fehlgeschlagen; der Starter wurde dennoch angelegt: %1</translation>
     </message>
+    <message>
+        <source>Window class not recorded: %1 cannot be written into the launcher.</source>
+        <translation>Fensterklasse nicht eingetragen: %1 kann nicht in den Starter geschrieben werden.</translation>
+    </message>
+    <message>
+        <source>Window class not recorded: the launcher changed meanwhile.</source>
+        <translation>Fensterklasse nicht eingetragen: der Starter wurde inzwischen geändert.</translation>
+    </message>
+    <message>
+        <source>Window class recorded: %1</source>
+        <translation>Fensterklasse eingetragen: %1</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::LauncherProfile</name>
@@ -690,6 +732,21 @@ Ihm fehlt der Eintrag Name.</translation>
     <message>
         <source>Profile filled from launcher: %1</source>
         <translation>Profil aus dem Starter übernommen: %1</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::LauncherText</name>
+    <message>
+        <source>Window class cannot be written into the launcher: %1
+It may hold only printable ASCII characters.</source>
+        <translation>Die Fensterklasse kann nicht in den Starter geschrieben werden: %1
+Sie darf nur druckbare ASCII-Zeichen enthalten.</translation>
+    </message>
+    <message>
+        <source>Document type cannot be written into the launcher: %1
+A type is written as type/subtype, in ASCII letters, digits and !#$&amp;^_.+-.</source>
+        <translation>Der Dokumenttyp kann nicht in den Starter geschrieben werden: %1
+Ein Typ wird als Typ/Untertyp geschrieben, aus ASCII-Buchstaben, Ziffern und !#$&amp;^_.+-.</translation>
     </message>
 </context>
 <context>
@@ -829,6 +886,10 @@ Siehe man launchwright.
     <message>
         <source>Failed at %p%</source>
         <translation>Fehlgeschlagen bei %p%</translation>
+    </message>
+    <message>
+        <source>No document types</source>
+        <translation>Keine Dokumenttypen</translation>
     </message>
 </context>
 <context>
@@ -1322,6 +1383,30 @@ In den Papierkorb verschoben:
 Application destination: selected parent folder / application name</source>
         <translation>Ziel des Starters: ~/.local/share/applications/
 Ziel der Anwendung: gewählter übergeordneter Ordner / Anwendungsname</translation>
+    </message>
+    <message>
+        <source>Optional: the window&apos;s class</source>
+        <translation>Optional: die Klasse des Fensters</translation>
+    </message>
+    <message>
+        <source>The class (X11 WM_CLASS, Wayland app id) of the program&apos;s windows, so the taskbar shows the launcher&apos;s icon. Left empty, the program&apos;s own entry gives it, or the launch after generation learns it on X11.</source>
+        <translation>Die Klasse (X11 WM_CLASS, Wayland-App-ID) der Fenster des Programms, damit die Taskleiste das Symbol des Starters zeigt. Leer gelassen, gibt sie der eigene Eintrag des Programms an, oder der Start nach dem Erzeugen ermittelt sie unter X11.</translation>
+    </message>
+    <message>
+        <source>Drop</source>
+        <translation>Weglassen</translation>
+    </message>
+    <message>
+        <source>Do not offer the program in &quot;Open with&quot; for these types.</source>
+        <translation>Das Programm unter „Öffnen mit“ nicht für diese Typen anbieten.</translation>
+    </message>
+    <message>
+        <source>Window Class</source>
+        <translation>Fensterklasse</translation>
+    </message>
+    <message>
+        <source>Opens</source>
+        <translation>Öffnet</translation>
     </message>
 </context>
 </TS>

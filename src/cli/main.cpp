@@ -14,6 +14,7 @@
 #include "deploy/deployment_plan.h"
 #include "deploy/deployment_run.h"
 #include "deploy/launcher/launcher_profile.h"
+#include "deploy/launcher/launcher_text.h"
 #include "deploy/request_form.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/text.h"
@@ -55,6 +56,9 @@ struct Invocation final {
     // not be read.
     std::optional<Path> from_launcher;
     QString launcher_failure;
+    // --mime-types (the list) or --no-mime-types (empty): put in place after
+    // the AppImage filled the form, so it wins over the program's own types.
+    std::optional<QStringList> mime_types;
 };
 
 // Usage errors are sentences, capitalised and ending in a full stop, like
@@ -211,9 +215,27 @@ Invocation parse_command_line(const QStringList &arguments)
             "Take the profile from a desktop launcher, such as one this program wrote, to deploy the "
             "application again; the options given beside it win."),
         QStringLiteral("FILE"));
-    const QList<QCommandLineOption> options{name,       binary,   icon,     generic_name, comment,   parent,
-                                            categories, keywords, terminal, support,      overwrite, launch,
-                                            dry_run,    json,     quiet,    from_launcher};
+    const QCommandLineOption window_class(
+        {QStringLiteral("window-class")},
+        QCoreApplication::translate("launchwright::Cli",
+                                    "The class of the program's windows (X11 WM_CLASS, Wayland app id), written as "
+                                    "StartupWMClass so the taskbar shows the launcher's icon (default: the program's "
+                                    "own entry, else what --launch sees on X11)."),
+        QStringLiteral("CLASS"));
+    const QCommandLineOption mime_types(
+        {QStringLiteral("mime-types")},
+        QCoreApplication::translate("launchwright::Cli",
+                                    "The document types the program opens, separated by ';', so it is offered in "
+                                    "\"Open with\" (default: the program's own entry)."),
+        QStringLiteral("LIST"));
+    const QCommandLineOption no_mime_types(
+        {QStringLiteral("no-mime-types")},
+        QCoreApplication::translate("launchwright::Cli", "Offer the program for no document types, whatever its own "
+                                                         "entry declares."));
+    const QList<QCommandLineOption> options{name,       binary,        icon,     generic_name, comment,
+                                            parent,     categories,    keywords, terminal,     window_class,
+                                            mime_types, no_mime_types, support,  overwrite,    launch,
+                                            dry_run,    json,          quiet,    from_launcher};
     parser.addOptions(options);
 
     if (!parser.parse(arguments))
@@ -240,12 +262,15 @@ Invocation parse_command_line(const QStringList &arguments)
     if (positional.size() > 1)
         usage_error(
             QCoreApplication::translate("launchwright::Cli", "Unexpected argument '%1'.").arg(positional.at(1)));
-    for (const QCommandLineOption *single :
-         {&name, &binary, &icon, &generic_name, &comment, &parent, &categories, &keywords, &from_launcher}) {
+    for (const QCommandLineOption *single : {&name, &binary, &icon, &generic_name, &comment, &parent, &categories,
+                                             &keywords, &window_class, &mime_types, &from_launcher}) {
         if (parser.values(*single).size() > 1)
             usage_error(QCoreApplication::translate("launchwright::Cli", "Option --%1 given twice.")
                             .arg(single->names().first()));
     }
+    if (parser.isSet(mime_types) && parser.isSet(no_mime_types))
+        usage_error(QCoreApplication::translate("launchwright::Cli",
+                                                "Options --mime-types and --no-mime-types exclude each other."));
     Invocation invocation;
     std::optional<LauncherProfile> profile;
     if (parser.isSet(from_launcher)) {
@@ -291,7 +316,16 @@ Invocation parse_command_line(const QStringList &arguments)
         .launch_after = parser.isSet(launch),
         .overwrite = parser.isSet(overwrite),
         .support_folders = parser.values(support),
+        .filled_from_appimage = false,
+        .window_class =
+            value_of(window_class, profile ? std::optional(profile->window_class) : std::nullopt).value_or(QString()),
+        .mime_types = profile ? profile->mime_types : QStringList(),
+        .exec_field_code = profile ? profile->exec_field_code : QString(),
     };
+    if (parser.isSet(mime_types))
+        invocation.mime_types = mime_type_list(parser.value(mime_types));
+    else if (parser.isSet(no_mime_types))
+        invocation.mime_types = QStringList();
     invocation.name_given = app_name.has_value();
     invocation.icon_given = icon_file.has_value();
     invocation.dry_run = parser.isSet(dry_run);
@@ -503,6 +537,11 @@ int deploy_command(const QStringList &arguments)
             output.finish(result_object(QStringLiteral("failure"), error.message()));
             return exit_failure;
         }
+    }
+    if (invocation.mime_types) {
+        invocation.form.mime_types = *invocation.mime_types;
+        if (invocation.mime_types->isEmpty())
+            invocation.form.exec_field_code.clear();
     }
     if (!invocation.name_given && trim_text(invocation.form.app_name).isEmpty())
         usage_error(QCoreApplication::translate("launchwright::Cli", "Missing option --name."));

@@ -53,6 +53,13 @@ bool fill_form_from_appimage(FormValues &form, IconCaching caching)
         filled.terminal_index = 1;
         changed = true;
     }
+    fill(filled.window_class, profile->window_class, empty(form.window_class));
+    // The types come with the field code that passes the documents.
+    if (form.mime_types.isEmpty() && !profile->mime_types.isEmpty()) {
+        filled.mime_types = profile->mime_types;
+        filled.exec_field_code = profile->exec_field_code;
+        changed = true;
+    }
     if (empty(form.icon) && !profile->icon.isEmpty()) {
         if (caching == IconCaching::write) {
             filled.icon = cache_appimage_icon(*profile).text();

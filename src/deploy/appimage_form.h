@@ -7,7 +7,8 @@ namespace launchwright {
 // When the form's Binary is an AppImage, fills each empty field of the form
 // from the AppImage's own desktop entry: name, generic name, description,
 // categories (the default categories count as empty), keywords, Terminal
-// when the entry asks for one, and the icon, cached under the user's cache
+// when the entry asks for one, the window class, the document types with
+// the field code of its Exec, and the icon, cached under the user's cache
 // folder. Fields already filled keep their text. Sets `filled_from_appimage`
 // and returns true when anything was filled; false and nothing changed when
 // the Binary is no AppImage (or this build reads none). Throws DeployError

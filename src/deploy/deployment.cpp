@@ -11,10 +11,12 @@
 #include "deploy/system/permissions.h"
 #include "deploy/system/replacement_file.h"
 #include "deploy/system/trash.h"
+#include "deploy/system/window_class.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 namespace launchwright {
@@ -96,6 +98,40 @@ void copy_support_folder(const GeneratorConfig &config, const CopyStep &step, st
     };
     copy_tree(step.source, step.destination, options);
     reporter.progress(after);
+}
+
+// How long the verification launch is watched for the program's window: a
+// program that shows one shows it within this on any usual machine.
+constexpr int WINDOW_WAIT_SECONDS = 5;
+
+void learn_window_class(const GeneratorConfig &config, const DeploymentPlan &plan, pid_t program,
+                        const Reporter &reporter)
+{
+    const WindowClassSighting sighting =
+        wait_for_window_class(program, std::chrono::seconds(WINDOW_WAIT_SECONDS), reporter.stop);
+    switch (sighting.outcome) {
+    case WindowClassOutcome::found:
+        record_window_class(config, plan, sighting.window_class, reporter);
+        break;
+    case WindowClassOutcome::no_display:
+        reporter.log(QCoreApplication::translate("launchwright::Deployment",
+                                                 "Window class not learned: no X11 display to read the program's "
+                                                 "window from; give it as the window class if the taskbar needs it."));
+        break;
+    case WindowClassOutcome::no_window:
+        reporter.log(QCoreApplication::translate(
+            "launchwright::Deployment",
+            "Window class not learned: no X11 window of the program appeared within %n second(s).", nullptr,
+            WINDOW_WAIT_SECONDS));
+        break;
+    case WindowClassOutcome::unsupported:
+        reporter.log(QCoreApplication::translate("launchwright::Deployment",
+                                                 "Window class not learned: this build cannot read X11 windows."));
+        break;
+    case WindowClassOutcome::stopped:
+        stop_point(reporter.stop);
+        break;
+    }
 }
 
 } // namespace
@@ -188,12 +224,18 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
         stop_point(reporter.stop);
         reporter.log(
             QCoreApplication::translate("launchwright::Deployment", "Launching application for verification..."));
-        if (const auto failure = start_detached(plan.binary_target, plan.target_dir))
+        pid_t started = 0;
+        if (const auto failure = start_detached(plan.binary_target, plan.target_dir, &started)) {
             reporter.log(QCoreApplication::translate("launchwright::Deployment", "Launch verification failed: %1")
                              .arg(*failure));
-        else
+        } else {
             reporter.log(
                 QCoreApplication::translate("launchwright::Deployment", "Application launch command completed."));
+            // A class the user gave or the program's entry declares is the
+            // one meant; the window is only asked when there is none.
+            if (config.window_class.isEmpty() && started > 0)
+                learn_window_class(config, plan, started, reporter);
+        }
     }
     reporter.progress(progress::finished);
 

@@ -420,6 +420,8 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     if (!accepted_icon_suffixes.contains(config.icon_source.suffix().toLower()))
         throw DeployError(
             QCoreApplication::translate("launchwright::DeploymentPlan", "Icon must be PNG, SVG, XPM, or ICO."));
+    if (const QString problem = launcher_extras_problem(config); !problem.isEmpty())
+        throw DeployError(problem);
 
     std::vector<Path> support_sources;
     QSet<QString> folder_names;

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -30,6 +31,16 @@ struct GeneratorConfig final {
     // The icon's bytes while icon_source is not written yet (a dry run with
     // an AppImage's icon): the checks take them for the file.
     QByteArray pending_icon{};
+    // The class of the program's windows (X11 WM_CLASS, Wayland app id),
+    // written as StartupWMClass so the desktop matches a running window to
+    // its launcher; empty when not known.
+    QString window_class{};
+    // The document types the program opens ("Open with"); none for a
+    // program that declares none.
+    QStringList mime_types{};
+    // The file field code its own entry's Exec ends with ("%F", "%U", "%f"
+    // or "%u"); with mime_types, Exec ends with it, "%F" when empty.
+    QString exec_field_code{};
 };
 
 } // namespace launchwright

@@ -44,6 +44,9 @@ GeneratorConfig config_from_form(const FormValues &form)
         .support_folders = std::move(support_folders),
         .filled_from_appimage = form.filled_from_appimage,
         .pending_icon = form.pending_icon,
+        .window_class = trim_text(form.window_class),
+        .mime_types = form.mime_types,
+        .exec_field_code = form.exec_field_code,
     };
 }
 

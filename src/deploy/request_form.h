@@ -34,6 +34,12 @@ struct FormValues final {
     // The icon's bytes while they are not yet written where `icon` names (an
     // AppImage's icon in a dry run, which writes nothing).
     QByteArray pending_icon{};
+    // The "Window Class" field: empty when the user gives none.
+    QString window_class{};
+    // The program's document types and its Exec's file field code, as its
+    // own entry or an earlier launcher gave them; shown, not typed.
+    QStringList mime_types{};
+    QString exec_field_code{};
 };
 
 // Builds the request from the form: texts trimmed, an empty generic name and

@@ -9,11 +9,13 @@
 
 #include <QComboBox>
 #include <QFileDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 
 namespace launchwright {
 
@@ -39,7 +41,13 @@ void MainWindow::_set_binary(const QString &chosen)
         .categories = categories_input->text(),
         .keywords = keywords_input->text(),
         .terminal_index = terminal_combo->currentIndex(),
+        .launch_after = false,
+        .overwrite = false,
         .support_folders = {},
+        .filled_from_appimage = false,
+        .window_class = window_class_input->text(),
+        .mime_types = mime_types,
+        .exec_field_code = exec_field_code,
     };
     try {
         if (fill_form_from_appimage(form)) {
@@ -50,6 +58,8 @@ void MainWindow::_set_binary(const QString &chosen)
             categories_input->setText(form.categories);
             keywords_input->setText(form.keywords);
             terminal_combo->setCurrentIndex(form.terminal_index);
+            window_class_input->setText(form.window_class);
+            _set_mime_types(form.mime_types, form.exec_field_code);
             profile_appimage = chosen;
         }
     } catch (const DeployError &error) {
@@ -121,10 +131,20 @@ void MainWindow::_clear_form()
     icon_input->clear();
     categories_input->setText(QString::fromUtf16(DEFAULT_CATEGORIES));
     keywords_input->clear();
+    window_class_input->clear();
+    _set_mime_types({}, QString());
     support_folders_list->clear();
     log_view->clear();
     progress->setValue(0);
     progress->setFormat(u"%p%"_s);
+}
+
+void MainWindow::_set_mime_types(const QStringList &types, const QString &field_code)
+{
+    mime_types = types;
+    exec_field_code = types.isEmpty() ? QString() : field_code;
+    mime_types_label->setText(types.isEmpty() ? tr("No document types") : types.join(QStringLiteral(", ")));
+    mime_types_drop_button->setEnabled(!types.isEmpty());
 }
 
 } // namespace launchwright

@@ -37,6 +37,9 @@ void MainWindow::_start_generation()
         .overwrite = overwrite_check->isChecked(),
         .support_folders = support_folder_paths(support_folders_list),
         .filled_from_appimage = !profile_appimage.isEmpty() && profile_appimage == binary_input->text(),
+        .window_class = window_class_input->text(),
+        .mime_types = mime_types,
+        .exec_field_code = exec_field_code,
     };
 
     std::optional<GeneratorConfig> request;

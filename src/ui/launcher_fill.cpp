@@ -33,6 +33,9 @@ void MainWindow::_fill_from_launcher(const QString &launcher)
     categories_input->setText(profile.categories);
     keywords_input->setText(profile.keywords);
     terminal_combo->setCurrentIndex(profile.terminal ? 1 : 0);
+    // A class or types the launcher recorded stay for the next deployment.
+    window_class_input->setText(profile.window_class);
+    _set_mime_types(profile.mime_types, profile.exec_field_code);
     // The deployed copies cannot be their own sources: Binary and the
     // support folders stay for the user to pick, and so does an icon that
     // lies in the deployment folder.

@@ -78,6 +78,9 @@ void MainWindow::_build_ui()
     categories_input = form.categories_input;
     keywords_input = form.keywords_input;
     terminal_combo = form.terminal_combo;
+    window_class_input = form.window_class_input;
+    mime_types_label = form.mime_types_label;
+    mime_types_drop_button = form.mime_types_drop_button;
     support_folders_list = form.support_folders_list;
     overwrite_check = form.overwrite_check;
     launch_check = form.launch_check;
@@ -94,6 +97,8 @@ void MainWindow::_build_ui()
     connect(form.clear_folders_button, &QPushButton::clicked, support_folders_list, &QListWidget::clear);
     connect(generate_button, &QPushButton::clicked, this, &MainWindow::_start_generation);
     connect(form.clear_button, &QPushButton::clicked, this, &MainWindow::_clear_form);
+    connect(mime_types_drop_button, &QPushButton::clicked, this, [this] { _set_mime_types({}, QString()); });
+    _set_mime_types({}, QString());
 
     setCentralWidget(build_page(header_card, form.card, output.card));
 

@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -76,6 +77,9 @@ class MainWindow final : public QMainWindow {
     bool _run_in_progress() const;
     // Waits for the thread of the current run, if any, and releases it.
     void _release_worker();
+    // Shows `types` (with `field_code`, how the program takes them) as the
+    // document types the launcher offers the program for.
+    void _set_mime_types(const QStringList &types, const QString &field_code);
 
     QScrollArea *profile_scroll = nullptr;
     QLineEdit *name_input = nullptr;
@@ -87,6 +91,9 @@ class MainWindow final : public QMainWindow {
     QLineEdit *categories_input = nullptr;
     QLineEdit *keywords_input = nullptr;
     QComboBox *terminal_combo = nullptr;
+    QLineEdit *window_class_input = nullptr;
+    QLabel *mime_types_label = nullptr;
+    QPushButton *mime_types_drop_button = nullptr;
     QListWidget *support_folders_list = nullptr;
     QCheckBox *overwrite_check = nullptr;
     QCheckBox *launch_check = nullptr;
@@ -100,6 +107,10 @@ class MainWindow final : public QMainWindow {
     // The AppImage whose own profile last filled the form; the run says so
     // in its log while it is still the Binary.
     QString profile_appimage;
+    // The document types shown in the profile and the Exec field code that
+    // passes them, from the program's own entry or a dropped launcher.
+    QStringList mime_types;
+    QString exec_field_code;
 };
 
 } // namespace launchwright

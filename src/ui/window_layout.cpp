@@ -327,6 +327,23 @@ FormCard build_form_card()
     form.terminal_combo->addItems(
         {WindowLayout::tr("No"), QCoreApplication::translate("launchwright::WindowLayout", "Yes")});
     form.terminal_combo->setCurrentIndex(0);
+    form.window_class_input = make_line_edit(u"window_class_input"_s, WindowLayout::tr("Optional: the window's class"));
+    form.window_class_input->setToolTip(
+        WindowLayout::tr("The class (X11 WM_CLASS, Wayland app id) of the program's windows, so the taskbar shows "
+                         "the launcher's icon. Left empty, the program's own entry gives it, or the launch after "
+                         "generation learns it on X11."));
+    form.mime_types_label = named(new QLabel, u"mime_types_label"_s);
+    form.mime_types_label->setWordWrap(true);
+    form.mime_types_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    form.mime_types_drop_button = make_button(WindowLayout::tr("Drop"), u"mime_types_drop_button"_s);
+    form.mime_types_drop_button->setToolTip(
+        WindowLayout::tr("Do not offer the program in \"Open with\" for these types."));
+    auto *mime_types_row = new QWidget;
+    mime_types_row->setObjectName(u"MimeTypesRow"_s);
+    auto *mime_types_layout = new QHBoxLayout(mime_types_row);
+    mime_types_layout->setContentsMargins(0, 0, 0, 0);
+    mime_types_layout->addWidget(form.mime_types_label, 1);
+    mime_types_layout->addWidget(form.mime_types_drop_button);
 
     auto *rows = new QFormLayout(profile_rows);
     rows->setContentsMargins(0, 0, 0, 0);
@@ -342,6 +359,10 @@ FormCard build_form_card()
     add_row(rows, WindowLayout::tr("Categories"), form.categories_input);
     add_row(rows, WindowLayout::tr("Keywords"), form.keywords_input);
     add_row(rows, WindowLayout::tr("Run in Terminal"), form.terminal_combo);
+    // Optional rows after the essential ones, so they never push those out
+    // of view.
+    add_row(rows, WindowLayout::tr("Window Class"), form.window_class_input);
+    add_row(rows, WindowLayout::tr("Opens"), mime_types_row);
     form.profile_scroll->setWidget(profile_rows);
     // Tab or a click gives a choice the focus; then the wheel is its own.
     auto *wheel_filter = new WheelOnlyWithFocus(profile_rows);

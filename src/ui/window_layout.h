@@ -3,6 +3,7 @@
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -41,6 +42,11 @@ struct FormCard final {
     QLineEdit *categories_input = nullptr;
     QLineEdit *keywords_input = nullptr;
     QComboBox *terminal_combo = nullptr;
+    QLineEdit *window_class_input = nullptr;
+    // The program's document types, read-only, with the button that drops
+    // them.
+    QLabel *mime_types_label = nullptr;
+    QPushButton *mime_types_drop_button = nullptr;
     QListWidget *support_folders_list = nullptr;
     QPushButton *add_folder_button = nullptr;
     QPushButton *remove_folders_button = nullptr;

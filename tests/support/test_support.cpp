@@ -3,6 +3,7 @@
 #include "deploy/deploy_error.h"
 #include "deploy/deployment.h"
 #include "deploy/deployment_plan.h"
+#include "deploy/system/window_class.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -280,6 +281,10 @@ GeneratorConfig my_tool_request(const QString &binary, const QString &icon, cons
         .launch_after = false,
         .overwrite = false,
         .support_folders = {},
+        .filled_from_appimage = false,
+        .window_class = QString(),
+        .mime_types = {},
+        .exec_field_code = QString(),
     };
 }
 
@@ -411,7 +416,12 @@ QStringList typical_log(const QString &target_dir, const QString &launcher_path,
     };
     if (launch)
         lines << QStringLiteral("Launching application for verification...")
-              << QStringLiteral("Application launch command completed.");
+              << QStringLiteral("Application launch command completed.")
+              // The tests run without an X11 display (DISPLAY is empty).
+              << (window_class_reading_available()
+                      ? QStringLiteral("Window class not learned: no X11 display to read the program's window "
+                                       "from; give it as the window class if the taskbar needs it.")
+                      : QStringLiteral("Window class not learned: this build cannot read X11 windows."));
     return lines;
 }
 

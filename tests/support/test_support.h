@@ -215,7 +215,8 @@ class WritableOnExit final {
 
 // The log of the typical run the tests share: "My Tool" deployed from
 // mytool and mytool.png with one support folder "assets", both desktop-file
-// tools present, the launch asked for or not.
+// tools present, the launch asked for or not (and then, with no X11
+// display, no window class learned).
 QStringList typical_log(const QString &target_dir, const QString &launcher_path, bool launch);
 
 } // namespace launchwright::testing

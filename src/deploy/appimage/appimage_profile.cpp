@@ -3,8 +3,11 @@
 #include "deploy/appimage/desktop_entry_values.h"
 #include "deploy/appimage/elf_extent.h"
 #include "deploy/deploy_error.h"
+#include "deploy/launcher/desktop_entry.h"
+#include "deploy/launcher/launcher_text.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
+#include "deploy/system/text.h"
 
 #if LAUNCHWRIGHT_APPIMAGE
 #include "deploy/appimage/squashfs_image.h"
@@ -170,6 +173,12 @@ AppImageProfile read_profile(const OpenFile &file)
     profile.categories = values.value(QStringLiteral("Categories"));
     profile.keywords = values.value(QStringLiteral("Keywords"));
     profile.terminal = values.value(QStringLiteral("Terminal")) == u"true";
+    profile.window_class = trim_text(values.value(QStringLiteral("StartupWMClass")));
+    profile.mime_types = mime_type_list(values.value(QStringLiteral("MimeType")));
+    for (const QString &argument : exec_arguments(values.value(QStringLiteral("Exec")))) {
+        if (is_file_field_code(argument))
+            profile.exec_field_code = argument;
+    }
     read_icon(image, values.value(QStringLiteral("Icon")), profile);
     return profile;
 }

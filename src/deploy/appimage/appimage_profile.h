@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,6 +25,11 @@ struct AppImageProfile final {
     QString icon_suffix;
     // Why there is no icon, when the entry names one: a text for the user.
     QString icon_problem;
+    // StartupWMClass, the MimeType list and the file field code (%f %F %u
+    // %U) its Exec passes documents with; empty when the entry has none.
+    QString window_class;
+    QStringList mime_types;
+    QString exec_field_code;
 };
 
 // Whether this build reads AppImages (it needs libsquashfs); without it an

@@ -10,6 +10,7 @@
 #include "deploy/system/posix.h"
 #include "deploy/system/process.h"
 #include "deploy/system/replacement_file.h"
+#include "deploy/system/small_file.h"
 #include "deploy/system/text.h"
 #include "deploy/system/trash.h"
 #include "deploy/system/xdg_folders.h"
@@ -96,6 +97,35 @@ void check_launcher_text(const GeneratorConfig &config, const DeploymentPlan &pl
     if (result.exit_status != 0)
         validation_failed(
             QString(result.standard_output + result.standard_error).replace(file.text(), plan.launcher_path.text()));
+}
+
+void record_window_class(const GeneratorConfig &config, const DeploymentPlan &plan, const QString &window_class,
+                         const Reporter &reporter)
+{
+    if (!writable_window_class(window_class)) {
+        reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
+                                                 "Window class not recorded: %1 cannot be written into the launcher.")
+                         .arg(window_class));
+        return;
+    }
+    const QByteArray written = launcher_text(config, plan.binary_target, plan.icon_target).toUtf8();
+    // The launcher stood there for seconds; what the user or another program
+    // put in its place meanwhile is theirs.
+    QByteArray current;
+    try {
+        current = read_small_file(plan.launcher_path, DESKTOP_ENTRY_LIMIT);
+    } catch (const DeployError &) {
+    }
+    if (current != written) {
+        reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
+                                                 "Window class not recorded: the launcher changed meanwhile."));
+        return;
+    }
+    GeneratorConfig learned = config;
+    learned.window_class = window_class;
+    write_launcher(plan.launcher_path, launcher_text(learned, plan.binary_target, plan.icon_target), reporter);
+    reporter.log(
+        QCoreApplication::translate("launchwright::LauncherFile", "Window class recorded: %1").arg(window_class));
 }
 
 void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,

@@ -35,4 +35,12 @@ struct MenuRefresh final {
 // throws stopped_text().
 MenuRefresh refresh_menu(const Path &launcher_dir, const std::stop_token &stop, const RunLimits &limits = {});
 
+// Writes the launcher of `plan` again with `window_class` as its
+// StartupWMClass (by a new file renamed over it) and logs "Window class
+// recorded: {class}", when the launcher is still the text `config` gave it
+// and the class can be written; otherwise logs why and leaves the launcher
+// as it is.
+void record_window_class(const GeneratorConfig &config, const DeploymentPlan &plan, const QString &window_class,
+                         const Reporter &reporter);
+
 } // namespace launchwright

@@ -3,6 +3,7 @@
 #include "deploy/deploy_error.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_record.h"
+#include "deploy/launcher/launcher_text.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/small_file.h"
 
@@ -57,13 +58,20 @@ LauncherProfile profile_from_launcher(const Path &file)
         .icon = std::nullopt,
         .parent_directory = std::nullopt,
         .launchwright_own = false,
+        .window_class = entry.value(QStringLiteral("StartupWMClass")).value_or(QString()),
+        .mime_types = mime_type_list(entry.value(QStringLiteral("MimeType")).value_or(QString())),
+        .exec_field_code = QString(),
     };
+    const QStringList exec = exec_arguments(entry.value(QStringLiteral("Exec")).value_or(QString()));
+    for (const QString &argument : exec) {
+        if (is_file_field_code(argument))
+            profile.exec_field_code = argument;
+    }
     const auto own = recognise_launcher(file, text);
     profile.launchwright_own = own.has_value();
     if (own)
         profile.parent_directory = own->deployment_folder.parent().text();
-    else if (const auto program =
-                 file_path(exec_arguments(entry.value(QStringLiteral("Exec")).value_or(QString())).value(0)))
+    else if (const auto program = file_path(exec.value(0)))
         profile.binary = program->text();
     if (const auto icon = file_path(entry.value(QStringLiteral("Icon")).value_or(QString()));
         icon && !(own && is_same_or_inside(*icon, own->deployment_folder)))

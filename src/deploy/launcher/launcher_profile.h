@@ -3,6 +3,7 @@
 #include "deploy/system/path.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -29,6 +30,11 @@ struct LauncherProfile final {
     // made in.
     std::optional<QString> parent_directory;
     bool launchwright_own = false;
+    // StartupWMClass, MimeType and the file field code of Exec, so that a
+    // redeploy keeps a recorded class and the document types.
+    QString window_class;
+    QStringList mime_types;
+    QString exec_field_code;
 };
 
 // Reads the desktop entry at `file` and takes its profile. Throws

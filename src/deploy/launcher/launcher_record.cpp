@@ -82,10 +82,20 @@ std::optional<DeployedApplication> recognise_launcher(const Path &launcher, cons
         .launcher = launcher,
         .program = *program,
         .icon = *icon,
+        .window_class = entry.value(QStringLiteral("StartupWMClass")).value_or(QString()),
+        .mime_types = mime_type_list(entry.value(QStringLiteral("MimeType")).value_or(QString())),
+        .exec_field_code = QString(),
     };
+    // Exec ends with its field code only when the launcher carries types.
+    if (!application.mime_types.isEmpty()) {
+        const QStringList arguments = exec_arguments(entry.value(QStringLiteral("Exec")).value_or(QString()));
+        if (!arguments.isEmpty())
+            application.exec_field_code = arguments.last();
+    }
     // Written again from what was read, the text must come out byte for
     // byte: that holds the thirteen lines, their order, every fixed value,
-    // the escaping and the Exec line that starts exactly this program.
+    // the escaping, the Exec line that starts exactly this program, and the
+    // optional lines after them.
     GeneratorConfig config;
     config.app_name = application.name;
     config.generic_name = application.generic_name;
@@ -93,6 +103,11 @@ std::optional<DeployedApplication> recognise_launcher(const Path &launcher, cons
     config.categories = application.categories;
     config.keywords = application.keywords;
     config.terminal = application.terminal;
+    config.window_class = application.window_class;
+    config.mime_types = application.mime_types;
+    config.exec_field_code = application.exec_field_code;
+    if (!launcher_extras_problem(config).isEmpty())
+        return std::nullopt;
     if (launcher_text(config, application.program, application.icon).toUtf8() != text)
         return std::nullopt;
     return application;

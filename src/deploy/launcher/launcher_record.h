@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 #include <vector>
@@ -23,15 +24,21 @@ struct DeployedApplication final {
     Path launcher;
     Path program;
     Path icon;
+    // The optional lines after the thirteen: StartupWMClass, MimeType and
+    // the file field code Exec ends with when MimeType is there.
+    QString window_class;
+    QStringList mime_types;
+    QString exec_field_code;
 };
 
 // The deployment that the launcher at `launcher`, holding `text`, records,
 // or nothing when Launchwright did not write it. Its own launchers are
-// exactly the thirteen lines it writes, in their order and spelling, with
-// the icon directly inside the deployment folder, the launcher's file name
-// the slug of its Name with ".desktop", the folder named by that slug (and
-// not one of the root folder's), and the program inside that folder (in a
-// support folder's copy, deeper down). Anything else, however similar, is
+// exactly the thirteen lines it writes, in their order and spelling (then
+// StartupWMClass and MimeType, when it wrote them), with the icon directly
+// inside the deployment folder, the launcher's file name the slug of its
+// Name with ".desktop", the folder named by that slug (and not one of the
+// root folder's), and the program inside that folder (in a support folder's
+// copy, deeper down). Anything else, however similar, is
 // the user's and is never listed, changed or removed.
 std::optional<DeployedApplication> recognise_launcher(const Path &launcher, const QByteArray &text);
 

@@ -2,6 +2,10 @@
 
 #include "deploy/system/text.h"
 
+#include <QCoreApplication>
+
+#include <algorithm>
+
 namespace launchwright {
 
 namespace {
@@ -118,7 +122,7 @@ QString normalised_keywords(const QString &keywords)
     return text;
 }
 
-QString exec_value(const Path &program)
+QString exec_value(const Path &program, const QString &field_code)
 {
     const QString &path = program.text();
     QString command;
@@ -129,7 +133,10 @@ QString exec_value(const Path &program)
         // variable assignment, so such a path goes through sh instead.
         const QString argument = quoted_argument(QString(path).replace(u'%', QStringLiteral("%%")));
         if (path.contains(u'='))
-            command = QStringLiteral("sh -c ") + quoted_argument(QStringLiteral("exec \"$0\"")) + u' ' + argument;
+            command = QStringLiteral("sh -c ") +
+                      quoted_argument(field_code.isEmpty() ? QStringLiteral("exec \"$0\"")
+                                                           : QStringLiteral("exec \"$0\" \"$@\"")) +
+                      u' ' + argument;
         else
             command = QStringLiteral("env ") + argument;
     } else if (needs_quoting(path)) {
@@ -137,18 +144,85 @@ QString exec_value(const Path &program)
     } else {
         command = path;
     }
+    if (!field_code.isEmpty())
+        command += u' ' + field_code;
     return string_escape(command);
+}
+
+bool is_file_field_code(const QString &code)
+{
+    return code == u"%f" || code == u"%F" || code == u"%u" || code == u"%U";
+}
+
+QString launcher_field_code(const GeneratorConfig &config)
+{
+    if (config.mime_types.isEmpty())
+        return QString();
+    return is_file_field_code(config.exec_field_code) ? config.exec_field_code : QStringLiteral("%F");
+}
+
+bool writable_window_class(const QString &window_class)
+{
+    if (window_class.isEmpty() || window_class.front() == u' ' || window_class.back() == u' ')
+        return false;
+    return std::all_of(window_class.begin(), window_class.end(),
+                       [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7F; });
+}
+
+bool writable_mime_type(const QString &type)
+{
+    const auto part_ok = [](QStringView part) {
+        static const QString marks = QStringLiteral("!#$&^_.+-");
+        const auto alphanumeric = [](QChar c) {
+            return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+        };
+        if (part.isEmpty() || part.size() > 127 || !alphanumeric(part.front()))
+            return false;
+        return std::all_of(part.begin(), part.end(), [&](QChar c) { return alphanumeric(c) || marks.contains(c); });
+    };
+    const qsizetype slash = type.indexOf(u'/');
+    return slash > 0 && part_ok(QStringView(type).left(slash)) && part_ok(QStringView(type).mid(slash + 1));
+}
+
+QStringList mime_type_list(const QString &value)
+{
+    QStringList types;
+    for (const QString &item : value.split(u';')) {
+        const QString type = trim_text(item);
+        if (!type.isEmpty())
+            types << type;
+    }
+    return types;
+}
+
+QString launcher_extras_problem(const GeneratorConfig &config)
+{
+    if (!config.window_class.isEmpty() && !writable_window_class(config.window_class))
+        return QCoreApplication::translate("launchwright::LauncherText",
+                                           "Window class cannot be written into the launcher: %1\n"
+                                           "It may hold only printable ASCII characters.")
+            .arg(config.window_class);
+    for (const QString &type : config.mime_types) {
+        if (!writable_mime_type(type))
+            return QCoreApplication::translate("launchwright::LauncherText",
+                                               "Document type cannot be written into the launcher: %1\n"
+                                               "A type is written as type/subtype, in ASCII letters, digits and "
+                                               "!#$&^_.+-.")
+                .arg(type);
+    }
+    return QString();
 }
 
 QString launcher_text(const GeneratorConfig &config, const Path &binary_target, const Path &icon_target)
 {
-    const QStringList lines{
+    const QString field_code = launcher_field_code(config);
+    QStringList lines{
         QStringLiteral("[Desktop Entry]"),
         QStringLiteral("Version=1.0"),
         QStringLiteral("Name=") + text_value(config.app_name),
         QStringLiteral("GenericName=") + text_value(config.generic_name),
         QStringLiteral("Comment=") + text_value(config.comment),
-        QStringLiteral("Exec=") + exec_value(binary_target),
+        QStringLiteral("Exec=") + exec_value(binary_target, field_code),
         QStringLiteral("TryExec=") + string_escape(binary_target.text()),
         QStringLiteral("Icon=") + string_escape(icon_target.text()),
         QStringLiteral("Terminal=") + (config.terminal ? QStringLiteral("true") : QStringLiteral("false")),
@@ -157,6 +231,18 @@ QString launcher_text(const GeneratorConfig &config, const Path &binary_target, 
         QStringLiteral("Keywords=") + normalised_keywords(config.keywords),
         QStringLiteral("StartupNotify=true"),
     };
+    // Only after the thirteen lines, so a launcher without them keeps the
+    // layout that every earlier version wrote.
+    if (!config.window_class.isEmpty())
+        lines << QStringLiteral("StartupWMClass=") + string_escape(config.window_class);
+    if (!config.mime_types.isEmpty()) {
+        QStringList types;
+        for (const QString &type : config.mime_types) {
+            if (!types.contains(type))
+                types << type;
+        }
+        lines << QStringLiteral("MimeType=") + types.join(u';') + u';';
+    }
     return lines.join(u'\n') + u'\n';
 }
 

@@ -29,10 +29,41 @@ QString normalised_keywords(const QString &keywords);
 // desktop reads it back: the bare path when nothing in it needs quoting,
 // otherwise one quoted argument with "%" doubled; a path holding "%" is
 // started through env (or sh, when it also holds "=") because GLib refuses
-// "%%" in the program itself. String escapes are applied last.
-QString exec_value(const Path &program);
+// "%%" in the program itself. String escapes are applied last. With
+// `field_code`, that code follows as the last argument (and the sh form
+// hands its arguments on).
+QString exec_value(const Path &program, const QString &field_code = QString());
 
-// The whole desktop-entry text of the launcher, thirteen lines.
+// Whether `code` is one of the field codes that pass files or URLs: %f %F
+// %u %U.
+bool is_file_field_code(const QString &code);
+
+// The field code the launcher's Exec ends with: none without document
+// types, else the program's own (when it is a file field code) or "%F".
+QString launcher_field_code(const GeneratorConfig &config);
+
+// Whether a window class can be a StartupWMClass value: not empty, printable
+// ASCII only (a string value may hold nothing else), no blank at either end.
+bool writable_window_class(const QString &window_class);
+
+// Whether `type` is written as a MIME type: "type/subtype", each part a
+// letter or digit followed by letters, digits and !#$&^_.+- (at most 127
+// characters each), so that no ";", backslash or line break can reach the
+// list.
+bool writable_mime_type(const QString &type);
+
+// The types of a MimeType value as a desktop entry gives it (string escapes
+// decoded, "\;" kept), blanks around each trimmed, empty items left out.
+QStringList mime_type_list(const QString &value);
+
+// Why the window class or a document type of `config` cannot be written
+// into a launcher, as a sentence for the user; empty when they all can.
+QString launcher_extras_problem(const GeneratorConfig &config);
+
+// The whole desktop-entry text of the launcher: the thirteen lines, then
+// "StartupWMClass=" when the window class is known and "MimeType=" when the
+// program opens documents, in that order. The caller has checked them with
+// launcher_extras_problem.
 QString launcher_text(const GeneratorConfig &config, const Path &binary_target, const Path &icon_target);
 
 } // namespace launchwright

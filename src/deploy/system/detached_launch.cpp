@@ -18,9 +18,13 @@ namespace {
 
 enum class Stage : int { chdir = 1, null_device = 2, exec = 3 };
 
+// The two children share one pipe: the middle one reports the program's
+// process id (stage 0), the program a failure before exec. Each report is
+// one write of a few bytes, so the two never interleave.
 struct ChildFailure {
     int stage;
     int error;
+    pid_t pid = 0;
 };
 
 // Runs in the forked grandchild of a multithreaded process: only
@@ -28,7 +32,7 @@ struct ChildFailure {
 [[noreturn]] void exec_child(const char *program, const char *directory, int report_fd)
 {
     auto fail = [report_fd](Stage stage, int error) {
-        const ChildFailure failure{static_cast<int>(stage), error};
+        const ChildFailure failure{static_cast<int>(stage), error, 0};
         (void)write_all(report_fd, reinterpret_cast<const char *>(&failure), sizeof failure);
         ::_exit(127);
     };
@@ -66,7 +70,7 @@ struct ChildFailure {
 
 } // namespace
 
-std::optional<QString> start_detached(const Path &program, const Path &working_directory)
+std::optional<QString> start_detached(const Path &program, const Path &working_directory, pid_t *started)
 {
     const QByteArray program_native = program.native();
     const QByteArray directory_native = working_directory.native();
@@ -85,12 +89,14 @@ std::optional<QString> start_detached(const Path &program, const Path &working_d
         ::close(read_end.get());
         pid_t child = 0;
         if (const int error = fork_process(child)) {
-            const ChildFailure failure{static_cast<int>(Stage::exec), error};
+            const ChildFailure failure{static_cast<int>(Stage::exec), error, 0};
             (void)write_all(write_end.get(), reinterpret_cast<const char *>(&failure), sizeof failure);
             ::_exit(127);
         }
         if (child == 0)
             exec_child(program_native.constData(), directory_native.constData(), write_end.get());
+        const ChildFailure started_report{0, 0, child};
+        (void)write_all(write_end.get(), reinterpret_cast<const char *>(&started_report), sizeof started_report);
         ::_exit(0);
     }
     write_end.reset();
@@ -99,10 +105,26 @@ std::optional<QString> start_detached(const Path &program, const Path &working_d
     // already.
     (void)wait_for_child(middle, status);
 
-    ChildFailure failure{};
-    std::size_t n = 0;
-    if (read_some(read_end.get(), &failure, sizeof failure, n) != 0 || n != sizeof failure)
+    // Reports until both ends are closed: the middle child's when it exits,
+    // the program's when its exec succeeds.
+    pid_t program_pid = 0;
+    std::optional<ChildFailure> failed;
+    for (;;) {
+        ChildFailure report{};
+        std::size_t n = 0;
+        if (read_some(read_end.get(), &report, sizeof report, n) != 0 || n != sizeof report)
+            break;
+        if (report.stage == 0)
+            program_pid = report.pid;
+        else
+            failed = report;
+    }
+    if (!failed) {
+        if (started)
+            *started = program_pid;
         return std::nullopt;
+    }
+    const ChildFailure &failure = *failed;
     const QString &where = failure.stage == static_cast<int>(Stage::chdir)         ? working_directory.text()
                            : failure.stage == static_cast<int>(Stage::null_device) ? QStringLiteral("/dev/null")
                                                                                    : program.text();
