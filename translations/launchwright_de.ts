@@ -351,6 +351,7 @@ Starter: %2</translation>
         <translation>
             <numerusform>%n Zusatzordner wird kopiert ...</numerusform>
             <numerusform>%n Zusatzordner werden kopiert ...</numerusform>
+        </translation>
     </message>
     <message>
         <source>Window class not learned: no X11 display to read the program&apos;s window from; give it as the window class if the taskbar needs it.</source>
