@@ -123,7 +123,8 @@ void record_window_class(const GeneratorConfig &config, const DeploymentPlan &pl
     }
     GeneratorConfig learned = config;
     learned.window_class = window_class;
-    write_launcher(plan.launcher_path, launcher_text(learned, plan.binary_target, plan.icon_target), reporter);
+    write_launcher(plan.launcher_path, plan.target_dir, launcher_text(learned, plan.binary_target, plan.icon_target),
+                   reporter);
     reporter.log(
         QCoreApplication::translate("launchwright::LauncherFile", "Window class recorded: %1").arg(window_class));
 }
