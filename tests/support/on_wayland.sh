@@ -47,6 +47,8 @@ if [[ ! -S "$runtime/$socket" ]]; then
   exit 1
 fi
 
+# The socket's full path: a test program may point XDG_RUNTIME_DIR at a
+# folder of its own, where a bare name would not be found.
 status=0
-env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" LAUNCHWRIGHT_EXPECT_PLATFORM=wayland "$@" || status=$?
+env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$runtime/$socket" LAUNCHWRIGHT_EXPECT_PLATFORM=wayland "$@" || status=$?
 exit $status
