@@ -39,7 +39,7 @@ struct OpenFile final {
 std::optional<OpenFile> open_regular(const Path &file)
 {
     UniqueFd fd;
-    struct stat status {};
+    struct stat status = {};
     if (open_at(AT_FDCWD, file.native().constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, fd) != 0 ||
         status_of_fd(fd.get(), status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;

@@ -26,7 +26,7 @@ namespace {
 // a folder or a pipe there would take the copy inside it or be written to.
 void check_destination(const Path &destination, const struct stat &source_status, const Path &source_path)
 {
-    struct stat target {};
+    struct stat target = {};
     const int error = status_at(AT_FDCWD, destination.native().constData(), target, false);
     if (error == ENOENT)
         return;
@@ -72,7 +72,7 @@ Path copy_file(const Path &source, const Path &destination, const std::stop_toke
     UniqueFd in;
     if (const int error = detail::open_source(AT_FDCWD, source.native().constData(), 0, methods, in))
         throw_system_error(error, source.text());
-    struct stat status {};
+    struct stat status = {};
     if (const int error = status_of_fd(in.get(), status))
         throw_system_error(error, source.text());
     if (S_ISDIR(status.st_mode))

@@ -10,7 +10,7 @@ namespace launchwright {
 
 std::optional<struct stat> status_of(const Path &path, bool follow)
 {
-    struct stat st {};
+    struct stat st = {};
     const int error = status_at(AT_FDCWD, path.native().constData(), st, follow);
     if (error == 0)
         return st;
@@ -28,7 +28,7 @@ void make_directories(const Path &folder)
         const int error = make_folder_at(AT_FDCWD, native.constData(), 0777);
         if (error == 0)
             continue;
-        struct stat st {};
+        struct stat st = {};
         if (error == EEXIST && status_at(AT_FDCWD, native.constData(), st, true) == 0 && S_ISDIR(st.st_mode))
             continue;
         throw_system_error(error, prefix.text());
