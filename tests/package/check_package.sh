@@ -74,15 +74,19 @@ desktop_key() {
   ' "$1"
 }
 
-# AppStream 1.0 (Debian 13) asks for a homepage link. Launchwright has no
-# public homepage, and a made-up one would fail the network check, so that one
-# finding is taken as information; AppStream 0.16 (Debian 12) neither asks for
-# it nor knows the tag, and refuses to override it. One option a line.
+# AppStream 1.0 (Debian 13) asks for what 0.16 (Debian 12) does not know: a
+# homepage link (Launchwright has no public homepage, and a made-up one would
+# fail the network check) and a <developer> element in place of
+# <developer_name>, which 0.16 takes for an unknown tag. The metainfo stays
+# as both read it, and with 1.0 those findings count as pedantic, which
+# --strict lets pass; 0.16 does not know the tags and refuses to override
+# them. appstreamcli takes one --override, listing the tags after it
+# separated by commas.
 appstream_overrides() {
   local version
   version=$(LANGUAGE= LC_ALL=C.UTF-8 appstreamcli --version | grep -oE '[0-9]+\.[0-9]+' | head -n 1)
   if [[ "${version%%.*}" -ge 1 ]]; then
-    echo --override=url-homepage-missing=info
+    echo --override=url-homepage-missing=pedantic,developer-name-tag-deprecated=pedantic,developer-info-missing=pedantic
   fi
 }
 
