@@ -188,9 +188,16 @@ check_deb() {
   # protector, _FORTIFY_SOURCE, RELRO and immediate binding. Control-flow
   # protection is not part of it on Debian 12 (dpkg-buildflags does not ask
   # for it and the C start-up files lack it), so no program there has it.
+  # Debian 13's hardening-check also looks for branch protection, which it
+  # does not find on x86-64 even in a program built with -fcf-protection
+  # (the flag the build passes); it is left out there the same way.
   if [[ "$hardened" == "ON" ]]; then
+    local skip=(--nocfprotection)
+    if hardening-check --help 2>&1 | grep -q -- '--nobranchprotection'; then
+      skip+=(--nobranchprotection)
+    fi
     for program in launchwright launchwright-cli; do
-      hardening-check --verbose --nocfprotection "$root/usr/bin/$program" \
+      hardening-check --verbose "${skip[@]}" "$root/usr/bin/$program" \
         || fail "usr/bin/$program lacks hardening (hardening-check above)"
     done
     # lintian's fortify tag is left to hardening-check: lintian counts only
