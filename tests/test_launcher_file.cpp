@@ -145,9 +145,14 @@ class TestLauncherFile : public QObject {
             << QStringList{writing, u"desktop-file-validate not found; validation skipped."_s,
                            u"update-desktop-database not found; menu refresh skipped."_s}
             << QString();
+        // What a passing validator says (hints, warnings) is shown, each line
+        // as its own.
         QTest::newRow("validator warns and exits 0")
             << QByteArray("echo 'warning: noisy out'\necho 'warning: noisy err' >&2\nexit 0\n")
-            << QByteArray("exit 0\n") << QStringList{writing, passed, refreshed} << QString();
+            << QByteArray("exit 0\n")
+            << QStringList{writing, passed, u"desktop-file-validate says: warning: noisy out"_s,
+                           u"desktop-file-validate says: warning: noisy err"_s, refreshed}
+            << QString();
         QTest::newRow("validator fails with output on both streams")
             << QByteArray("printf '\\n error: from out\\r\\n'\nprintf '  error: from err \\n\\n' >&2\nexit 1\n")
             << QByteArray("exit 0\n") << QStringList{writing}
@@ -169,7 +174,7 @@ class TestLauncherFile : public QObject {
         // fail a run, and a flood is cut to its first 64 KiB.
         QTest::newRow("validator prints bytes that are not text and passes")
             << QByteArray("printf 'bad \\377'\nexit 0\n") << QByteArray("exit 0\n")
-            << QStringList{writing, passed, refreshed} << QString();
+            << QStringList{writing, passed, u"desktop-file-validate says: bad \uFFFD"_s, refreshed} << QString();
         QTest::newRow("menu refresh prints bytes that are not text")
             << QByteArray("exit 0\n") << QByteArray("printf '\\377' >&2\nexit 0\n")
             << QStringList{writing, passed, refreshed} << QString();

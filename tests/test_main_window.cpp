@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QFormLayout>
 #include <QFrame>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -377,7 +378,9 @@ class TestMainWindow : public QObject {
                  u"ERROR: Target directory is not empty: "_s + target);
         QCOMPARE(ui.log_view->document()->findBlockByNumber(4).text(),
                  u"Enable overwrite to replace matching files."_s);
-        QCOMPARE(ui.progress->value(), 15);
+        // Refused after the plan, before anything was made.
+        QCOMPARE(ui.progress->value(), 0);
+        QCOMPARE(ui.progress->text(), u"Refused"_s);
     }
 
     void whole_run_in_the_window()
@@ -432,7 +435,13 @@ class TestMainWindow : public QObject {
         if (const QString expected = qEnvironmentVariable("LAUNCHWRIGHT_EXPECT_PLATFORM"); !expected.isEmpty())
             QCOMPARE(QGuiApplication::platformName(), expected);
 
-        QTest::keyClicks(ui.name_input, u"Größe"_s);
+        // Letters beyond ASCII arrive as an input method commits them.
+        QTest::keyClicks(ui.name_input, u"Gr"_s);
+        QInputMethodEvent umlauts;
+        umlauts.setCommitString(u"öß"_s);
+        QApplication::sendEvent(ui.name_input, &umlauts);
+        QTest::keyClicks(ui.name_input, u"e"_s);
+        QCOMPARE(ui.name_input->text(), u"Größe"_s);
         QTest::keyClicks(ui.binary_input, u"~/build/mytool"_s);
         QTest::keyClicks(ui.icon_input, u"~/art/mytool.png"_s);
         ui.parent_input->clear();

@@ -78,7 +78,7 @@ bool make_layout(const QString &base, const QStringList &entries)
 // decodes names, and one that is not valid UTF-8 no longer names the file.
 void remove_native_tree(const QByteArray &path)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::lstat(path.constData(), &st) != 0)
         return;
     if (S_ISDIR(st.st_mode)) {

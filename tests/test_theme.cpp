@@ -147,6 +147,8 @@ class TestTheme : public QObject {
     void scroll_handle_turns_red_while_dragged()
     {
         MainWindow window;
+        // A laptop's screen, where the profile scrolls.
+        window.fit_to_screen_area(QRect(0, 32, 1366, 736));
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QScrollBar *bar = window.findChild<QScrollArea *>(u"profile_scroll"_s)->verticalScrollBar();

@@ -113,10 +113,18 @@ class TestWindowLayout : public QObject {
         for (int row = 0; row < rows; ++row) {
             QList<QWidget *> parts{form->itemAt(row, QFormLayout::LabelRole)->widget()};
             QWidget *field = form->itemAt(row, QFormLayout::FieldRole)->widget();
-            const QList<QWidget *> inside = field->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
-            parts += inside.isEmpty() ? QList<QWidget *>{field} : inside;
+            // A path row holds its field and picker in a layout of its own.
+            if (const QLayout *inside = field->layout()) {
+                for (int k = 0; k < inside->count(); ++k)
+                    parts << inside->itemAt(k)->widget();
+            } else {
+                parts << field;
+            }
             for (const QWidget *part : parts)
-                QVERIFY2(fully_in_view(part), qPrintable(u"row %1: %2"_s.arg(row).arg(part->objectName())));
+                QVERIFY2(fully_in_view(part), qPrintable(u"row %1: %2 shows %3 px of %4"_s.arg(row)
+                                                             .arg(part->objectName())
+                                                             .arg(part->visibleRegion().boundingRect().height())
+                                                             .arg(part->height())));
         }
         for (const QWidget *action :
              QList<QWidget *>{ui.generate_button, ui.overwrite_check, ui.launch_check, ui.support_folders_list})
@@ -143,8 +151,7 @@ class TestWindowLayout : public QObject {
             QVERIFY(install_german());
         MainWindow window;
         WindowWidgets ui(window);
-        QCOMPARE(ui.generate_button->text(),
-                 german ? u"Starter erzeugen"_s : u"Generate Desktop Shortcut"_s);
+        QCOMPARE(ui.generate_button->text(), german ? u"Starter erzeugen"_s : u"Generate Desktop Shortcut"_s);
         window.resize(size);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

@@ -94,7 +94,8 @@ QStringList texts_of(const QString &kind, const QByteArray &out)
 // three and the first section title.
 QStringList row_labels(const QByteArray &out)
 {
-    return texts_of(u"label"_s, out).mid(4, 9);
+    // The form comes first, under its section title.
+    return texts_of(u"label"_s, out).mid(1, 9);
 }
 
 } // namespace

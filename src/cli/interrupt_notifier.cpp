@@ -51,7 +51,7 @@ InterruptNotifier::InterruptNotifier(QObject *parent) : QObject(parent)
     notifier_ = new QSocketNotifier(read_fd_, QSocketNotifier::Read, this);
     connect(notifier_, &QSocketNotifier::activated, this, &InterruptNotifier::_read_pipe);
 
-    struct sigaction action {};
+    struct sigaction action = {};
     action.sa_handler = on_signal;
     sigemptyset(&action.sa_mask);
     // Restarted calls keep the engine's blocking reads and waits unaware of

@@ -374,14 +374,12 @@ std::optional<DeploymentPlan> dry_run_checks(const GeneratorConfig &config, RunO
     InterruptNotifier interrupts;
     QObject::connect(&interrupts, &InterruptNotifier::interrupted, app, [&stop](int) { stop.request_stop(); });
     std::optional<DeploymentPlan> plan;
-    const Reporter reporter{
-        [app, &output](const QString &line) {
-            QMetaObject::invokeMethod(
-                app, [&output, line] { output.log(line); }, Qt::QueuedConnection);
-        },
-        [](int) {},
-        stop.get_token(),
+    // Named, so that every clang-format lays the call out alike.
+    auto log_line = [app, &output](const QString &line) {
+        auto show = [&output, line] { output.log(line); };
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
     };
+    const Reporter reporter{log_line, [](int) {}, stop.get_token()};
     FunctionThread thread([&] {
         // The plan is kept as soon as it is made, so that a refused plan
         // still gives its locations.

@@ -119,15 +119,16 @@ int remove_command(const QStringList &arguments)
     QObject::connect(&interrupts, &InterruptNotifier::interrupted, app, [&stop](int) { stop.request_stop(); });
     bool success = false;
     QString message;
-    const Reporter reporter{[app, &output](const QString &line) {
-                                QMetaObject::invokeMethod(
-                                    app, [&output, line] { output.log(line); }, Qt::QueuedConnection);
-                            },
-                            [app, &output](int percent) {
-                                QMetaObject::invokeMethod(
-                                    app, [&output, percent] { output.progress(percent); }, Qt::QueuedConnection);
-                            },
-                            stop.get_token()};
+    // Named, so that every clang-format lays the calls out alike.
+    auto log_line = [app, &output](const QString &line) {
+        auto show = [&output, line] { output.log(line); };
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+    };
+    auto show_progress = [app, &output](int percent) {
+        auto show = [&output, percent] { output.progress(percent); };
+        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
+    };
+    const Reporter reporter{log_line, show_progress, stop.get_token()};
     std::thread thread([&] {
         try {
             message = execute_removal(*removal, reporter);

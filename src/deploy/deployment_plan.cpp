@@ -50,7 +50,7 @@ bool is_directory(const Path &path)
 // failure with the path it concerns.
 bool stands_at(const Path &path)
 {
-    struct stat st {};
+    struct stat st = {};
     return status_at(AT_FDCWD, path.native().constData(), st, false) == 0;
 }
 

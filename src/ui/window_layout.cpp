@@ -224,9 +224,16 @@ class WheelOnlyWithFocus final : public QObject {
   protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::Wheel && !static_cast<QWidget *>(watched)->hasFocus()) {
-            // Unaccepted, the event goes on to the parents: the scroll area.
-            event->ignore();
+        auto *field = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Wheel && !field->hasFocus()) {
+            // The scroll area around the field turns the wheel into
+            // scrolling; it only reads the wheel's turn, not its position.
+            for (QWidget *above = field->parentWidget(); above != nullptr; above = above->parentWidget()) {
+                if (auto *area = qobject_cast<QAbstractScrollArea *>(above)) {
+                    QCoreApplication::sendEvent(area->viewport(), event);
+                    break;
+                }
+            }
             return true;
         }
         return QObject::eventFilter(watched, event);
@@ -284,7 +291,7 @@ FormCard build_form_card()
     form.card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *form_layout = new QVBoxLayout(form.card);
     form_layout->setContentsMargins(22, 20, 22, 20);
-    form_layout->setSpacing(14);
+    form_layout->setSpacing(10);
 
     form_layout->addWidget(make_label(WindowLayout::tr("APPLICATION PROFILE"), u"SectionTitle"_s));
 
@@ -348,7 +355,7 @@ FormCard build_form_card()
     auto *rows = new QFormLayout(profile_rows);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setHorizontalSpacing(18);
-    rows->setVerticalSpacing(11);
+    rows->setVerticalSpacing(9);
     rows->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     add_row(rows, WindowLayout::tr("Application Name"), form.name_input);
     add_row(rows, WindowLayout::tr("Generic Name"), form.generic_input);

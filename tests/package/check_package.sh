@@ -74,15 +74,19 @@ desktop_key() {
   ' "$1"
 }
 
-# AppStream 1.0 (Debian 13) asks for a homepage link. Launchwright has no
-# public homepage, and a made-up one would fail the network check, so that one
-# finding is taken as information; AppStream 0.16 (Debian 12) neither asks for
-# it nor knows the tag, and refuses to override it. One option a line.
+# AppStream 1.0 (Debian 13) asks for what 0.16 (Debian 12) does not know: a
+# homepage link (Launchwright has no public homepage, and a made-up one would
+# fail the network check) and a <developer> element in place of
+# <developer_name>, which 0.16 takes for an unknown tag. The metainfo stays
+# as both read it, and with 1.0 those findings count as pedantic, which
+# --strict lets pass; 0.16 does not know the tags and refuses to override
+# them. appstreamcli takes one --override, listing the tags after it
+# separated by commas.
 appstream_overrides() {
   local version
   version=$(LANGUAGE= LC_ALL=C.UTF-8 appstreamcli --version | grep -oE '[0-9]+\.[0-9]+' | head -n 1)
   if [[ "${version%%.*}" -ge 1 ]]; then
-    echo --override=url-homepage-missing=info
+    echo --override=url-homepage-missing=pedantic,developer-name-tag-deprecated=pedantic,developer-info-missing=pedantic
   fi
 }
 
@@ -184,9 +188,16 @@ check_deb() {
   # protector, _FORTIFY_SOURCE, RELRO and immediate binding. Control-flow
   # protection is not part of it on Debian 12 (dpkg-buildflags does not ask
   # for it and the C start-up files lack it), so no program there has it.
+  # Debian 13's hardening-check also looks for branch protection, which it
+  # does not find on x86-64 even in a program built with -fcf-protection
+  # (the flag the build passes); it is left out there the same way.
   if [[ "$hardened" == "ON" ]]; then
+    local skip=(--nocfprotection)
+    if hardening-check --help 2>&1 | grep -q -- '--nobranchprotection'; then
+      skip+=(--nobranchprotection)
+    fi
     for program in launchwright launchwright-cli; do
-      hardening-check --verbose --nocfprotection "$root/usr/bin/$program" \
+      hardening-check --verbose "${skip[@]}" "$root/usr/bin/$program" \
         || fail "usr/bin/$program lacks hardening (hardening-check above)"
     done
     # lintian's fortify tag is left to hardening-check: lintian counts only

@@ -47,6 +47,10 @@ if [[ ! -S "$runtime/$socket" ]]; then
   exit 1
 fi
 
+# The socket's full path: a test program may point XDG_RUNTIME_DIR at a
+# folder of its own, where a bare name would not be found.
+# The headless compositor has no seat: Qt 6.4's own Wayland input method
+# then fails on the first key, so the program gets none (QT_IM_MODULE=none).
 status=0
-env -u DISPLAY QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$socket" LAUNCHWRIGHT_EXPECT_PLATFORM=wayland "$@" || status=$?
+env -u DISPLAY QT_IM_MODULE=none QT_QPA_PLATFORM=wayland WAYLAND_DISPLAY="$runtime/$socket" LAUNCHWRIGHT_EXPECT_PLATFORM=wayland "$@" || status=$?
 exit $status

@@ -119,7 +119,7 @@ QByteArray read_file(const QString &path)
 
 int mode_of(const QString &path)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::stat(QFile::encodeName(path).constData(), &st) != 0)
         return -1;
     return static_cast<int>(st.st_mode & 07777);
@@ -165,7 +165,7 @@ void walk(const QByteArray &root, const QByteArray &relative, const QList<QByteA
         const QByteArray inner = relative.isEmpty() ? name : relative + '/' + name;
         if (skip.contains(root + '/' + inner))
             continue;
-        struct stat st {};
+        struct stat st = {};
         if (::lstat((root + '/' + inner).constData(), &st) != 0)
             continue;
         entries.insert(inner, describe(root + '/' + inner, st, look));
@@ -183,7 +183,7 @@ QMap<QByteArray, QByteArray> snapshot(const QString &root, const QStringList &sk
         skipped.append(QFile::encodeName(path));
     QMap<QByteArray, QByteArray> entries;
     // The root itself too, so that a link moved away is seen to stay a link.
-    struct stat st {};
+    struct stat st = {};
     const bool listable = ::lstat(QFile::encodeName(root).constData(), &st) == 0 && !S_ISLNK(st.st_mode);
     entries.insert(".", describe(QFile::encodeName(root), st, look));
     if (listable)
@@ -248,7 +248,7 @@ QByteArray native(const QString &path)
 
 struct stat lstat_of(const QString &path)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::lstat(native(path).constData(), &st) != 0)
         st.st_ino = 0;
     return st;
@@ -383,7 +383,7 @@ namespace {
 
 void make_owner_writable(const QByteArray &folder)
 {
-    struct stat st {};
+    struct stat st = {};
     if (::lstat(folder.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return;
     // Before listing: a folder without permission bits cannot be read.

@@ -42,7 +42,7 @@ struct OpenFile final {
 std::optional<OpenFile> open_regular(const Path &file)
 {
     UniqueFd fd;
-    struct stat status {};
+    struct stat status = {};
     if (open_at(AT_FDCWD, file.native().constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY, fd) != 0 ||
         status_of_fd(fd.get(), status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
@@ -247,7 +247,7 @@ Path cache_appimage_icon(const AppImageProfile &profile)
         Path prefix(folder.root());
         for (const QString &name : folder.components()) {
             prefix = prefix.joined(name);
-            struct stat status {};
+            struct stat status = {};
             if (status_at(AT_FDCWD, prefix.native().constData(), status, true) == 0 && !S_ISDIR(status.st_mode))
                 refuse(QCoreApplication::translate("launchwright::AppImageProfile", "%1 is not a folder")
                            .arg(prefix.text()));

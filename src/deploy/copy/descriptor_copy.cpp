@@ -252,7 +252,7 @@ std::optional<SystemFailure> copy_metadata(int source, const struct stat &status
     // source's owner and group. A copy made by root of another user's 4755
     // program is root's, and must not become a root program.
     if (mode & (S_ISUID | S_ISGID)) {
-        struct stat copy {};
+        struct stat copy = {};
         if (const int error = status_of_fd(destination, copy))
             return ends.writing(error);
         if (copy.st_uid != status.st_uid || copy.st_gid != status.st_gid)

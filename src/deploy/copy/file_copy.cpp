@@ -27,7 +27,7 @@ namespace {
 // a folder or a pipe there would take the copy inside it or be written to.
 void check_destination(const Path &destination, const struct stat &source_status, const Path &source_path)
 {
-    struct stat target {};
+    struct stat target = {};
     const int error = status_at(AT_FDCWD, destination.native().constData(), target, false);
     if (error == ENOENT)
         return;
@@ -89,7 +89,7 @@ UniqueFd open_regular_source(const Path &source, detail::CopyMethods &methods, s
 Path copy_file(const Path &source, const Path &destination, const std::stop_token &stop)
 {
     detail::CopyMethods methods;
-    struct stat status {};
+    struct stat status = {};
     const UniqueFd in = open_regular_source(source, methods, status);
     return copy_open_source(in.get(), status, source, destination, methods, stop);
 }
@@ -97,7 +97,7 @@ Path copy_file(const Path &source, const Path &destination, const std::stop_toke
 bool copy_executable(const Path &source, const Path &destination, const std::stop_token &stop)
 {
     detail::CopyMethods methods;
-    struct stat status {};
+    struct stat status = {};
     const UniqueFd in = open_regular_source(source, methods, status);
     bool changed = false;
     copy_open_source(in.get(), status, source, destination, methods, stop, &changed);

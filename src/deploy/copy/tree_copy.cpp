@@ -39,7 +39,7 @@ struct FailedEntry final {
 // read), its status taken on that descriptor, and its listing read before
 // anything is created, so that a folder that cannot be listed is not created.
 struct SourceFolder final {
-    struct stat status {};
+    struct stat status = {};
     OpenFolder listing;
 };
 
@@ -119,7 +119,7 @@ void measure(const SourceFolder &folder, const std::stop_token &stop, detail::Co
             return;
         ++total.entries;
         if (entry.type == DT_REG) {
-            struct stat status {};
+            struct stat status = {};
             if (status_at(fd, entry.name.c_str(), status, false) == 0)
                 total.bytes += static_cast<std::uint64_t>(status.st_size);
         } else if (entry.type == DT_DIR) {
@@ -235,7 +235,7 @@ class TreeCopier final {
 
     static void note_identity(Folder &folder)
     {
-        struct stat status {};
+        struct stat status = {};
         if (status_of_fd(folder.destination.get(), status) == 0) {
             folder.destination_device = status.st_dev;
             folder.destination_inode = status.st_ino;
@@ -333,7 +333,7 @@ class TreeCopier final {
 
     static int copy_link(int source, const char *name, int destination)
     {
-        struct stat status {};
+        struct stat status = {};
         if (const int error = status_at(source, name, status, false))
             return error;
         // The link's size is its target's length; some file systems say 0.
@@ -387,7 +387,7 @@ class TreeCopier final {
         UniqueFd in;
         if (const int error = detail::open_source(folder.source.listing.fd.get(), name, O_NOFOLLOW, thread_methods, in))
             return ends.reading(error);
-        struct stat status {};
+        struct stat status = {};
         if (const int error = status_of_fd(in.get(), status))
             return ends.reading(error);
         if (!S_ISREG(status.st_mode)) {

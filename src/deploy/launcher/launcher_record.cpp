@@ -127,7 +127,7 @@ std::optional<DeployedApplication> read_deployed_application(const Path &launche
     // is the user's own; a folder of another user (or of root, for a user)
     // is never listed or moved, whatever a launcher says. A folder already
     // gone leaves only the launcher, which is the user's file.
-    struct stat st {};
+    struct stat st = {};
     const int error = status_at(AT_FDCWD, application->deployment_folder.native().constData(), st, false);
     if (error == ENOENT)
         return application;

@@ -12,7 +12,7 @@ namespace launchwright {
 
 std::optional<struct stat> status_of(const Path &path, bool follow)
 {
-    struct stat st {};
+    struct stat st = {};
     const int error = status_at(AT_FDCWD, path.native().constData(), st, follow);
     if (error == 0)
         return st;
@@ -30,7 +30,7 @@ void make_directories(const Path &folder)
         const int error = make_folder_at(AT_FDCWD, native.constData(), 0777);
         if (error == 0)
             continue;
-        struct stat st {};
+        struct stat st = {};
         if (error == EEXIST && status_at(AT_FDCWD, native.constData(), st, true) == 0 && S_ISDIR(st.st_mode))
             continue;
         throw_system_error(error, prefix.text());
@@ -51,7 +51,7 @@ void flush_file_systems(const std::vector<Path> &folders)
         }
         if (error)
             throw_system_error(error, folder.text());
-        struct stat st {};
+        struct stat st = {};
         if (const int failed = status_of_fd(fd.get(), st))
             throw_system_error(failed, folder.text());
         if (std::find(done.begin(), done.end(), st.st_dev) != done.end())

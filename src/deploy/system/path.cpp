@@ -92,7 +92,7 @@ class Resolver final {
                 continue;
             }
             const QString candidate = joined_text(base, name);
-            struct stat st {};
+            struct stat st = {};
             if (status_at(AT_FDCWD, QFile::encodeName(candidate).constData(), st, false) != 0 || !S_ISLNK(st.st_mode)) {
                 base = candidate;
                 continue;

@@ -86,7 +86,7 @@ bool ensure_executable_beneath(const Path &folder, const QString &relative, cons
 
 bool ensure_executable(int fd, const Path &path)
 {
-    struct stat st {};
+    struct stat st = {};
     if (const int error = status_of_fd(fd, st))
         throw_system_error(error, path.text());
     if (!S_ISREG(st.st_mode))

@@ -187,7 +187,7 @@ int rename_no_replace(const char *from, const char *to)
         return errno;
     // A file system without the flag (some network and FUSE ones): a plain
     // rename once the name is seen to be free.
-    struct stat status {};
+    struct stat status = {};
     if (::fstatat(AT_FDCWD, to, &status, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
     if (errno != ENOENT)
@@ -197,7 +197,7 @@ int rename_no_replace(const char *from, const char *to)
 
 int mount_of(const char *name, dev_t &device, std::uint64_t &mount_id, bool &has_mount_id)
 {
-    struct statx status {};
+    struct statx status = {};
     if (::statx(AT_FDCWD, name, AT_SYMLINK_NOFOLLOW, STATX_MNT_ID, &status) != 0)
         return errno;
     device = makedev(status.stx_dev_major, status.stx_dev_minor);
@@ -402,7 +402,7 @@ int list_folder(UniqueFd folder, OpenFolder &listing)
     for (FolderEntry &entry : entries) {
         if (entry.type != DT_UNKNOWN)
             continue;
-        struct stat status {};
+        struct stat status = {};
         entry.error = status_at(folder.get(), entry.name.c_str(), status, false);
         if (entry.error == 0)
             entry.type = type_of_mode(status.st_mode);

@@ -48,7 +48,7 @@ QByteArray default_search_path()
 
 bool is_runnable_file(const QByteArray &candidate)
 {
-    struct stat st {};
+    struct stat st = {};
     if (status_at(AT_FDCWD, candidate.constData(), st, true) != 0 || S_ISDIR(st.st_mode))
         return false;
     return ::access(candidate.constData(), X_OK) == 0;

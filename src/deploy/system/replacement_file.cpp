@@ -94,12 +94,12 @@ QStringList remove_leftover_files(const Path &folder)
         if (open_at(listing.fd.get(), name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC,
                     file) != 0)
             continue;
-        struct stat st {};
+        struct stat st = {};
         if (status_of_fd(file.get(), st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
             now - st.st_mtime < leftover_age_seconds || lock_file(file.get(), LOCK_EX) != 0)
             continue;
         // Still the file that was looked at, not one renamed in meanwhile.
-        struct stat now_there {};
+        struct stat now_there = {};
         if (status_at(listing.fd.get(), name.constData(), now_there, false) != 0 || now_there.st_ino != st.st_ino ||
             now_there.st_dev != st.st_dev)
             continue;

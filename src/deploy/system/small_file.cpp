@@ -17,7 +17,7 @@ QByteArray read_small_file(const Path &path, qint64 limit)
     if (const int error =
             open_at(AT_FDCWD, path.native().constData(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, fd))
         throw_system_error(error, path.text());
-    struct stat st {};
+    struct stat st = {};
     if (const int error = status_of_fd(fd.get(), st))
         throw_system_error(error, path.text());
     if (!S_ISREG(st.st_mode))

@@ -49,7 +49,7 @@ std::optional<SystemFailure> make_private_folder(const Path &folder)
     const int error = make_folder_at(AT_FDCWD, native.constData(), 0700);
     if (error == 0)
         return std::nullopt;
-    struct stat st {};
+    struct stat st = {};
     if (error != EEXIST)
         return SystemFailure{error, folder};
     if (const int failed = status_at(AT_FDCWD, native.constData(), st, false))
@@ -69,7 +69,7 @@ std::optional<SystemFailure> prepare(const TrashFolder &trash)
         for (const QString &name : trash.root.parent().components()) {
             prefix = prefix.joined(name);
             const QByteArray native = prefix.native();
-            struct stat st {};
+            struct stat st = {};
             if (const int error = make_folder_at(AT_FDCWD, native.constData(), 0700); error != 0 && error != EEXIST)
                 return SystemFailure{error, prefix};
             if (const int error = status_at(AT_FDCWD, native.constData(), st, true))
@@ -210,7 +210,7 @@ Path top_folder_of(const Path &entry)
 // someone else.
 bool is_own_or_missing(const Path &folder)
 {
-    struct stat st {};
+    struct stat st = {};
     const int error = status_at(AT_FDCWD, folder.native().constData(), st, false);
     return error == ENOENT || (error == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid());
 }
@@ -223,7 +223,7 @@ std::optional<SystemFailure> move_into_top_folder(const Path &entry, Path &moved
     const Path top = top_folder_of(entry);
     const QString uid = QString::number(::getuid());
     const Path shared = top.joined(QStringLiteral(".Trash"));
-    struct stat st {};
+    struct stat st = {};
     if (status_at(AT_FDCWD, shared.native().constData(), st, false) == 0 && S_ISDIR(st.st_mode) &&
         (st.st_mode & S_ISVTX) && is_own_or_missing(shared.joined(uid))) {
         if (!move_into(entry, TrashFolder{shared.joined(uid), top}, moved_to))
@@ -243,7 +243,7 @@ std::optional<SystemFailure> move_into_top_folder(const Path &entry, Path &moved
 std::optional<Path> foreign_part_of(const Path &trash)
 {
     for (const Path &folder : {trash, trash.joined(QStringLiteral("files")), trash.joined(QStringLiteral("info"))}) {
-        struct stat st {};
+        struct stat st = {};
         if (status_at(AT_FDCWD, folder.native().constData(), st, false) == 0 && st.st_uid != ::geteuid())
             return folder;
     }

@@ -35,7 +35,7 @@ std::optional<Path> xdg_cache_home()
 std::optional<Path> runtime_folder()
 {
     const auto folder = absolute_variable("XDG_RUNTIME_DIR");
-    struct stat st {};
+    struct stat st = {};
     if (!folder || status_at(AT_FDCWD, folder->native().constData(), st, true) != 0 || !S_ISDIR(st.st_mode))
         return std::nullopt;
     // One the user cannot write into (another user's, or on a read-only
