@@ -26,6 +26,10 @@ struct GeneratorConfig final {
     std::vector<Path> support_folders;
     // The profile was filled from the AppImage that is the binary.
     bool filled_from_appimage = false;
+    // The program folder or archive the profile was filled from, empty when
+    // none.
+    QString filled_from_download;
+    bool download_is_archive = false;
 };
 
 } // namespace launchwright

@@ -37,6 +37,8 @@ GeneratorConfig config_from_form(const FormValues &form)
         .overwrite = form.overwrite,
         .support_folders = std::move(support_folders),
         .filled_from_appimage = form.filled_from_appimage,
+        .filled_from_download = form.filled_from_download,
+        .download_is_archive = form.download_is_archive,
     };
 }
 

@@ -31,6 +31,10 @@ struct FormValues final {
     // Whether fields were filled from the Binary's own profile (an
     // AppImage's desktop entry); the run then says so in its log.
     bool filled_from_appimage = false;
+    // The program folder or archive the fields were filled from, empty when
+    // none; the run says so in its log.
+    QString filled_from_download;
+    bool download_is_archive = false;
 };
 
 // Builds the request from the form: texts trimmed, an empty generic name and
