@@ -63,9 +63,9 @@ void copy_support_folder(const GeneratorConfig &config, const CopyStep &step, st
             // user made, and one rename is not stopped halfway by a read-only
             // folder inside.
             move_to_trash(step.destination);
-            reporter.log(
-                QCoreApplication::translate("launchwright::Deployment", "Moved previous support folder to the Trash: %1")
-                    .arg(step.destination.final_name()));
+            reporter.log(QCoreApplication::translate("launchwright::Deployment",
+                                                     "Moved previous support folder to the Trash: %1")
+                             .arg(step.destination.final_name()));
         }
     };
     const int before = support_progress(index, count);
@@ -84,7 +84,8 @@ void copy_support_folder(const GeneratorConfig &config, const CopyStep &step, st
         if (!config.overwrite)
             make_room();
         options.progress = [&reporter, &step, before, after, shown = before](std::uint64_t done) mutable {
-            const double share = step.unpacked_bytes == 0 ? 0 : std::min(1.0, double(done) / double(step.unpacked_bytes));
+            const double share =
+                step.unpacked_bytes == 0 ? 0 : std::min(1.0, double(done) / double(step.unpacked_bytes));
             const int value = before + static_cast<int>((after - before) * share);
             if (value > shown && value < after) {
                 shown = value;

@@ -414,10 +414,11 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
         reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from AppImage: %1")
                          .arg(config.binary_source.text()));
     if (!config.filled_from_download.isEmpty())
-        reporter.log((config.download_is_archive
-                          ? QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from archive: %1")
-                          : QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from folder: %1"))
-                         .arg(config.filled_from_download));
+        reporter.log(
+            (config.download_is_archive
+                 ? QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from archive: %1")
+                 : QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from folder: %1"))
+                .arg(config.filled_from_download));
 
     if (trim_text(config.app_name).isEmpty())
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Application name is required."));

@@ -56,13 +56,12 @@ DownloadFill fill_form_from_download(FormValues &form, const QString &choice)
             QStringList names;
             for (const QString &one : profile.programs)
                 names << path_in_program_folder(profile, one);
-            throw DeployError(
-                names.isEmpty()
-                    ? QCoreApplication::translate("launchwright::DownloadForm", "%1 holds no program %2.")
-                          .arg(download->text(), chosen.text())
-                    : QCoreApplication::translate("launchwright::DownloadForm",
-                                                  "%1 holds no program %2; its programs are: %3")
-                          .arg(download->text(), chosen.text(), names.join(QStringLiteral(", "))));
+            throw DeployError(names.isEmpty()
+                                  ? QCoreApplication::translate("launchwright::DownloadForm", "%1 holds no program %2.")
+                                        .arg(download->text(), chosen.text())
+                                  : QCoreApplication::translate("launchwright::DownloadForm",
+                                                                "%1 holds no program %2; its programs are: %3")
+                                        .arg(download->text(), chosen.text(), names.join(QStringLiteral(", "))));
         }
         program = member;
     }

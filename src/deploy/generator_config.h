@@ -28,7 +28,7 @@ struct GeneratorConfig final {
     bool filled_from_appimage = false;
     // The program folder or archive the profile was filled from, empty when
     // none.
-    QString filled_from_download;
+    QString filled_from_download = {};
     bool download_is_archive = false;
 };
 

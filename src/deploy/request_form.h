@@ -33,7 +33,7 @@ struct FormValues final {
     bool filled_from_appimage = false;
     // The program folder or archive the fields were filled from, empty when
     // none; the run says so in its log.
-    QString filled_from_download;
+    QString filled_from_download = {};
     bool download_is_archive = false;
 };
 

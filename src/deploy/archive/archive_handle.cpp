@@ -13,14 +13,14 @@ ArchiveHandle::ArchiveHandle() : archive_(archive_read_new())
         return;
     // A filter that libarchive would run as an outside program answers
     // ARCHIVE_WARNING; such a build is not trusted with hostile input.
-    for (auto *enable : {archive_read_support_filter_gzip, archive_read_support_filter_bzip2,
-                         archive_read_support_filter_xz, archive_read_support_filter_lzma,
-                         archive_read_support_filter_zstd, archive_read_support_filter_lz4}) {
+    for (auto *enable :
+         {archive_read_support_filter_gzip, archive_read_support_filter_bzip2, archive_read_support_filter_xz,
+          archive_read_support_filter_lzma, archive_read_support_filter_zstd, archive_read_support_filter_lz4}) {
         if (enable(archive_) != ARCHIVE_OK)
             failed_setup_ = true;
     }
-    for (auto *enable : {archive_read_support_format_tar, archive_read_support_format_zip,
-                         archive_read_support_format_7zip}) {
+    for (auto *enable :
+         {archive_read_support_format_tar, archive_read_support_format_zip, archive_read_support_format_7zip}) {
         if (enable(archive_) != ARCHIVE_OK)
             failed_setup_ = true;
     }

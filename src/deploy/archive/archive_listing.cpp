@@ -20,8 +20,8 @@ constexpr const char *archive_suffixes[] = {".tar.gz", ".tar.xz", ".tar.bz2", ".
 
 [[noreturn]] void refuse(const QString &file, const QString &reason)
 {
-    throw DeployError(
-        QCoreApplication::translate("launchwright::ArchiveListing", "Cannot read the archive %1: %2.").arg(file, reason));
+    throw DeployError(QCoreApplication::translate("launchwright::ArchiveListing", "Cannot read the archive %1: %2.")
+                          .arg(file, reason));
 }
 
 QString shown(const QByteArray &path)
@@ -92,9 +92,9 @@ ProgramListing walk(ArchiveHandle &archive, const QString &file, const ContentWa
         }
         if (entry.kind == ProgramEntry::Kind::file) {
             if (listing.total_size + entry.size > LISTING_SIZE_LIMIT)
-                refuse(file, QCoreApplication::translate("launchwright::ArchiveListing",
-                                                         "its files hold more than %1 GiB")
-                                 .arg(LISTING_SIZE_LIMIT >> 30));
+                refuse(file,
+                       QCoreApplication::translate("launchwright::ArchiveListing", "its files hold more than %1 GiB")
+                           .arg(LISTING_SIZE_LIMIT >> 30));
             listing.total_size += entry.size;
             const bool whole = contents < 16 && entry.size <= std::uint64_t(ENTRY_CONTENT_LIMIT) && wanted &&
                                wanted(entry.path, entry.size);
@@ -163,7 +163,8 @@ ProgramListing list_archive(const Path &file, const ContentWanted &wanted, const
 {
 #if LAUNCHWRIGHT_ARCHIVE
     UniqueFd fd;
-    if (const int error = open_at(AT_FDCWD, file.native().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, fd))
+    if (const int error =
+            open_at(AT_FDCWD, file.native().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, fd))
         refuse(file.text(), error_description(error));
     struct stat status {};
     if (const int error = status_of_fd(fd.get(), status))

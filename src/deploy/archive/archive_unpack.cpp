@@ -119,22 +119,22 @@ class Unpacker final {
   private:
     [[noreturn]] void refuse(const char *sentence, const QByteArray &entry) const
     {
-        throw DeployError(QCoreApplication::translate("launchwright::ArchiveUnpack", sentence)
-                              .arg(file_.text(), shown(entry)));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::ArchiveUnpack", sentence).arg(file_.text(), shown(entry)));
     }
 
     [[noreturn]] void damaged(const ArchiveHandle &archive) const
     {
-        throw DeployError(QCoreApplication::translate("launchwright::ArchiveUnpack",
-                                                      "Cannot unpack the archive %1: %2.")
-                              .arg(file_.text(), archive.error_text()));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::ArchiveUnpack", "Cannot unpack the archive %1: %2.")
+                .arg(file_.text(), archive.error_text()));
     }
 
     [[noreturn]] void fail(int error, const QByteArray &relative) const
     {
-        throw DeployError(QCoreApplication::translate("launchwright::ArchiveUnpack",
-                                                      "Cannot unpack %1 from the archive %2: %3.")
-                              .arg(shown(relative), file_.text(), error_description(error)));
+        throw DeployError(
+            QCoreApplication::translate("launchwright::ArchiveUnpack", "Cannot unpack %1 from the archive %2: %3.")
+                .arg(shown(relative), file_.text(), error_description(error)));
     }
 
     void log(const QString &line) const
@@ -405,9 +405,9 @@ void unpack_archive(const Path &file, const Path &destination, const UnpackOptio
             throw_system_error(error, parent_path.joined(QFile::decodeName(hidden)).text());
         ArchiveHandle archive;
         if (!archive.open_fd(archive_fd.get()))
-            throw DeployError(QCoreApplication::translate("launchwright::ArchiveUnpack",
-                                                          "Cannot unpack the archive %1: %2.")
-                                  .arg(file.text(), archive.error_text()));
+            throw DeployError(
+                QCoreApplication::translate("launchwright::ArchiveUnpack", "Cannot unpack the archive %1: %2.")
+                    .arg(file.text(), archive.error_text()));
         Unpacker(file, options, root.get(), std::uint64_t(status.st_size)).run(archive);
         if (const int error = change_mode(root.get(), 0755))
             throw_system_error(error, destination.text());
@@ -424,10 +424,10 @@ void unpack_archive(const Path &file, const Path &destination, const UnpackOptio
 #else
     Q_UNUSED(destination);
     Q_UNUSED(options);
-    throw DeployError(QCoreApplication::translate("launchwright::ArchiveListing", "Cannot read the archive %1: %2.")
-                          .arg(file.text(),
-                               QCoreApplication::translate("launchwright::ArchiveListing",
-                                                           "this build of Launchwright does not read archives")));
+    throw DeployError(
+        QCoreApplication::translate("launchwright::ArchiveListing", "Cannot read the archive %1: %2.")
+            .arg(file.text(), QCoreApplication::translate("launchwright::ArchiveListing",
+                                                          "this build of Launchwright does not read archives")));
 #endif
 }
 

@@ -188,11 +188,11 @@ bool wanted_for_profile(const QByteArray &path, std::uint64_t size)
 QString readable_program_name(const QString &name)
 {
     static const QSet<QString> platform_words{
-        QStringLiteral("linux"),  QStringLiteral("x64"),     QStringLiteral("x86"),    QStringLiteral("x86_64"),
-        QStringLiteral("amd64"),  QStringLiteral("arm64"),   QStringLiteral("aarch64"), QStringLiteral("i386"),
-        QStringLiteral("i686"),   QStringLiteral("64bit"),   QStringLiteral("32bit"),   QStringLiteral("portable"),
-        QStringLiteral("release"), QStringLiteral("stable"), QStringLiteral("gtk"),    QStringLiteral("glibc"),
-        QStringLiteral("static"), QStringLiteral("bin"),     QStringLiteral("linux64"), QStringLiteral("linux32")};
+        QStringLiteral("linux"),   QStringLiteral("x64"),    QStringLiteral("x86"),     QStringLiteral("x86_64"),
+        QStringLiteral("amd64"),   QStringLiteral("arm64"),  QStringLiteral("aarch64"), QStringLiteral("i386"),
+        QStringLiteral("i686"),    QStringLiteral("64bit"),  QStringLiteral("32bit"),   QStringLiteral("portable"),
+        QStringLiteral("release"), QStringLiteral("stable"), QStringLiteral("gtk"),     QStringLiteral("glibc"),
+        QStringLiteral("static"),  QStringLiteral("bin"),    QStringLiteral("linux64"), QStringLiteral("linux32")};
     static const QRegularExpression version(QStringLiteral("^v?\\d"), QRegularExpression::CaseInsensitiveOption);
     QStringList kept;
     for (const QString &word : name.split(QRegularExpression(QStringLiteral("[-_ .+]")), Qt::SkipEmptyParts)) {
@@ -234,8 +234,7 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
     const QByteArray base = one_top ? top + '/' : QByteArray();
     if (one_top)
         profile.top_folder = text_of(top);
-    profile.folder_name =
-        one_top ? profile.top_folder : is_archive ? archive_stem(download) : download.final_name();
+    profile.folder_name = one_top ? profile.top_folder : is_archive ? archive_stem(download) : download.final_name();
 
     std::vector<const ProgramEntry *> programs;
     for (const ProgramEntry &entry : listing.entries) {
@@ -269,7 +268,7 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
         exec_name = program.mid(program.lastIndexOf(u'/') + 1);
     }
 
-    const QString readable = readable_program_name(one_top ? profile.top_folder
+    const QString readable = readable_program_name(one_top      ? profile.top_folder
                                                    : is_archive ? archive_stem(download)
                                                                 : download.final_name());
     if (profile.name.isEmpty())
@@ -401,8 +400,8 @@ ProgramListing list_program_folder(const Path &folder)
                 entry.kind = ProgramEntry::Kind::file;
                 entry.size = static_cast<std::uint64_t>(status.st_size);
                 listing.total_size += entry.size;
-                const bool whole = wanted_for_profile(entry.path, entry.size) &&
-                                   entry.size <= std::uint64_t(ENTRY_CONTENT_LIMIT);
+                const bool whole =
+                    wanted_for_profile(entry.path, entry.size) && entry.size <= std::uint64_t(ENTRY_CONTENT_LIMIT);
                 if (whole || (entry.mode & 0111) != 0) {
                     UniqueFd file;
                     if (open_at(open.fd.get(), item.name.c_str(),
