@@ -161,7 +161,8 @@ class Unpacker final {
     // The folder `relative` inside the new tree, open; each step opened
     // without following a link, so an entry cannot be written through a link
     // that an earlier entry made. Missing folders are made when `create`.
-    int open_folder(const QByteArray &relative, bool create)
+    // Failures name `entry`, the entry being unpacked.
+    int open_folder(const QByteArray &relative, bool create, const QByteArray &entry)
     {
         if (relative.isEmpty())
             return root_;
@@ -180,9 +181,9 @@ class Unpacker final {
             if (error == ELOOP || error == ENOTDIR)
                 refuse(QT_TRANSLATE_NOOP("launchwright::ArchiveUnpack",
                                          "The archive %1 holds an entry that lies beyond a link or a file: %2"),
-                       relative);
+                       entry);
             if (error != 0)
-                fail(error, relative);
+                fail(error, entry);
             here = std::move(next);
             at = here.get();
         }
@@ -193,7 +194,7 @@ class Unpacker final {
 
     void make_folder(const QByteArray &relative, mode_t mode)
     {
-        const int parent = open_folder(folder_part(relative), true);
+        const int parent = open_folder(folder_part(relative), true, relative);
         const QByteArray name = final_part(relative);
         // Always writable and searchable for the owner, or the entries
         // inside could not be made; never set-id or sticky.
@@ -233,7 +234,7 @@ class Unpacker final {
     {
         if (header.size > options_.size_limit)
             count(header.size);
-        const int parent = open_folder(folder_part(relative), true);
+        const int parent = open_folder(folder_part(relative), true, relative);
         const QByteArray name = final_part(relative);
         UniqueFd out;
         // O_EXCL: a name given twice, or one an earlier entry made a link,
@@ -282,7 +283,7 @@ class Unpacker final {
                     .arg(shown(relative), shown(target)));
             return;
         }
-        const int parent = open_folder(folder_part(relative), true);
+        const int parent = open_folder(folder_part(relative), true, relative);
         if (const int error = make_link_at(target.constData(), parent, final_part(relative).constData()))
             fail(error, relative);
         links_.append(relative);
@@ -300,7 +301,7 @@ class Unpacker final {
         // are opened without following links, and the entry must be a
         // regular file.
         UniqueFd source_folder;
-        const int from = open_folder(folder_part(source), false);
+        const int from = open_folder(folder_part(source), false, relative);
         if (const int error = duplicate(from, source_folder))
             fail(error, relative);
         struct stat status {};
@@ -309,7 +310,7 @@ class Unpacker final {
             refuse(QT_TRANSLATE_NOOP("launchwright::ArchiveUnpack",
                                      "The archive %1 holds a hard link to a file it did not unpack before: %2"),
                    relative);
-        const int parent = open_folder(folder_part(relative), true);
+        const int parent = open_folder(folder_part(relative), true, relative);
         if (const int error = make_hard_link_at(source_folder.get(), final_part(source).constData(), parent,
                                                 final_part(relative).constData()))
             fail(error, relative);
@@ -326,7 +327,7 @@ class Unpacker final {
             const int error = open_beneath(root_, link.constData(), O_PATH, fd);
             if (error != EXDEV && error != ELOOP)
                 continue;
-            const int parent = open_folder(folder_part(link), false);
+            const int parent = open_folder(folder_part(link), false, link);
             if (const int removed = remove_at(parent, final_part(link).constData(), 0))
                 fail(removed, link);
             log(QCoreApplication::translate("launchwright::ArchiveUnpack",
@@ -341,7 +342,8 @@ class Unpacker final {
     std::uint64_t archive_size_;
     std::uint64_t written_ = 0;
     QElapsedTimer clock_;
-    qint64 shown_at_ = 0;
+    // The first block is reported at once.
+    qint64 shown_at_ = -100;
     UniqueFd cached_;
     QByteArray cached_path_;
     QList<QByteArray> links_;
