@@ -41,18 +41,14 @@ DownloadFill fill_form_from_download(FormValues &form, const QString &choice)
         return fill;
     fill.is_download = true;
     fill.profile = read_program_profile(*download);
-    const ProgramProfile &profile = fill.profile;
 
-    QString program = profile.binary;
     if (!trim_text(choice).isEmpty()) {
         const Path chosen(trim_text(choice));
+        const ProgramProfile &profile = fill.profile;
         const QString member =
             profile.top_folder.isEmpty() ? chosen.text() : Path(profile.top_folder).joined(chosen.text()).text();
-        QStringList all = profile.candidates;
-        if (!profile.binary.isEmpty())
-            all << profile.binary;
-        all << profile.programs;
-        if (chosen.is_absolute() || chosen.components().contains(QStringLiteral("..")) || !all.contains(member)) {
+        if (chosen.is_absolute() || chosen.components().contains(QStringLiteral("..")) ||
+            !profile.programs.contains(member)) {
             QStringList names;
             for (const QString &one : profile.programs)
                 names << path_in_program_folder(profile, one);
@@ -63,8 +59,11 @@ DownloadFill fill_form_from_download(FormValues &form, const QString &choice)
                                                                 "%1 holds no program %2; its programs are: %3")
                                         .arg(download->text(), chosen.text(), names.join(QStringLiteral(", "))));
         }
-        program = member;
+        // Read again with the choice, so that its icon is the one found.
+        fill.profile = read_program_profile(*download, member);
     }
+    const ProgramProfile &profile = fill.profile;
+    const QString program = profile.binary;
     if (program.isEmpty()) {
         for (const QString &one : profile.candidates)
             fill.candidates << path_in_program_folder(profile, one);

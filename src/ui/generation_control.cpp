@@ -34,6 +34,10 @@ void MainWindow::_start_generation()
         .overwrite = overwrite_check->isChecked(),
         .support_folders = support_folder_paths(support_folders_list),
         .filled_from_appimage = !profile_appimage.isEmpty() && profile_appimage == binary_input->text(),
+        .filled_from_download = !profile_download.isEmpty() && profile_download_binary == binary_input->text()
+                                    ? profile_download
+                                    : QString(),
+        .download_is_archive = profile_download_is_archive,
     };
 
     std::optional<GeneratorConfig> request;

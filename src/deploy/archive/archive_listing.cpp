@@ -133,6 +133,26 @@ bool has_archive_name(const Path &file)
     return false;
 }
 
+bool opens_as_archive(const Path &file)
+{
+#if LAUNCHWRIGHT_ARCHIVE
+    if (!has_archive_name(file))
+        return false;
+    UniqueFd fd;
+    struct stat status {};
+    if (open_at(AT_FDCWD, file.native().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, fd) != 0 ||
+        status_of_fd(fd.get(), status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    ArchiveHandle archive;
+    ArchiveHandle::Header header;
+    return archive.open_fd(fd.get()) && archive.next(header) == ArchiveHandle::Next::entry;
+#else
+    // Without libarchive an archive's name is enough: reading it then says
+    // that this build does not read archives.
+    return has_archive_name(file);
+#endif
+}
+
 QString archive_stem(const Path &file)
 {
     const QString name = file.final_name();

@@ -62,6 +62,10 @@ bool archive_reading_available();
 // program is a program, not an archive.
 bool has_archive_name(const Path &file);
 
+// Whether the file has an archive's name and this build reads its first
+// entry: a file that only ends in ".tar.gz" is no archive.
+bool opens_as_archive(const Path &file);
+
 // The archive's name without its archive suffix: "Tool-2.1.tar.gz" gives
 // "Tool-2.1".
 QString archive_stem(const Path &file);

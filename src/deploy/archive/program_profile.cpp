@@ -185,7 +185,10 @@ bool wanted_for_profile(const QByteArray &path, std::uint64_t size)
     return depth <= 2 || (depth <= 3 && path.contains("share/applications/"));
 }
 
-QString readable_program_name(const QString &name)
+namespace {
+
+// The words of a name before its first version or platform part.
+QStringList readable_words(const QString &name)
 {
     static const QSet<QString> platform_words{
         QStringLiteral("linux"),   QStringLiteral("x64"),    QStringLiteral("x86"),     QStringLiteral("x86_64"),
@@ -200,6 +203,14 @@ QString readable_program_name(const QString &name)
             break;
         kept << word;
     }
+    return kept;
+}
+
+} // namespace
+
+QString readable_program_name(const QString &name)
+{
+    const QStringList kept = readable_words(name);
     return kept.isEmpty() ? name : kept.join(u' ');
 }
 
@@ -208,10 +219,11 @@ bool is_program_download(const Path &path)
     const auto status = status_of(path);
     if (!status)
         return false;
-    return S_ISDIR(status->st_mode) || (S_ISREG(status->st_mode) && has_archive_name(path));
+    return S_ISDIR(status->st_mode) || (S_ISREG(status->st_mode) && opens_as_archive(path));
 }
 
-ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &download, bool is_archive)
+ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &download, bool is_archive,
+                                  const QString &program)
 {
     ProgramProfile profile;
     profile.is_archive = is_archive;
@@ -262,10 +274,10 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
         icon_name = values.value(QStringLiteral("Icon"));
         const QStringList words = exec_words(values.value(QStringLiteral("Exec")));
         profile.exec_field_code = field_code(words);
-        const QString program = exec_program(words);
-        if (program.contains(u'/') && !program.startsWith(u'/'))
-            exec_path = inside(text_of(folder_part(desktop->path.toUtf8())), program);
-        exec_name = program.mid(program.lastIndexOf(u'/') + 1);
+        const QString exec = exec_program(words);
+        if (exec.contains(u'/') && !exec.startsWith(u'/'))
+            exec_path = inside(text_of(folder_part(desktop->path.toUtf8())), exec);
+        exec_name = exec.mid(exec.lastIndexOf(u'/') + 1);
     }
 
     const QString readable = readable_program_name(one_top      ? profile.top_folder
@@ -277,34 +289,43 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
     // The entry's Exec names the program; its path inside the download
     // first, then its name, taking the one nearest the top.
     const ProgramEntry *chosen = nullptr;
-    if (!exec_name.isEmpty()) {
-        for (const ProgramEntry *program : programs) {
-            if (!exec_path.isEmpty() && text_of(program->path) == exec_path) {
-                chosen = program;
+    for (const ProgramEntry *one : programs) {
+        if (!program.isEmpty() && text_of(one->path) == program)
+            chosen = one;
+    }
+    if (!chosen && !exec_name.isEmpty()) {
+        for (const ProgramEntry *one : programs) {
+            if (!exec_path.isEmpty() && text_of(one->path) == exec_path) {
+                chosen = one;
                 break;
             }
-            if (text_of(final_part(program->path)) == exec_name &&
-                (!chosen || program->path.count('/') < chosen->path.count('/')))
-                chosen = program;
+            if (text_of(final_part(one->path)) == exec_name &&
+                (!chosen || one->path.count('/') < chosen->path.count('/')))
+                chosen = one;
         }
     }
     if (!chosen) {
         std::vector<const ProgramEntry *> matching;
         const QSet<QString> keys{name_key(readable), name_key(profile.name)};
-        for (const ProgramEntry *program : programs) {
-            if (keys.contains(name_key(text_of(final_part(program->path)))))
-                matching.push_back(program);
+        for (const ProgramEntry *one : programs) {
+            if (keys.contains(name_key(text_of(final_part(one->path)))))
+                matching.push_back(one);
         }
         if (matching.size() == 1)
             chosen = matching.front();
         else if (matching.empty() && programs.size() == 1)
             chosen = programs.front();
         else
-            for (const ProgramEntry *program : matching.empty() ? programs : matching)
-                profile.candidates << text_of(program->path);
+            for (const ProgramEntry *one : matching.empty() ? programs : matching)
+                profile.candidates << text_of(one->path);
     }
-    if (chosen)
+    if (chosen) {
         profile.binary = text_of(chosen->path);
+        // A folder named only for its kind ("bin", "linux-x64") says less
+        // than the program in it.
+        if (!desktop && readable_words(readable).isEmpty())
+            profile.name = readable_program_name(stem_of(final_part(chosen->path)));
+    }
 
     // The icon: the entry's Icon= by path or by name, else one named like
     // the program or the folder. Scalable first, then the largest.
@@ -425,12 +446,12 @@ ProgramListing list_program_folder(const Path &folder)
     return listing;
 }
 
-ProgramProfile read_program_profile(const Path &path)
+ProgramProfile read_program_profile(const Path &path, const QString &program)
 {
     const auto status = status_of(path);
     if (status && S_ISDIR(status->st_mode))
-        return profile_of_listing(list_program_folder(path), path, false);
-    return profile_of_listing(list_archive(path, wanted_for_profile), path, true);
+        return profile_of_listing(list_program_folder(path), path, false, program);
+    return profile_of_listing(list_archive(path, wanted_for_profile), path, true, program);
 }
 
 } // namespace launchwright

@@ -54,18 +54,21 @@ struct ProgramProfile final {
 inline constexpr int FOLDER_DEPTH_LIMIT = 8;
 inline constexpr std::size_t FOLDER_ENTRY_LIMIT = 50'000;
 
-// Whether `path` is a folder or a file with an archive's name, the two kinds
+// Whether `path` is a folder or an archive (opens_as_archive), the two kinds
 // of download read here.
 bool is_program_download(const Path &path);
 
 // Reads the download at `path` (a folder, or an archive this build reads)
-// without changing anything. Throws DeployError with the reason when it
-// cannot be read or is refused.
-ProgramProfile read_program_profile(const Path &path);
+// without changing anything. `program`, a program's path as the profile
+// gives them, is taken as the program when it is one (the user's choice
+// among several), and the icon looked for beside it. Throws DeployError
+// with the reason when it cannot be read or is refused.
+ProgramProfile read_program_profile(const Path &path, const QString &program = QString());
 
 // The profile of an already made listing; `download` names the archive or
 // folder.
-ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &download, bool is_archive);
+ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &download, bool is_archive,
+                                  const QString &program = QString());
 
 // Lists the folder's tree, bounded by the limits above.
 ProgramListing list_program_folder(const Path &folder);
