@@ -24,12 +24,12 @@ constexpr const char *archive_suffixes[] = {".tar.gz", ".tar.xz", ".tar.bz2", ".
                           .arg(file, reason));
 }
 
+#if LAUNCHWRIGHT_ARCHIVE
+
 QString shown(const QByteArray &path)
 {
     return QString::fromUtf8(path);
 }
-
-#if LAUNCHWRIGHT_ARCHIVE
 
 ProgramListing walk(ArchiveHandle &archive, const QString &file, const ContentWanted &wanted,
                     const std::stop_token &stop)

@@ -20,6 +20,8 @@ namespace launchwright {
 
 namespace {
 
+#if LAUNCHWRIGHT_ARCHIVE
+
 QString shown(const QByteArray &path)
 {
     return QFile::decodeName(path);
@@ -55,8 +57,6 @@ bool stays_inside(const QByteArray &folder, const QByteArray &target)
     }
     return true;
 }
-
-#if LAUNCHWRIGHT_ARCHIVE
 
 class Unpacker final {
   public:
