@@ -120,18 +120,20 @@ class TestArchiveUnpack final : public QObject {
             << u"Skipped the link etc: it points to ../../../../etc, outside the program's folder."_s
             << QStringList{u"tool (x): #!/bin/sh\n"_s};
         QTest::newRow("links leaving together")
-            << open + "add('Tool/here', type=tarfile.SYMTYPE, linkname='.')\n"
-                      "add('Tool/up', type=tarfile.SYMTYPE, linkname='here/..')\n" +
+            << open +
+                   "add('Tool/here', type=tarfile.SYMTYPE, linkname='.')\n"
+                   "add('Tool/up', type=tarfile.SYMTYPE, linkname='here/..')\n" +
                    close
             << QString() << u"Skipped the link up: it leads outside the program's folder."_s
             << QStringList{u"here -> ."_s, u"tool (x): #!/bin/sh\n"_s};
         QTest::newRow("hard link inside")
             << open + "add('Tool/again', type=tarfile.LNKTYPE, linkname='Tool/tool')\n" + close << QString()
             << QString() << QStringList{u"again (x): #!/bin/sh\n"_s, u"tool (x): #!/bin/sh\n"_s};
-        QTest::newRow("device node")
-            << open + "add('Tool/null', type=tarfile.CHRTYPE, devmajor=1, devminor=3)\n" + close << QString()
-            << u"Skipped null: device nodes, pipes and sockets are not unpacked."_s
-            << QStringList{u"tool (x): #!/bin/sh\n"_s};
+        QTest::newRow("device node") << open + "add('Tool/null', type=tarfile.CHRTYPE, devmajor=1, devminor=3)\n" +
+                                            close
+                                     << QString()
+                                     << u"Skipped null: device nodes, pipes and sockets are not unpacked."_s
+                                     << QStringList{u"tool (x): #!/bin/sh\n"_s};
         QTest::newRow("pipe") << open + "add('Tool/fifo', type=tarfile.FIFOTYPE)\n" + close << QString()
                               << u"Skipped fifo: device nodes, pipes and sockets are not unpacked."_s
                               << QStringList{u"tool (x): #!/bin/sh\n"_s};
@@ -147,12 +149,13 @@ class TestArchiveUnpack final : public QObject {
             << open + "import random\nadd('Tool/noise', random.randbytes(1 << 20))\n" + close +
                    "data = open(path, 'rb').read(); open(path, 'wb').write(data[:len(data) // 2])\n"
             << u"Cannot unpack the archive %1: "_s << QString() << QStringList();
-        QTest::newRow("encrypted zip") << QByteArray("import subprocess, tempfile\n"
-                                                     "d = tempfile.mkdtemp(dir=os.path.dirname(path))\n"
-                                                     "os.makedirs(d + '/Tool'); open(d + '/Tool/tool', 'w').write('x')\n"
-                                                                                                          "subprocess.check_call(['zip', '-q', '-r', '-P', 'secret', path, "
-                                                     "'Tool'], cwd=d)\n"
-                                                     "import shutil; shutil.rmtree(d)\n")
+        QTest::newRow("encrypted zip") << QByteArray(
+                                              "import subprocess, tempfile\n"
+                                              "d = tempfile.mkdtemp(dir=os.path.dirname(path))\n"
+                                              "os.makedirs(d + '/Tool'); open(d + '/Tool/tool', 'w').write('x')\n"
+                                              "subprocess.check_call(['zip', '-q', '-r', '-P', 'secret', path, "
+                                              "'Tool'], cwd=d)\n"
+                                              "import shutil; shutil.rmtree(d)\n")
                                        << u"The archive %1 holds an encrypted entry, which is not unpacked: Tool/tool"_s
                                        << QString() << QStringList();
     }

@@ -120,7 +120,7 @@ class TestCliDownload final : public QObject {
         QCOMPARE(deployed.err, QString());
         QCOMPARE(deployed.exit_code, 0);
         QVERIFY2(deployed.out.contains((download.endsWith(u"Tool-2.1") ? u"Profile filled from folder: %1"_s
-                                                                         : u"Profile filled from archive: %1"_s)
+                                                                       : u"Profile filled from archive: %1"_s)
                                            .arg(QDir(from).canonicalPath())),
                  qPrintable(deployed.out));
         QCOMPARE(outside(), before);
@@ -135,8 +135,9 @@ class TestCliDownload final : public QObject {
         QVERIFY(keys.contains(u"Exec="_s + target + u"/bin/tool"_s));
         // An archive's icon is used where it was unpacked; a folder's is
         // copied beside the program's folder, as any icon file is.
-        const QString icon = download.startsWith(u"Downloads/") ? home.filePath(u"Tool-Deluxe/tool.svg"_s)
-                                                                : target + u"/share/icons/hicolor/scalable/apps/tool.svg"_s;
+        const QString icon = download.startsWith(u"Downloads/")
+                                 ? home.filePath(u"Tool-Deluxe/tool.svg"_s)
+                                 : target + u"/share/icons/hicolor/scalable/apps/tool.svg"_s;
         QVERIFY(keys.contains(u"Icon="_s + icon));
         QVERIFY(QFileInfo(icon).isFile());
 
@@ -154,8 +155,8 @@ class TestCliDownload final : public QObject {
     void several_programs_ask_for_a_choice()
     {
         const QString source = home.filePath(u"src"_s);
-        QVERIFY(testing::write_tree(source, {u"x:Suite-3/alpha"_s, u"x:Suite-3/bin/beta"_s,
-                                             u"f:Suite-3/suite.png=png"_s}));
+        QVERIFY(
+            testing::write_tree(source, {u"x:Suite-3/alpha"_s, u"x:Suite-3/bin/beta"_s, u"f:Suite-3/suite.png=png"_s}));
         const QString archive = home.filePath(u"Suite-3.tar.gz"_s);
         const QString failure = testing::pack(source, {u"Suite-3"_s}, archive);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -169,8 +170,7 @@ class TestCliDownload final : public QObject {
 
         const Run unknown = run({u"deploy"_s, u"--from"_s, archive, u"--binary"_s, u"gamma"_s});
         QCOMPARE(unknown.exit_code, 1);
-        QCOMPARE(unknown.err.trimmed(),
-                 u"%1 holds no program gamma; its programs are: alpha, bin/beta"_s.arg(archive));
+        QCOMPARE(unknown.err.trimmed(), u"%1 holds no program gamma; its programs are: alpha, bin/beta"_s.arg(archive));
 
         const Run chosen = run({u"deploy"_s, u"--from"_s, archive, u"--binary"_s, u"bin/beta"_s});
         QCOMPARE(chosen.err, QString());

@@ -60,8 +60,8 @@ class TestProgramProfile final : public QObject {
         QTest::newRow("no entry, the one program named like the folder")
             << QStringList{u"e:Tool-2.1-linux-x64/tool"_s, u"e:Tool-2.1-linux-x64/updater"_s,
                            u"n:Tool-2.1-linux-x64/data.bin"_s, u"f:Tool-2.1-linux-x64/README=read me"_s}
-            << QStringList{u"Tool-2.1-linux-x64"_s} << u"download.tar.gz"_s << u"Tool"_s
-            << u"Tool-2.1-linux-x64/tool"_s << QStringList() << QString() << u"Tool-2.1-linux-x64"_s;
+            << QStringList{u"Tool-2.1-linux-x64"_s} << u"download.tar.gz"_s << u"Tool"_s << u"Tool-2.1-linux-x64/tool"_s
+            << QStringList() << QString() << u"Tool-2.1-linux-x64"_s;
         QTest::newRow("several programs, none named like the folder")
             << QStringList{u"x:Suite-3/alpha"_s, u"e:Suite-3/beta"_s, u"f:Suite-3/gamma=not a program"_s}
             << QStringList{u"Suite-3"_s} << u"Suite-3.zip"_s << u"Suite"_s << QString()
@@ -71,9 +71,9 @@ class TestProgramProfile final : public QObject {
             << QStringList{u"Tool"_s} << u"Tool.tar.xz"_s << u"Tool"_s << u"Tool/bin/tool.sh"_s << QStringList()
             << u"Tool/bin/tool.svg"_s << u"Tool"_s;
         QTest::newRow("several top entries")
-            << QStringList{u"x:tool"_s, u"f:tool.png=png"_s, u"f:LICENSE=free"_s} << QStringList{u"tool"_s, u"tool.png"_s, u"LICENSE"_s}
-            << u"tool-1.0-x86_64.tar.zst"_s << u"tool"_s << u"tool"_s << QStringList() << u"tool.png"_s
-            << u"tool-1.0-x86_64"_s;
+            << QStringList{u"x:tool"_s, u"f:tool.png=png"_s, u"f:LICENSE=free"_s}
+            << QStringList{u"tool"_s, u"tool.png"_s, u"LICENSE"_s} << u"tool-1.0-x86_64.tar.zst"_s << u"tool"_s
+            << u"tool"_s << QStringList() << u"tool.png"_s << u"tool-1.0-x86_64"_s;
     }
 
     void profile()

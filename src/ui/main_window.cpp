@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "deploy/archive/program_profile.h"
 #include "deploy/deployment_run.h"
 #include "deploy/request_form.h"
 #include "ui/dropped_paths.h"
@@ -190,7 +191,10 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         // A download is read once the drop is over: its chooser or message
         // box must not hold the file manager's drag open.
         const QString chosen = paths.first();
-        QTimer::singleShot(0, this, [this, chosen] { _set_binary(chosen); });
+        if (is_program_download(Path(chosen)))
+            QTimer::singleShot(0, this, [this, chosen] { _take_download(chosen); });
+        else
+            _set_binary(chosen);
     } else if (watched == icon_input || watched == parent_input) {
         static_cast<QLineEdit *>(watched)->setText(paths.first());
     } else {

@@ -18,8 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
     try {
-        const ProgramListing listing =
-            list_archive_bytes(bytes, QStringLiteral("fuzz.tar"), wanted_for_profile);
+        const ProgramListing listing = list_archive_bytes(bytes, QStringLiteral("fuzz.tar"), wanted_for_profile);
         profile_of_listing(listing, Path(QStringLiteral("fuzz.tar")), true);
     } catch (const DeployError &) {
     }

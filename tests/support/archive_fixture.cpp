@@ -21,7 +21,12 @@ bool write_tree(const QString &base, const QStringList &entries)
         if (kind == u'x') {
             ok = write_file(base + u'/' + rest, "#!/bin/sh\nexit 0\n", 0755);
         } else if (kind == u'e') {
-            ok = write_file(base + u'/' + rest, QByteArray("\x7f" "ELF\x02\x01\x01", 7) + QByteArray(57, '\0'), 0755);
+            ok = write_file(base + u'/' + rest,
+                            QByteArray("\x7f"
+                                       "ELF\x02\x01\x01",
+                                       7) +
+                                QByteArray(57, '\0'),
+                            0755);
         } else if (kind == u'n') {
             ok = write_file(base + u'/' + rest, "plain data\n", 0755);
         } else if (kind == u'f') {
@@ -50,7 +55,8 @@ QString run_tool(const QString &program, const QStringList &arguments, const QSt
     process.setWorkingDirectory(folder);
     process.start(program, arguments);
     if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
-        return program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAllStandardError()) + process.errorString();
+        return program + QStringLiteral(": ") + QString::fromLocal8Bit(process.readAllStandardError()) +
+               process.errorString();
     return QString();
 }
 
@@ -59,9 +65,8 @@ QString run_tool(const QString &program, const QStringList &arguments, const QSt
 QString pack(const QString &from, const QStringList &tops, const QString &archive)
 {
     if (archive.endsWith(u".zip"))
-        return run_tool(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-r"),
-                                                           QStringLiteral("-y"), archive} +
-                                                   tops,
+        return run_tool(QStringLiteral("zip"),
+                        QStringList{QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-y"), archive} + tops,
                         from);
     return run_tool(QStringLiteral("tar"), QStringList{QStringLiteral("-caf"), archive} + tops, from);
 }
@@ -71,8 +76,8 @@ QString craft(const QString &archive, const QByteArray &script)
     const QByteArray program = "import sys, io, os, tarfile, zipfile\n"
                                "path = sys.argv[1]\n" +
                                script;
-    return run_tool(QStringLiteral("python3"),
-                    {QStringLiteral("-c"), QString::fromUtf8(program), archive}, QDir::tempPath());
+    return run_tool(QStringLiteral("python3"), {QStringLiteral("-c"), QString::fromUtf8(program), archive},
+                    QDir::tempPath());
 }
 
 QStringList tree_of(const QString &root)
@@ -88,11 +93,11 @@ QStringList tree_of(const QString &root)
             char target[4096] = {};
             const ssize_t size = ::readlink(QFile::encodeName(info.filePath()).constData(), target, sizeof target - 1);
             tree << path + QStringLiteral(" -> ") + QFile::decodeName(QByteArray(target, size < 0 ? 0 : size));
-        }
-        else if (info.isDir())
+        } else if (info.isDir())
             tree << path + QStringLiteral("/");
         else
-            tree << path + (info.isExecutable() ? QStringLiteral(" (x): ") : QStringLiteral(": ")) + QString::fromUtf8(read_file(info.filePath()));
+            tree << path + (info.isExecutable() ? QStringLiteral(" (x): ") : QStringLiteral(": ")) +
+                        QString::fromUtf8(read_file(info.filePath()));
     }
     tree.sort();
     return tree;
