@@ -492,7 +492,11 @@ class TestFormActions : public QObject {
                                       << L{u"art/kestrel.png"_s} << L{};
         QTest::newRow("folder on Parent Directory")
             << parent << L{u"Apps"_s} << L{} << false << true << L{u"Apps"_s} << L{};
-        QTest::newRow("folder on Binary") << binary << L{u"assets"_s} << L{} << false << false << L{} << L{};
+        // A program's folder fills the Binary with the program inside it.
+        QTest::newRow("program folder on Binary")
+            << binary << L{u"bin"_s} << L{} << false << true << L{u"bin/kestrel"_s} << L{};
+        QTest::newRow("folder without a program on Binary")
+            << binary << L{u"assets"_s} << L{} << false << true << L{} << L{u"Download Not Read"_s};
         QTest::newRow("file on Parent Directory")
             << parent << L{u"bin/kestrel"_s} << L{} << false << false << L{} << L{};
         QTest::newRow("two files on Icon")
@@ -590,8 +594,13 @@ class TestFormActions : public QObject {
         } else if (target == u"support_folders_list") {
             QTRY_COMPARE(support_folder_paths(ui.support_folders_list), in_home(expected));
             QTRY_COMPARE(seen.titles, boxes);
+        } else if (expected.isEmpty()) {
+            // Taken, but it holds nothing to fill the form with: a message
+            // says why, and the form stays.
+            QTRY_COMPARE(seen.titles, boxes);
+            QCOMPARE(state(), before);
         } else {
-            QCOMPARE(window.findChild<QLineEdit *>(target)->text(), home_.filePath(expected.first()));
+            QTRY_COMPARE(window.findChild<QLineEdit *>(target)->text(), home_.filePath(expected.first()));
             // A dropped binary names an unnamed application, as the picker does.
             QCOMPARE(ui.name_input->text(), target == u"binary_input" ? u"kestrel"_s : QString());
         }

@@ -61,6 +61,125 @@
     </message>
 </context>
 <context>
+    <name>launchwright::ArchiveListing</name>
+    <message>
+        <source>it is no archive this program reads</source>
+        <translation>es ist kein Archiv, das dieses Programm liest</translation>
+    </message>
+    <message>
+        <source>Cannot read the archive %1: %2.</source>
+        <translation>Das Archiv %1 kann nicht gelesen werden: %2.</translation>
+    </message>
+    <message numerus="yes">
+        <source>it lists more than %n entries</source>
+        <translation>
+            <numerusform>es listet mehr als %n Eintrag auf</numerusform>
+            <numerusform>es listet mehr als %n Einträge auf</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>listing it takes longer than %n seconds</source>
+        <translation>
+            <numerusform>sein Auflisten dauert länger als %n Sekunde</numerusform>
+            <numerusform>sein Auflisten dauert länger als %n Sekunden</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>an entry&apos;s name is longer than %n bytes</source>
+        <translation>
+            <numerusform>der Name eines Eintrags ist länger als %n Byte</numerusform>
+            <numerusform>der Name eines Eintrags ist länger als %n Byte</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>the entry %1 leads outside the folder it unpacks into</source>
+        <translation>der Eintrag %1 führt aus dem Ordner hinaus, in den es entpackt wird</translation>
+    </message>
+    <message>
+        <source>the entry %1 is encrypted, and encrypted archives are not unpacked</source>
+        <translation>der Eintrag %1 ist verschlüsselt, und verschlüsselte Archive werden nicht entpackt</translation>
+    </message>
+    <message>
+        <source>its entries&apos; names take more than 64 MiB</source>
+        <translation>die Namen seiner Einträge belegen mehr als 64 MiB</translation>
+    </message>
+    <message>
+        <source>the hard link %1 leads outside the folder it unpacks into</source>
+        <translation>die harte Verknüpfung %1 führt aus dem Ordner hinaus, in den es entpackt wird</translation>
+    </message>
+    <message>
+        <source>its files hold more than %1 GiB</source>
+        <translation>seine Dateien umfassen mehr als %1 GiB</translation>
+    </message>
+    <message>
+        <source>it is not a regular file</source>
+        <translation>es ist keine reguläre Datei</translation>
+    </message>
+    <message>
+        <source>this build of Launchwright does not read archives</source>
+        <translation>diese Ausgabe von Launchwright liest keine Archive</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::ArchiveUnpack</name>
+    <message>
+        <source>The archive %1 holds an entry that leads outside its folder: %2</source>
+        <translation>Das Archiv %1 enthält einen Eintrag, der aus seinem Ordner hinausführt: %2</translation>
+    </message>
+    <message>
+        <source>The archive %1 holds an encrypted entry, which is not unpacked: %2</source>
+        <translation>Das Archiv %1 enthält einen verschlüsselten Eintrag, der nicht entpackt wird: %2</translation>
+    </message>
+    <message>
+        <source>Skipped %1: device nodes, pipes and sockets are not unpacked.</source>
+        <translation>%1 übersprungen: Gerätedateien, Pipes und Sockets werden nicht entpackt.</translation>
+    </message>
+    <message>
+        <source>Cannot unpack the archive %1: %2.</source>
+        <translation>Das Archiv %1 kann nicht entpackt werden: %2.</translation>
+    </message>
+    <message>
+        <source>Cannot unpack %1 from the archive %2: %3.</source>
+        <translation>%1 kann nicht aus dem Archiv %2 entpackt werden: %3.</translation>
+    </message>
+    <message>
+        <source>The archive %1 changed while it was read: %2 lies outside its top folder</source>
+        <translation>Das Archiv %1 hat sich beim Lesen geändert: %2 liegt außerhalb seines obersten Ordners</translation>
+    </message>
+    <message>
+        <source>The archive %1 holds an entry that lies beyond a link or a file: %2</source>
+        <translation>Das Archiv %1 enthält einen Eintrag, der hinter einer Verknüpfung oder einer Datei liegt: %2</translation>
+    </message>
+    <message>
+        <source>The archive %1 unpacks to more than %2 GiB; it was not unpacked.</source>
+        <translation>Das Archiv %1 ergibt entpackt mehr als %2 GiB; es wurde nicht entpackt.</translation>
+    </message>
+    <message>
+        <source>The archive %1 unpacks to more than %2 times its own size, as an archive bomb does; it was not unpacked.</source>
+        <translation>Das Archiv %1 ergibt entpackt mehr als das %2-Fache seiner eigenen Größe, wie es eine Archivbombe tut; es wurde nicht entpackt.</translation>
+    </message>
+    <message>
+        <source>Skipped the link %1: it points to %2, outside the program&apos;s folder.</source>
+        <translation>Verknüpfung %1 übersprungen: sie zeigt auf %2, außerhalb des Programmordners.</translation>
+    </message>
+    <message>
+        <source>The archive %1 holds a hard link that leads outside its folder: %2</source>
+        <translation>Das Archiv %1 enthält eine harte Verknüpfung, die aus seinem Ordner hinausführt: %2</translation>
+    </message>
+    <message>
+        <source>The archive %1 holds a hard link to a file it did not unpack before: %2</source>
+        <translation>Das Archiv %1 enthält eine harte Verknüpfung auf eine Datei, die es nicht zuvor entpackt hat: %2</translation>
+    </message>
+    <message>
+        <source>Skipped the link %1: it leads outside the program&apos;s folder.</source>
+        <translation>Verknüpfung %1 übersprungen: sie führt aus dem Programmordner hinaus.</translation>
+    </message>
+    <message>
+        <source>Cannot unpack the archive %1: it is not a regular file.</source>
+        <translation>Das Archiv %1 kann nicht entpackt werden: es ist keine reguläre Datei.</translation>
+    </message>
+</context>
+<context>
     <name>launchwright::Cli</name>
     <message>
         <source>Deploys a program into a folder named after it and adds it to the application menu.</source>
@@ -259,6 +378,39 @@ Siehe man launchwright-cli.
         <source>Options --mime-types and --no-mime-types exclude each other.</source>
         <translation>Die Optionen --mime-types und --no-mime-types schließen einander aus.</translation>
     </message>
+    <message>
+        <source>A downloaded program: its folder, or an archive (.tar.gz, .tar.xz, .tar.bz2, .tar.zst, .zip, .7z) that is unpacked into the deployment folder. The program inside, its name, descriptions, categories and icon fill the options not given; with it, --binary RELATIVE/PATH chooses the program when several fit.</source>
+        <translation>Ein heruntergeladenes Programm: sein Ordner oder ein Archiv (.tar.gz, .tar.xz, .tar.bz2, .tar.zst, .zip, .7z), das in den Bereitstellungsordner entpackt wird. Das Programm darin, sein Name, Beschreibungen, Kategorien und Symbol füllen die nicht angegebenen Optionen; damit wählt --binary RELATIVER/PFAD das Programm, wenn mehrere passen.</translation>
+    </message>
+    <message>
+        <source>A downloaded program&apos;s folder: the program inside, its name, descriptions, categories and icon fill the options not given; with it, --binary RELATIVE/PATH chooses the program when several fit. This build does not read archives (it was built without libarchive).</source>
+        <translation>Der Ordner eines heruntergeladenen Programms: das Programm darin, sein Name, Beschreibungen, Kategorien und Symbol füllen die nicht angegebenen Optionen; damit wählt --binary RELATIVER/PFAD das Programm, wenn mehrere passen. Diese Ausgabe liest keine Archive (sie wurde ohne libarchive gebaut).</translation>
+    </message>
+    <message>
+        <source>Options --from and --from-launcher cannot be used together.</source>
+        <translation>Die Optionen --from und --from-launcher können nicht zusammen verwendet werden.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Would unpack: %1 -&gt; %2 (%n entries, %3 MiB)</source>
+        <translation>
+            <numerusform>Würde entpacken: %1 -&gt; %2 (%n Eintrag, %3 MiB)</numerusform>
+            <numerusform>Würde entpacken: %1 -&gt; %2 (%n Einträge, %3 MiB)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Option --from takes a program folder or an archive: %1</source>
+        <translation>Option --from nimmt einen Programmordner oder ein Archiv: %1</translation>
+    </message>
+    <message>
+        <source>Several programs in %1 could be the one to start: %2
+Choose one with --binary RELATIVE/PATH.</source>
+        <translation>Mehrere Programme in %1 kommen als das zu startende in Frage: %2
+Wählen Sie eines mit --binary RELATIVER/PFAD.</translation>
+    </message>
+    <message>
+        <source>Missing option --icon (%1 holds no icon named like its program).</source>
+        <translation>Option --icon fehlt (%1 enthält kein Symbol, das wie sein Programm heißt).</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::CommandLine</name>
@@ -367,6 +519,10 @@ Starter: %2</translation>
             <numerusform>Fensterklasse nicht ermittelt: innerhalb von %n Sekunde erschien kein X11-Fenster des Programms.</numerusform>
             <numerusform>Fensterklasse nicht ermittelt: innerhalb von %n Sekunden erschien kein X11-Fenster des Programms.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Unpacking archive: %1</source>
+        <translation>Archiv wird entpackt: %1</translation>
     </message>
 </context>
 <context>
@@ -519,6 +675,14 @@ Starter: %2</translation>
         <source>An earlier deployment of %1 stays in %2 with its launcher %3: earlier versions kept only ASCII letters in folder names. Remove it when it is no longer needed.</source>
         <translation>Eine frühere Bereitstellung von %1 bleibt in %2 mit ihrem Starter %3: frühere Versionen behielten in Ordnernamen nur ASCII-Buchstaben. Entfernen Sie sie, wenn sie nicht mehr gebraucht wird.</translation>
     </message>
+    <message>
+        <source>Profile filled from archive: %1</source>
+        <translation>Profil aus dem Archiv übernommen: %1</translation>
+    </message>
+    <message>
+        <source>Profile filled from folder: %1</source>
+        <translation>Profil aus dem Ordner übernommen: %1</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::DesktopEntry</name>
@@ -567,6 +731,21 @@ Starter: %2</translation>
     <message>
         <source>It has no [Desktop Entry] group.</source>
         <translation>Sie hat keine Gruppe [Desktop Entry].</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::DownloadForm</name>
+    <message>
+        <source>%1 holds no program %2.</source>
+        <translation>%1 enthält kein Programm %2.</translation>
+    </message>
+    <message>
+        <source>%1 holds no program %2; its programs are: %3</source>
+        <translation>%1 enthält kein Programm %2; seine Programme sind: %3</translation>
+    </message>
+    <message>
+        <source>%1 holds no program: no file in it is an executable with an ELF header or a #! line.</source>
+        <translation>%1 enthält kein Programm: keine Datei darin ist ausführbar und beginnt mit einem ELF-Kopf oder einer #!-Zeile.</translation>
     </message>
 </context>
 <context>
@@ -892,6 +1071,18 @@ Siehe man launchwright.
         <source>No document types</source>
         <translation>Keine Dokumenttypen</translation>
     </message>
+    <message>
+        <source>Choose the Program</source>
+        <translation>Programm auswählen</translation>
+    </message>
+    <message>
+        <source>Several programs in %1 could be the one to start. Which one does the menu entry start?</source>
+        <translation>Mehrere Programme in %1 kommen als das zu startende in Frage. Welches startet der Menüeintrag?</translation>
+    </message>
+    <message>
+        <source>Download Not Read</source>
+        <translation>Download nicht gelesen</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::Path</name>
@@ -932,6 +1123,16 @@ Siehe man launchwright.
     <message>
         <source>%1 did not finish within %2 and was stopped.</source>
         <translation>%1 wurde nicht innerhalb von %2 fertig und wurde beendet.</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::ProgramProfile</name>
+    <message numerus="yes">
+        <source>The folder %1 holds more than %n entries.</source>
+        <translation>
+            <numerusform>Der Ordner %1 enthält mehr als %n Eintrag.</numerusform>
+            <numerusform>Der Ordner %1 enthält mehr als %n Einträge.</numerusform>
+        </translation>
     </message>
 </context>
 <context>

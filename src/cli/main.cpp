@@ -10,9 +10,11 @@
 #include "cli/suggestion.h"
 #include "deploy/appimage/appimage_profile.h"
 #include "deploy/appimage_form.h"
+#include "deploy/archive/archive_listing.h"
 #include "deploy/deploy_error.h"
 #include "deploy/deployment_plan.h"
 #include "deploy/deployment_run.h"
+#include "deploy/download_form.h"
 #include "deploy/launcher/launcher_profile.h"
 #include "deploy/launcher/launcher_text.h"
 #include "deploy/request_form.h"
@@ -59,6 +61,9 @@ struct Invocation final {
     // --mime-types (the list) or --no-mime-types (empty): put in place after
     // the AppImage filled the form, so it wins over the program's own types.
     std::optional<QStringList> mime_types;
+    // --from: the program folder or archive, and --binary's choice inside it.
+    QString from_download;
+    QString program_choice;
 };
 
 // Usage errors are sentences, capitalised and ending in a full stop, like
@@ -232,10 +237,25 @@ Invocation parse_command_line(const QStringList &arguments)
         {QStringLiteral("no-mime-types")},
         QCoreApplication::translate("launchwright::Cli", "Offer the program for no document types, whatever its own "
                                                          "entry declares."));
+    const QCommandLineOption from(
+        {QStringLiteral("from")},
+        archive_reading_available()
+            ? QCoreApplication::translate(
+                  "launchwright::Cli",
+                  "A downloaded program: its folder, or an archive (.tar.gz, .tar.xz, .tar.bz2, .tar.zst, .zip, .7z) "
+                  "that is unpacked into the deployment folder. The program inside, its name, descriptions, "
+                  "categories and icon fill the options not given; with it, --binary RELATIVE/PATH chooses the "
+                  "program when several fit.")
+            : QCoreApplication::translate(
+                  "launchwright::Cli",
+                  "A downloaded program's folder: the program inside, its name, descriptions, categories and icon "
+                  "fill the options not given; with it, --binary RELATIVE/PATH chooses the program when several "
+                  "fit. This build does not read archives (it was built without libarchive)."),
+        QStringLiteral("PATH"));
     const QList<QCommandLineOption> options{name,       binary,        icon,     generic_name, comment,
                                             parent,     categories,    keywords, terminal,     window_class,
                                             mime_types, no_mime_types, support,  overwrite,    launch,
-                                            dry_run,    json,          quiet,    from_launcher};
+                                            dry_run,    json,          quiet,    from_launcher, from};
     parser.addOptions(options);
 
     if (!parser.parse(arguments))
@@ -263,7 +283,7 @@ Invocation parse_command_line(const QStringList &arguments)
         usage_error(
             QCoreApplication::translate("launchwright::Cli", "Unexpected argument '%1'.").arg(positional.at(1)));
     for (const QCommandLineOption *single : {&name, &binary, &icon, &generic_name, &comment, &parent, &categories,
-                                             &keywords, &window_class, &mime_types, &from_launcher}) {
+                                             &keywords, &window_class, &mime_types, &from_launcher, &from}) {
         if (parser.values(*single).size() > 1)
             usage_error(QCoreApplication::translate("launchwright::Cli", "Option --%1 given twice.")
                             .arg(single->names().first()));
@@ -290,10 +310,13 @@ Invocation parse_command_line(const QStringList &arguments)
     const std::optional<QString> icon_file = value_of(icon, profile ? profile->icon : std::nullopt);
     // An unreadable launcher is reported as the run's failure instead. The
     // name and the icon may still come from an AppImage, which is read later.
+    if (parser.isSet(from) && parser.isSet(from_launcher))
+        usage_error(QCoreApplication::translate("launchwright::Cli",
+                                                "Options --from and --from-launcher cannot be used together."));
     // Launchwright's own launcher names the deployed copy, which a redeploy
     // would copy onto itself, so it gives no program: say so, rather than
     // leave the user wondering why the launcher was not enough.
-    if (invocation.launcher_failure.isEmpty() && !binary_file)
+    if (invocation.launcher_failure.isEmpty() && !binary_file && !parser.isSet(from))
         usage_error(profile && profile->launchwright_own
                         ? QCoreApplication::translate("launchwright::Cli",
                                                       "Missing option --binary: the launcher names the deployed copy, "
@@ -326,6 +349,13 @@ Invocation parse_command_line(const QStringList &arguments)
         invocation.mime_types = mime_type_list(parser.value(mime_types));
     else if (parser.isSet(no_mime_types))
         invocation.mime_types = QStringList();
+    // With --from, the download is the Binary the engine fills from, and
+    // --binary the choice inside it.
+    if (parser.isSet(from)) {
+        invocation.from_download = parser.value(from);
+        invocation.program_choice = binary_file.value_or(QString());
+        invocation.form.binary = invocation.from_download;
+    }
     invocation.name_given = app_name.has_value();
     invocation.icon_given = icon_file.has_value();
     invocation.dry_run = parser.isSet(dry_run);
@@ -419,10 +449,19 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
     QJsonArray copy_list;
     QJsonArray replace_list;
     for (const CopyStep &copy : plan->copies) {
-        output.print(QCoreApplication::translate("launchwright::Cli", "Would copy: %1 -> %2")
-                         .arg(copy.source.text(), copy.destination.text()));
-        copy_list.append(QJsonObject{{QStringLiteral("source"), copy.source.text()},
-                                     {QStringLiteral("destination"), copy.destination.text()}});
+        if (copy.unpacks)
+            output.print(QCoreApplication::translate("launchwright::Cli", "Would unpack: %1 -> %2 (%n entries, %3 MiB)",
+                                                     nullptr, int(copy.unpacked_entries))
+                             .arg(copy.source.text(), copy.destination.text())
+                             .arg(double(copy.unpacked_bytes) / (1024.0 * 1024.0), 0, 'f', 1));
+        else
+            output.print(QCoreApplication::translate("launchwright::Cli", "Would copy: %1 -> %2")
+                             .arg(copy.source.text(), copy.destination.text()));
+        QJsonObject item{{QStringLiteral("source"), copy.source.text()},
+                         {QStringLiteral("destination"), copy.destination.text()}};
+        if (copy.unpacks)
+            item.insert(QStringLiteral("unpacks"), true);
+        copy_list.append(item);
     }
     // What is already there is replaced: the program, the icon and each
     // support folder with overwrite (without it a non-empty target was
@@ -523,17 +562,43 @@ int deploy_command(const QStringList &arguments)
         output.finish(result_object(QStringLiteral("failure"), invocation.launcher_failure));
         return exit_failure;
     }
-    // An AppImage fills what the options leave empty; given options win.
-    try {
-        // A dry run changes nothing, the icon cache included.
-        fill_form_from_appimage(invocation.form, invocation.dry_run ? IconCaching::plan_only : IconCaching::write);
-    } catch (const DeployError &error) {
-        // Without --name or --icon the damaged AppImage was to supply them,
-        // so its text is the answer; with both, it is deployed as any program.
-        if (!invocation.name_given || !invocation.icon_given) {
-            output.failure(error.message());
-            output.finish(result_object(QStringLiteral("failure"), error.message()));
+    // A program folder or archive fills what the options leave empty.
+    if (!invocation.from_download.isEmpty()) {
+        QString failure;
+        try {
+            const DownloadFill fill = fill_form_from_download(invocation.form, invocation.program_choice);
+            if (!fill.is_download)
+                usage_error(QCoreApplication::translate("launchwright::Cli",
+                                                        "Option --from takes a program folder or an archive: %1")
+                                .arg(invocation.from_download));
+            if (!fill.candidates.isEmpty())
+                failure = QCoreApplication::translate("launchwright::Cli",
+                                                      "Several programs in %1 could be the one to start: %2\n"
+                                                      "Choose one with --binary RELATIVE/PATH.")
+                              .arg(invocation.from_download, fill.candidates.join(QStringLiteral(", ")));
+        } catch (const DeployError &error) {
+            failure = error.message();
+        }
+        if (!failure.isEmpty()) {
+            output.failure(failure);
+            output.finish(result_object(QStringLiteral("failure"), failure));
             return exit_failure;
+        }
+    } else {
+        // An AppImage fills what the options leave empty; given options win.
+        try {
+            // A dry run changes nothing, the icon cache included.
+            fill_form_from_appimage(invocation.form,
+                                    invocation.dry_run ? IconCaching::plan_only : IconCaching::write);
+        } catch (const DeployError &error) {
+            // Without --name or --icon the damaged AppImage was to supply
+            // them, so its text is the answer; with both, it is deployed as
+            // any program.
+            if (!invocation.name_given || !invocation.icon_given) {
+                output.failure(error.message());
+                output.finish(result_object(QStringLiteral("failure"), error.message()));
+                return exit_failure;
+            }
         }
     }
     if (invocation.mime_types) {
@@ -544,7 +609,11 @@ int deploy_command(const QStringList &arguments)
     if (!invocation.name_given && trim_text(invocation.form.app_name).isEmpty())
         usage_error(QCoreApplication::translate("launchwright::Cli", "Missing option --name."));
     if (!invocation.icon_given && trim_text(invocation.form.icon).isEmpty()) {
-        const QString problem = appimage_icon_problem(invocation.form);
+        const QString problem = invocation.from_download.isEmpty() ? appimage_icon_problem(invocation.form) : QString();
+        if (!invocation.from_download.isEmpty())
+            usage_error(QCoreApplication::translate("launchwright::Cli",
+                                                    "Missing option --icon (%1 holds no icon named like its program).")
+                            .arg(invocation.from_download));
         usage_error(problem.isEmpty() ? QCoreApplication::translate("launchwright::Cli", "Missing option --icon.")
                                       : QCoreApplication::translate(
                                             "launchwright::Cli", "Missing option --icon (the AppImage gives none: %1).")

@@ -1,5 +1,6 @@
 #include "deploy/deployment.h"
 
+#include "deploy/archive/archive_unpack.h"
 #include "deploy/copy/file_copy.h"
 #include "deploy/copy/tree_copy.h"
 #include "deploy/deploy_error.h"
@@ -57,14 +58,18 @@ double share_done(const TreeAmount &done, const TreeAmount &total)
     return std::min(1.0, (double(done.bytes) + entry_weight * double(done.entries)) / whole);
 }
 
-// Copies one support folder as the `index`th of `count`, moving what stands
-// in its place to the Trash first when overwrite allows.
+// Copies (or, from an archive, unpacks) one support folder as the `index`th
+// of `count`, moving what stands in its place to the Trash when overwrite
+// allows: before a copy, and after an unpacking, which is renamed into place
+// only once complete.
 void copy_support_folder(const GeneratorConfig &config, const CopyStep &step, std::size_t index, std::size_t count,
                          const Reporter &reporter)
 {
     // What the plan saw there, a dangling link included: the run does what
     // the dry run said.
-    if (step.replaces) {
+    const auto make_room = [&config, &step, &reporter] {
+        if (!step.replaces)
+            return;
         if (!config.overwrite)
             // The hint is a line of its own, translated apart: the command
             // line puts its own switch in its place.
@@ -80,11 +85,38 @@ void copy_support_folder(const GeneratorConfig &config, const CopyStep &step, st
         reporter.log(
             QCoreApplication::translate("launchwright::Deployment", "Moved previous support folder to the Trash: %1")
                 .arg(step.destination.final_name()));
-    }
-    reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying support folder: %1")
-                     .arg(step.source.final_name()));
+    };
     const int before = support_progress(index, count);
     const int after = support_progress(index + 1, count);
+    if (step.unpacks) {
+        // Unpacked beside its place first: what stands there goes to the
+        // Trash only once the new folder is complete.
+        reporter.log(QCoreApplication::translate("launchwright::Deployment", "Unpacking archive: %1")
+                         .arg(step.source.final_name()));
+        UnpackOptions options;
+        options.stop = reporter.stop;
+        options.top_folder = step.top_folder;
+        options.log = reporter.log;
+        options.make_room = make_room;
+        // Without overwrite the refusal comes before the work, not after it.
+        if (!config.overwrite)
+            make_room();
+        options.progress = [&reporter, &step, before, after, shown = before](std::uint64_t done) mutable {
+            const double share =
+                step.unpacked_bytes == 0 ? 0 : std::min(1.0, double(done) / double(step.unpacked_bytes));
+            const int value = before + static_cast<int>((after - before) * share);
+            if (value > shown && value < after) {
+                shown = value;
+                reporter.progress(value);
+            }
+        };
+        unpack_archive(step.source, step.destination, options);
+        reporter.progress(after);
+        return;
+    }
+    make_room();
+    reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying support folder: %1")
+                     .arg(step.source.final_name()));
     TreeCopyOptions options;
     options.stop = reporter.stop;
     options.progress = [&reporter, before, after, shown = before](const TreeAmount &done,

@@ -1,5 +1,7 @@
 #include "deploy/deployment_plan.h"
 
+#include "deploy/archive/archive_listing.h"
+#include "deploy/archive/program_profile.h"
 #include "deploy/deploy_error.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_file.h"
@@ -256,9 +258,10 @@ void check_name_clashes(const GeneratorConfig &config, const DeploymentPlan &pla
         items.push_back(
             {QCoreApplication::translate("launchwright::DeploymentPlan", "Binary %1").arg(config.binary_source.text()),
              plan.binary_target});
-    items.push_back(
-        {QCoreApplication::translate("launchwright::DeploymentPlan", "icon %1").arg(config.icon_source.text()),
-         plan.icon_target});
+    if (!plan.icon_in_support)
+        items.push_back(
+            {QCoreApplication::translate("launchwright::DeploymentPlan", "icon %1").arg(config.icon_source.text()),
+             plan.icon_target});
     for (const CopyStep &copy : plan.support_copies())
         items.push_back(
             {QCoreApplication::translate("launchwright::DeploymentPlan", "support folder %1").arg(copy.source.text()),
@@ -288,6 +291,10 @@ void check_binary_stays_inside(const DeploymentPlan &plan)
         return;
     const std::vector<CopyStep> supports = plan.support_copies();
     const CopyStep &copy = supports.at(plan.binary_in_support->support);
+    // An archive's links are checked as it is unpacked: one that leads out
+    // is not made.
+    if (copy.unpacks)
+        return;
     QStringList pending = plan.binary_in_support->relative_path.split(u'/', Qt::SkipEmptyParts);
     QStringList done;
     Path link;
@@ -383,6 +390,84 @@ void check_recorded_launcher(const GeneratorConfig &config, const DeploymentPlan
             u'\n' + QCoreApplication::translate("launchwright::Deployment", "Enable overwrite to replace it."));
 }
 
+// A support folder as given and as found: a folder, or an archive that is
+// unpacked as one.
+struct SupportSource final {
+    Path path;
+    Path given;
+    bool archive = false;
+    QString top_folder = {};
+    QString folder_name = {};
+    std::uint64_t bytes = 0;
+    std::size_t entries = 0;
+    // The archive's files and links, for a program or icon named inside it.
+    QSet<QString> members = {};
+};
+
+// Lists the archive (without unpacking it) for its top folder, its size and
+// its members; a damaged or hostile archive is refused here, before anything
+// is created.
+void read_archive_support(SupportSource &support, const Reporter &reporter)
+{
+    const ProgramListing listing = list_archive(support.path, {}, reporter.stop);
+    const ProgramProfile profile = profile_of_listing(listing, support.path, true);
+    support.archive = true;
+    support.top_folder = profile.top_folder;
+    support.folder_name = profile.folder_name;
+    support.bytes = listing.total_size;
+    support.entries = listing.entries.size();
+    for (const ProgramEntry &entry : listing.entries) {
+        if (entry.kind == ProgramEntry::Kind::file || entry.kind == ProgramEntry::Kind::link ||
+            entry.kind == ProgramEntry::Kind::hard_link)
+            support.members.insert(QFile::decodeName(entry.path));
+    }
+}
+
+// A path written as an archive's path followed by a path inside it
+// ("~/Downloads/Tool.tar.gz/Tool/bin/tool"): which archive, the path
+// relative to its unpacked folder, and whether the archive lists it.
+struct InArchive final {
+    std::size_t support = 0;
+    QString relative;
+    bool listed = false;
+};
+
+std::optional<InArchive> in_archive(const std::vector<SupportSource> &supports, const Path &path)
+{
+    const Path expanded = expand_home(path);
+    for (std::size_t i = 0; i < supports.size(); ++i) {
+        const SupportSource &support = supports[i];
+        if (!support.archive)
+            continue;
+        for (const Path &archive : {support.path, expand_home(support.given)}) {
+            if (expanded == archive || !is_same_or_inside(expanded, archive))
+                continue;
+            const QString member = expanded.components().mid(archive.components().size()).join(u'/');
+            InArchive inside{i, member, support.members.contains(member)};
+            if (!support.top_folder.isEmpty())
+                inside.relative = member.mid(support.top_folder.size() + 1);
+            if (!support.top_folder.isEmpty() && !member.startsWith(support.top_folder + u'/'))
+                inside.listed = false;
+            return inside;
+        }
+    }
+    return std::nullopt;
+}
+
+// Whether `path` is written as a path inside one of the support folders that
+// is an archive: only then is it looked for in that archive's listing.
+bool names_archive_member(const std::vector<Path> &supports, const Path &path)
+{
+    const Path expanded = expand_home(path);
+    for (const Path &support : supports) {
+        const Path archive = expand_home(support);
+        if (expanded != archive && is_same_or_inside(expanded, archive) && has_archive_name(archive) &&
+            is_regular_file(archive))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<CopyStep> DeploymentPlan::support_copies() const
@@ -400,6 +485,12 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     if (config.filled_from_appimage)
         reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from AppImage: %1")
                          .arg(config.binary_source.text()));
+    if (!config.filled_from_download.isEmpty())
+        reporter.log(
+            (config.download_is_archive
+                 ? QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from archive: %1")
+                 : QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from folder: %1"))
+                .arg(config.filled_from_download));
 
     if (trim_text(config.app_name).isEmpty())
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Application name is required."));
@@ -407,14 +498,15 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     refuse_undecodable(
         config.binary_source,
         QT_TRANSLATE_NOOP("launchwright::DeploymentPlan", "Binary cannot be used: its name is not valid UTF-8: %1"));
-    if (!is_regular_file(config.binary_source))
+    if (!is_regular_file(config.binary_source) && !names_archive_member(config.support_folders, config.binary_source))
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Binary not found: %1")
                               .arg(config.binary_source.text()));
     refuse_undecodable(config.icon_source, QT_TRANSLATE_NOOP("launchwright::DeploymentPlan",
                                                              "Icon cannot be used: its name is not valid UTF-8: %1"));
     // Only a dry run has an icon still to be written (an AppImage's, which
     // it does not cache): it stands in for the file.
-    if (config.pending_icon.isEmpty() && !is_regular_file(config.icon_source))
+    if (config.pending_icon.isEmpty() && !is_regular_file(config.icon_source) &&
+        !names_archive_member(config.support_folders, config.icon_source))
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Icon not found: %1")
                               .arg(config.icon_source.text()));
     if (!accepted_icon_suffixes.contains(config.icon_source.suffix().toLower()))
@@ -423,25 +515,40 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     if (const QString problem = launcher_extras_problem(config); !problem.isEmpty())
         throw DeployError(problem);
 
-    std::vector<Path> support_sources;
+    std::vector<SupportSource> support_sources;
     QSet<QString> folder_names;
     for (const Path &folder : config.support_folders) {
-        const Path resolved = resolve(expand_home(folder));
-        refuse_undecodable(resolved,
+        SupportSource support{resolve(expand_home(folder)), folder};
+        refuse_undecodable(support.path,
                            QT_TRANSLATE_NOOP("launchwright::DeploymentPlan",
                                              "Support folder cannot be used: its name is not valid UTF-8: %1"));
-        if (!is_directory(resolved))
-            throw DeployError(
-                QCoreApplication::translate("launchwright::DeploymentPlan", "Support folder not found: %1")
-                    .arg(resolved.text()));
-        const QString name = resolved.final_name();
+        QString name = support.path.final_name();
+        if (!is_directory(support.path)) {
+            if (!is_regular_file(support.path) || !has_archive_name(support.path))
+                throw DeployError(
+                    QCoreApplication::translate("launchwright::DeploymentPlan", "Support folder not found: %1")
+                        .arg(support.path.text()));
+            read_archive_support(support, reporter);
+            name = support.folder_name;
+        }
         if (folder_names.contains(name))
             throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan",
                                                           "Multiple support folders use the same directory name: %1")
                                   .arg(name));
         folder_names.insert(name);
-        support_sources.push_back(resolved);
+        support_sources.push_back(std::move(support));
     }
+    // A program or icon named inside an archive must be one it lists.
+    const std::optional<InArchive> binary_inside =
+        is_regular_file(config.binary_source) ? std::nullopt : in_archive(support_sources, config.binary_source);
+    if (binary_inside && !binary_inside->listed)
+        throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Binary not found: %1")
+                              .arg(config.binary_source.text()));
+    const std::optional<InArchive> icon_inside =
+        is_regular_file(config.icon_source) ? std::nullopt : in_archive(support_sources, config.icon_source);
+    if (icon_inside && !icon_inside->listed)
+        throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Icon not found: %1")
+                              .arg(config.icon_source.text()));
 
     DeploymentPlan plan;
     plan.app_folder_name = slugify(config.app_name);
@@ -458,25 +565,43 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     // path, so it is started from inside that folder's copy. The final name
     // is kept as entered, as for a lone executable; support folders cannot
     // be nested, so at most one holds it.
-    const Path binary_real = resolve(config.binary_source.parent()).joined(config.binary_source.final_name());
-    for (std::size_t i = 0; i < support_sources.size(); ++i) {
-        const Path &source = support_sources[i];
-        if (binary_real == source || !is_same_or_inside(binary_real, source))
-            continue;
-        const QString relative = binary_real.components().mid(source.components().size()).join(u'/');
-        plan.binary_target = plan.target_dir.joined(source.final_name()).joined(relative);
-        plan.binary_in_support = BinaryInSupport{i, relative};
-        break;
+    if (binary_inside) {
+        const SupportSource &source = support_sources.at(binary_inside->support);
+        plan.binary_target = plan.target_dir.joined(source.folder_name).joined(binary_inside->relative);
+        plan.binary_in_support = BinaryInSupport{binary_inside->support, binary_inside->relative};
+    } else {
+        const Path binary_real = resolve(config.binary_source.parent()).joined(config.binary_source.final_name());
+        for (std::size_t i = 0; i < support_sources.size(); ++i) {
+            const Path &source = support_sources[i].path;
+            if (support_sources[i].archive || binary_real == source || !is_same_or_inside(binary_real, source))
+                continue;
+            const QString relative = binary_real.components().mid(source.components().size()).join(u'/');
+            plan.binary_target = plan.target_dir.joined(source.final_name()).joined(relative);
+            plan.binary_in_support = BinaryInSupport{i, relative};
+            break;
+        }
+    }
+    // An icon inside an archive is used where the archive is unpacked.
+    if (icon_inside) {
+        const SupportSource &source = support_sources.at(icon_inside->support);
+        plan.icon_target = plan.target_dir.joined(source.folder_name).joined(icon_inside->relative);
+        plan.icon_in_support = BinaryInSupport{icon_inside->support, icon_inside->relative};
     }
 
     // The copies in the order the run makes them; a program inside a support
     // folder arrives with that folder, not on its own.
     if (!plan.binary_in_support)
         plan.copies.push_back({CopyStep::Kind::program, config.binary_source, plan.binary_target});
-    plan.copies.push_back({CopyStep::Kind::icon, config.icon_source, plan.icon_target});
-    for (Path &source : support_sources) {
-        Path destination = plan.target_dir.joined(source.final_name());
-        plan.copies.push_back({CopyStep::Kind::support_folder, std::move(source), std::move(destination)});
+    if (!plan.icon_in_support)
+        plan.copies.push_back({CopyStep::Kind::icon, config.icon_source, plan.icon_target});
+    for (SupportSource &source : support_sources) {
+        const QString name = source.archive ? source.folder_name : source.path.final_name();
+        CopyStep step{CopyStep::Kind::support_folder, std::move(source.path), plan.target_dir.joined(name)};
+        step.unpacks = source.archive;
+        step.top_folder = source.top_folder;
+        step.unpacked_bytes = source.bytes;
+        step.unpacked_entries = source.entries;
+        plan.copies.push_back(std::move(step));
     }
 
     reporter.progress(progress::planned);

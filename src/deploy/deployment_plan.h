@@ -5,6 +5,7 @@
 #include "deploy/system/path.h"
 #include "deploy/system/run_lock.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -22,6 +23,14 @@ struct CopyStep final {
     // Whether something stood at the destination when the plan was made: the
     // copy replaces it (a support folder's place is moved to the Trash first).
     bool replaces = false;
+    // A support folder that comes as an archive: the source is the archive,
+    // unpacked as the destination (its top folder's content, when it has
+    // one top folder).
+    bool unpacks = false;
+    QString top_folder = {};
+    // What the archive lists: the bytes of its files and its entries.
+    std::uint64_t unpacked_bytes = 0;
+    std::size_t unpacked_entries = 0;
 };
 
 // An executable that lies inside one of the support folders: it is started
@@ -52,6 +61,10 @@ struct DeploymentPlan final {
     // Set when the executable lies inside a support folder: binary_target is
     // then inside that folder's destination and no separate copy is made.
     std::optional<BinaryInSupport> binary_in_support;
+    // Set when the icon lies inside an archive that is unpacked as a support
+    // folder: icon_target is then inside that folder's destination and no
+    // separate copy is made.
+    std::optional<BinaryInSupport> icon_in_support;
     // Keeps other runs for this application out until the last copy of the
     // plan is gone; empty for a plan that was only looked at.
     std::shared_ptr<const RunLock> run_lock;

@@ -41,6 +41,10 @@ struct GeneratorConfig final {
     // The file field code its own entry's Exec ends with ("%F", "%U", "%f"
     // or "%u"); with mime_types, Exec ends with it, "%F" when empty.
     QString exec_field_code{};
+    // The program folder or archive the profile was filled from, empty when
+    // none.
+    QString filled_from_download = {};
+    bool download_is_archive = false;
 };
 
 } // namespace launchwright

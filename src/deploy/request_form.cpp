@@ -47,6 +47,8 @@ GeneratorConfig config_from_form(const FormValues &form)
         .window_class = trim_text(form.window_class),
         .mime_types = form.mime_types,
         .exec_field_code = form.exec_field_code,
+        .filled_from_download = form.filled_from_download,
+        .download_is_archive = form.download_is_archive,
     };
 }
 

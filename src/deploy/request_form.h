@@ -40,6 +40,10 @@ struct FormValues final {
     // own entry or an earlier launcher gave them; shown, not typed.
     QStringList mime_types{};
     QString exec_field_code{};
+    // The program folder or archive the fields were filled from, empty when
+    // none; the run says so in its log.
+    QString filled_from_download = {};
+    bool download_is_archive = false;
 };
 
 // Builds the request from the form: texts trimmed, an empty generic name and

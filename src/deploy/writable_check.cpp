@@ -49,7 +49,10 @@ void check_writable(const DeploymentPlan &plan)
 {
     // The program is the first file the run writes in the deployment
     // folder, unless it arrives inside a support folder; then the icon is.
-    const Path first_in_target = plan.binary_in_support ? plan.icon_target : plan.binary_target;
+    // An archive's unpacking writes beside its support folder's place.
+    const Path first_in_target = !plan.binary_in_support ? plan.binary_target
+                                 : !plan.icon_in_support ? plan.icon_target
+                                                         : plan.support_copies().at(0).destination;
     const FirstWrite target = first_write(plan.target_dir, first_in_target);
     const FirstWrite launcher = first_write(plan.launcher_dir, plan.launcher_path);
     // In the run's order: both folders are made, then written into.

@@ -1,5 +1,7 @@
 #include "ui/dropped_paths.h"
 
+#include "deploy/archive/archive_listing.h"
+
 #include <QFileInfo>
 #include <QMimeData>
 #include <QUrl>
@@ -19,7 +21,15 @@ QStringList dropped_paths(const QMimeData *mime, DropTarget target)
             return {};
         const QString path = url.toLocalFile();
         const QFileInfo info(path);
-        if (!info.exists() || info.isDir() != (target != DropTarget::File))
+        if (!info.exists())
+            return {};
+        // An archive stands for the folder it unpacks to.
+        const bool folder_like = info.isDir() || (info.isFile() && has_archive_name(Path(path)));
+        if (target == DropTarget::File && info.isDir())
+            return {};
+        if (target == DropTarget::Folder && !info.isDir())
+            return {};
+        if (target == DropTarget::Folders && !folder_like)
             return {};
         paths << path;
     }
@@ -32,6 +42,15 @@ QString dropped_launcher(const QMimeData *mime)
     if (paths.size() != 1 || !paths.first().endsWith(u".desktop"))
         return QString();
     return paths.first();
+}
+
+QString dropped_download(const QMimeData *mime)
+{
+    const QStringList paths = dropped_paths(mime, DropTarget::Program);
+    if (paths.isEmpty())
+        return QString();
+    const QFileInfo info(paths.first());
+    return info.isDir() || opens_as_archive(Path(paths.first())) ? paths.first() : QString();
 }
 
 } // namespace launchwright

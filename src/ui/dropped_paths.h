@@ -12,8 +12,11 @@ enum class DropTarget {
     File,
     // One local folder: the Parent Directory field.
     Folder,
-    // One or more local folders: the support-folder list.
+    // One or more local folders or archives: the support-folder list.
     Folders,
+    // One local file or folder: the Binary field, which also takes a
+    // program's folder.
+    Program,
 };
 
 // The local paths that a drag carries, in its order, when all of them suit
@@ -26,5 +29,9 @@ QStringList dropped_paths(const QMimeData *mime, DropTarget target);
 // local file, not a folder, whose name ends in ".desktop"; empty for any
 // other drag. Whether it reads as a launcher is found out on the drop.
 QString dropped_launcher(const QMimeData *mime);
+
+// The local path of a program download that a drag carries: exactly one
+// folder, or one file named like an archive; empty for any other drag.
+QString dropped_download(const QMimeData *mime);
 
 } // namespace launchwright

@@ -2,6 +2,7 @@
 
 #include "deploy/appimage_form.h"
 #include "deploy/deploy_error.h"
+#include "deploy/download_form.h"
 #include "deploy/request_form.h"
 #include "deploy/system/path.h"
 #include "deploy/system/text.h"
@@ -10,6 +11,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QLabel>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -28,6 +30,10 @@ void MainWindow::_pick_binary()
 
 void MainWindow::_set_binary(const QString &chosen)
 {
+    if (is_program_download(Path(chosen))) {
+        _take_download(chosen);
+        return;
+    }
     binary_input->setText(chosen);
     // An AppImage names and describes itself; the engine fills only the
     // fields still empty, so nothing the user typed is replaced.
@@ -69,6 +75,59 @@ void MainWindow::_set_binary(const QString &chosen)
     // the file's stem.
     if (trim_text(name_input->text()).isEmpty())
         name_input->setText(Path(chosen).stem());
+}
+
+void MainWindow::_take_download(const QString &chosen)
+{
+    FormValues form{
+        .app_name = name_input->text(),
+        .generic_name = generic_input->text(),
+        .comment = comment_input->text(),
+        .binary = chosen,
+        .icon = icon_input->text(),
+        .parent_directory = QString(),
+        .categories = categories_input->text(),
+        .keywords = keywords_input->text(),
+        .terminal_index = terminal_combo->currentIndex(),
+        .support_folders = support_folder_paths(support_folders_list),
+        .window_class = window_class_input->text(),
+        .mime_types = mime_types,
+        .exec_field_code = exec_field_code,
+    };
+    try {
+        DownloadFill fill = fill_form_from_download(form);
+        if (!fill.candidates.isEmpty()) {
+            bool ok = false;
+            const QString program = QInputDialog::getItem(
+                this, tr("Choose the Program"),
+                tr("Several programs in %1 could be the one to start. Which one does the menu entry start?")
+                    .arg(Path(chosen).final_name()),
+                fill.candidates, 0, false, &ok);
+            if (!ok)
+                return;
+            fill = fill_form_from_download(form, program);
+        }
+        if (!fill.filled)
+            return;
+    } catch (const DeployError &error) {
+        QMessageBox::warning(this, tr("Download Not Read"), error.message());
+        return;
+    }
+    name_input->setText(form.app_name);
+    generic_input->setText(form.generic_name);
+    comment_input->setText(form.comment);
+    binary_input->setText(form.binary);
+    icon_input->setText(form.icon);
+    categories_input->setText(form.categories);
+    keywords_input->setText(form.keywords);
+    terminal_combo->setCurrentIndex(form.terminal_index);
+    window_class_input->setText(form.window_class);
+    _set_mime_types(form.mime_types, form.exec_field_code);
+    if (!lists_support_folder(support_folders_list, form.filled_from_download))
+        append_support_folder(support_folders_list, Path(form.filled_from_download));
+    profile_download = form.filled_from_download;
+    profile_download_binary = form.binary;
+    profile_download_is_archive = form.download_is_archive;
 }
 
 void MainWindow::_pick_icon()

@@ -40,6 +40,10 @@ void MainWindow::_start_generation()
         .window_class = window_class_input->text(),
         .mime_types = mime_types,
         .exec_field_code = exec_field_code,
+        .filled_from_download = !profile_download.isEmpty() && profile_download_binary == binary_input->text()
+                                    ? profile_download
+                                    : QString(),
+        .download_is_archive = profile_download_is_archive,
     };
 
     std::optional<GeneratorConfig> request;

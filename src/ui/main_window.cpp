@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "deploy/archive/program_profile.h"
 #include "deploy/deployment_run.h"
 #include "deploy/request_form.h"
 #include "ui/dropped_paths.h"
@@ -157,13 +158,27 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
             QTimer::singleShot(0, this, [this, launcher] { _fill_from_launcher(launcher); });
         return true;
     }
+    // A program folder or archive dropped anywhere on the profile fills it.
+    if (const QString download = dropped_download(drop->mimeData()); !download.isEmpty() && _in_profile(watched) &&
+                                                                     watched != support_folders_list->viewport() &&
+                                                                     watched != parent_input && watched != icon_input) {
+        if (_run_in_progress()) {
+            drop->ignore();
+            return true;
+        }
+        drop->acceptProposedAction();
+        if (type == QEvent::Drop)
+            QTimer::singleShot(0, this, [this, download] { _take_download(download); });
+        return true;
+    }
     // The other text fields keep their own handling of every other drop.
     if (watched != binary_input && watched != icon_input && watched != parent_input &&
         watched != support_folders_list->viewport())
         return QMainWindow::eventFilter(watched, event);
-    const DropTarget target = watched == binary_input || watched == icon_input ? DropTarget::File
-                              : watched == parent_input                        ? DropTarget::Folder
-                                                                               : DropTarget::Folders;
+    const DropTarget target = watched == binary_input   ? DropTarget::Program
+                              : watched == icon_input   ? DropTarget::File
+                              : watched == parent_input ? DropTarget::Folder
+                                                        : DropTarget::Folders;
     // A drop during a run is refused like the buttons are, so the request
     // the run was given stays what the form shows.
     const QStringList paths = _run_in_progress() ? QStringList() : dropped_paths(drop->mimeData(), target);
@@ -178,7 +193,13 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         return true;
 
     if (watched == binary_input) {
-        _set_binary(paths.first());
+        // A download is read once the drop is over: its chooser or message
+        // box must not hold the file manager's drag open.
+        const QString chosen = paths.first();
+        if (is_program_download(Path(chosen)))
+            QTimer::singleShot(0, this, [this, chosen] { _take_download(chosen); });
+        else
+            _set_binary(chosen);
     } else if (watched == icon_input || watched == parent_input) {
         static_cast<QLineEdit *>(watched)->setText(paths.first());
     } else {

@@ -65,6 +65,10 @@ class MainWindow final : public QMainWindow {
     void _set_binary(const QString &chosen);
     // What "Add Folder" and a dropped folder do with the chosen path.
     void _include_support_folder(const QString &chosen);
+    // A program folder or archive chosen as the Binary or dropped on the
+    // window: fills the form from it, asking which program to start when
+    // several fit.
+    void _take_download(const QString &chosen);
     // Fills the profile from a desktop launcher dropped on it, to deploy
     // its application again.
     void _fill_from_launcher(const QString &launcher);
@@ -111,6 +115,11 @@ class MainWindow final : public QMainWindow {
     // passes them, from the program's own entry or a dropped launcher.
     QStringList mime_types;
     QString exec_field_code;
+    // The program folder or archive that last filled the form, and the
+    // Binary it gave; the run says so in its log while that is the Binary.
+    QString profile_download;
+    QString profile_download_binary;
+    bool profile_download_is_archive = false;
 };
 
 } // namespace launchwright

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
+#include <linux/openat2.h>
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/file.h>
@@ -172,6 +173,31 @@ int make_folder_at(int folder, const char *name, mode_t mode)
 int make_link_at(const char *target, int folder, const char *name)
 {
     return outcome(::symlinkat(target, folder, name));
+}
+
+int remove_at(int folder, const char *name, int flags)
+{
+    return outcome(::unlinkat(folder, name, flags));
+}
+
+int make_hard_link_at(int from_folder, const char *from, int to_folder, const char *to)
+{
+    return outcome(::linkat(from_folder, from, to_folder, to, 0));
+}
+
+int open_beneath(int folder, const char *name, int flags, UniqueFd &fd)
+{
+    struct open_how how {};
+    how.flags = static_cast<std::uint64_t>(flags) | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long result = 0;
+    do
+        result = ::syscall(SYS_openat2, folder, name, &how, sizeof how);
+    while (result < 0 && errno == EINTR);
+    if (result < 0)
+        return errno;
+    fd.reset(static_cast<int>(result));
+    return 0;
 }
 
 int rename_at(int from_folder, const char *from, int to_folder, const char *to)

@@ -121,6 +121,19 @@ void raise_event(int fd) noexcept;
 // symlinkat(2): a link `name` in `folder` that points to `target`.
 [[nodiscard]] int make_link_at(const char *target, int folder, const char *name);
 
+// unlinkat(2): removes the entry `name` in `folder`; AT_REMOVEDIR in
+// `flags` removes an empty folder.
+[[nodiscard]] int remove_at(int folder, const char *name, int flags);
+
+// linkat(2) without following a link at `from`: a second name `to` in
+// `to_folder` for the entry `from` in `from_folder`.
+[[nodiscard]] int make_hard_link_at(int from_folder, const char *from, int to_folder, const char *to);
+
+// openat2(2) with RESOLVE_BENEATH and RESOLVE_NO_MAGICLINKS: opens `name`
+// only when resolving it, links included, never leaves `folder`; EXDEV when
+// it would. ENOSYS on a kernel older than 5.6.
+[[nodiscard]] int open_beneath(int folder, const char *name, int flags, UniqueFd &fd);
+
 // renameat(2), replacing what stands at `to`.
 [[nodiscard]] int rename_at(int from_folder, const char *from, int to_folder, const char *to);
 

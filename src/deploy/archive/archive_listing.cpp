@@ -1,0 +1,221 @@
+#include "deploy/archive/archive_listing.h"
+
+#include "deploy/archive/archive_handle.h"
+#include "deploy/deploy_error.h"
+#include "deploy/system/posix.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QList>
+
+#include <fcntl.h>
+
+namespace launchwright {
+
+namespace {
+
+// Longest first, so ".tar.gz" is taken whole before ".gz" could be.
+constexpr const char *archive_suffixes[] = {".tar.gz", ".tar.xz", ".tar.bz2", ".tar.zst", ".tgz", ".txz",
+                                            ".tbz2",   ".tbz",    ".tzst",    ".tar",     ".zip", ".7z"};
+
+[[noreturn]] void refuse(const QString &file, const QString &reason)
+{
+    throw DeployError(QCoreApplication::translate("launchwright::ArchiveListing", "Cannot read the archive %1: %2.")
+                          .arg(file, reason));
+}
+
+#if LAUNCHWRIGHT_ARCHIVE
+
+QString shown(const QByteArray &path)
+{
+    return QString::fromUtf8(path);
+}
+
+ProgramListing walk(ArchiveHandle &archive, const QString &file, const ContentWanted &wanted,
+                    const std::stop_token &stop)
+{
+    ProgramListing listing;
+    QElapsedTimer clock;
+    clock.start();
+    std::size_t contents = 0;
+    qsizetype name_bytes = 0;
+    for (;;) {
+        ArchiveHandle::Header header;
+        const ArchiveHandle::Next next = archive.next(header);
+        if (next == ArchiveHandle::Next::end)
+            break;
+        if (next == ArchiveHandle::Next::failed)
+            refuse(file, archive.error_text());
+        stop_point(stop);
+        if (listing.entries.size() >= LISTING_ENTRY_LIMIT)
+            refuse(file, QCoreApplication::translate("launchwright::ArchiveListing", "it lists more than %n entries",
+                                                     nullptr, int(LISTING_ENTRY_LIMIT)));
+        if (clock.elapsed() > LISTING_SECONDS_LIMIT * 1000)
+            refuse(file, QCoreApplication::translate("launchwright::ArchiveListing",
+                                                     "listing it takes longer than %n seconds", nullptr,
+                                                     LISTING_SECONDS_LIMIT));
+        if (header.path.size() > LISTING_NAME_LIMIT)
+            refuse(file, QCoreApplication::translate("launchwright::ArchiveListing",
+                                                     "an entry's name is longer than %n bytes", nullptr,
+                                                     int(LISTING_NAME_LIMIT)));
+        const std::optional<QByteArray> path = clean_entry_path(header.path);
+        if (!path)
+            refuse(file, QCoreApplication::translate("launchwright::ArchiveListing",
+                                                     "the entry %1 leads outside the folder it unpacks into")
+                             .arg(shown(header.path)));
+        if (header.encrypted)
+            refuse(file, QCoreApplication::translate("launchwright::ArchiveListing",
+                                                     "the entry %1 is encrypted, and encrypted archives are not "
+                                                     "unpacked")
+                             .arg(shown(*path)));
+        if (path->isEmpty())
+            continue;
+        name_bytes += path->size() + header.link_target.size();
+        // Names alone may not fill the memory either.
+        if (name_bytes > qsizetype(64) << 20)
+            refuse(file, QCoreApplication::translate("launchwright::ArchiveListing",
+                                                     "its entries' names take more than 64 MiB"));
+        ProgramEntry entry;
+        entry.path = *path;
+        entry.kind = header.kind;
+        entry.mode = header.mode;
+        entry.size = header.size;
+        if (entry.kind == ProgramEntry::Kind::hard_link) {
+            const std::optional<QByteArray> target = clean_entry_path(header.link_target);
+            if (!target || target->isEmpty())
+                refuse(file, QCoreApplication::translate("launchwright::ArchiveListing",
+                                                         "the hard link %1 leads outside the folder it unpacks into")
+                                 .arg(shown(*path)));
+            entry.link_target = *target;
+        } else {
+            entry.link_target = header.link_target;
+        }
+        if (entry.kind == ProgramEntry::Kind::file) {
+            if (listing.total_size + entry.size > LISTING_SIZE_LIMIT)
+                refuse(file,
+                       QCoreApplication::translate("launchwright::ArchiveListing", "its files hold more than %1 GiB")
+                           .arg(LISTING_SIZE_LIMIT >> 30));
+            listing.total_size += entry.size;
+            const bool whole = contents < 16 && entry.size <= std::uint64_t(ENTRY_CONTENT_LIMIT) && wanted &&
+                               wanted(entry.path, entry.size);
+            if (whole) {
+                if (!archive.read_start(entry.content, ENTRY_CONTENT_LIMIT))
+                    refuse(file, archive.error_text());
+                ++contents;
+                if ((entry.mode & 0111) != 0)
+                    entry.head = entry.content.left(ENTRY_HEAD_SIZE);
+            } else if ((entry.mode & 0111) != 0 && !archive.read_start(entry.head, ENTRY_HEAD_SIZE)) {
+                refuse(file, archive.error_text());
+            }
+        }
+        listing.entries.push_back(std::move(entry));
+    }
+    return listing;
+}
+
+#endif
+
+} // namespace
+
+bool archive_reading_available()
+{
+    return LAUNCHWRIGHT_ARCHIVE != 0;
+}
+
+bool has_archive_name(const Path &file)
+{
+    const QString name = file.final_name().toLower();
+    for (const char *suffix : archive_suffixes) {
+        const QString text = QString::fromLatin1(suffix);
+        if (name.size() > text.size() && name.endsWith(text))
+            return true;
+    }
+    return false;
+}
+
+bool opens_as_archive(const Path &file)
+{
+#if LAUNCHWRIGHT_ARCHIVE
+    if (!has_archive_name(file))
+        return false;
+    UniqueFd fd;
+    struct stat status {};
+    if (open_at(AT_FDCWD, file.native().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, fd) != 0 ||
+        status_of_fd(fd.get(), status) != 0 || !S_ISREG(status.st_mode))
+        return false;
+    ArchiveHandle archive;
+    ArchiveHandle::Header header;
+    return archive.open_fd(fd.get()) && archive.next(header) == ArchiveHandle::Next::entry;
+#else
+    // Without libarchive an archive's name is enough: reading it then says
+    // that this build does not read archives.
+    return has_archive_name(file);
+#endif
+}
+
+QString archive_stem(const Path &file)
+{
+    const QString name = file.final_name();
+    for (const char *suffix : archive_suffixes) {
+        const QString text = QString::fromLatin1(suffix);
+        if (name.size() > text.size() && name.endsWith(text, Qt::CaseInsensitive))
+            return name.left(name.size() - text.size());
+    }
+    return name;
+}
+
+std::optional<QByteArray> clean_entry_path(const QByteArray &path)
+{
+    if (path.startsWith('/'))
+        return std::nullopt;
+    QList<QByteArray> kept;
+    for (const QByteArray &part : path.split('/')) {
+        if (part.isEmpty() || part == ".")
+            continue;
+        if (part == "..")
+            return std::nullopt;
+        kept.append(part);
+    }
+    return kept.join('/');
+}
+
+ProgramListing list_archive(const Path &file, const ContentWanted &wanted, const std::stop_token &stop)
+{
+#if LAUNCHWRIGHT_ARCHIVE
+    UniqueFd fd;
+    if (const int error =
+            open_at(AT_FDCWD, file.native().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, fd))
+        refuse(file.text(), error_description(error));
+    struct stat status {};
+    if (const int error = status_of_fd(fd.get(), status))
+        refuse(file.text(), error_description(error));
+    if (!S_ISREG(status.st_mode))
+        refuse(file.text(), QCoreApplication::translate("launchwright::ArchiveListing", "it is not a regular file"));
+    ArchiveHandle archive;
+    if (!archive.open_fd(fd.get()))
+        refuse(file.text(), archive.error_text());
+    return walk(archive, file.text(), wanted, stop);
+#else
+    Q_UNUSED(wanted);
+    Q_UNUSED(stop);
+    refuse(file.text(), QCoreApplication::translate("launchwright::ArchiveListing",
+                                                    "this build of Launchwright does not read archives"));
+#endif
+}
+
+ProgramListing list_archive_bytes(const QByteArray &bytes, const QString &name, const ContentWanted &wanted)
+{
+#if LAUNCHWRIGHT_ARCHIVE
+    ArchiveHandle archive;
+    if (!archive.open_memory(bytes))
+        refuse(name, archive.error_text());
+    return walk(archive, name, wanted, {});
+#else
+    Q_UNUSED(bytes);
+    Q_UNUSED(wanted);
+    refuse(name, QCoreApplication::translate("launchwright::ArchiveListing",
+                                             "this build of Launchwright does not read archives"));
+#endif
+}
+
+} // namespace launchwright

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "deploy/archive/archive_listing.h"
+#include "deploy/system/path.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace launchwright {
+
+// What a program download (an archive, or the folder it was unpacked to)
+// says about the program inside: from its bundled desktop entry where it has
+// one, else from its names. Paths are relative to the download: for an
+// archive they include its top folder, as the archive lists them.
+struct ProgramProfile final {
+    bool is_archive = false;
+    // The one folder everything lies in ("Tool-2.1"), empty when the
+    // archive holds several top entries; always empty for a folder, which
+    // is its own top.
+    QString top_folder;
+    // What the support folder is called once deployed: the top folder, the
+    // archive's stem when it has several top entries, or the folder's name.
+    QString folder_name;
+    QString name;
+    QString generic_name;
+    QString comment;
+    QString categories;
+    QString keywords;
+    bool terminal = false;
+    // Carried for the launcher: the entry's StartupWMClass, MimeType and
+    // the file field code of its Exec ("%F" for files, "%U" for URLs).
+    QString window_class;
+    QStringList mime_types;
+    QString exec_field_code;
+    // The bundled desktop entry's path, empty when there is none.
+    QString desktop_entry;
+    // The program to start; empty when none or several fit.
+    QString binary;
+    // The executables that could be the program when several fit, or all
+    // executables when none does.
+    QStringList candidates;
+    // Every executable found (ELF or "#!"), for a choice by name.
+    QStringList programs;
+    // The icon's path, empty when none was found.
+    QString icon;
+    // The sum of the files' sizes, for the unpacking's progress.
+    std::uint64_t total_size = 0;
+};
+
+// Bounds of a folder's walk: deeper entries are not looked at, and more
+// entries than this are refused.
+inline constexpr int FOLDER_DEPTH_LIMIT = 8;
+inline constexpr std::size_t FOLDER_ENTRY_LIMIT = 50'000;
+
+// Whether `path` is a folder or an archive (opens_as_archive), the two kinds
+// of download read here.
+bool is_program_download(const Path &path);
+
+// Reads the download at `path` (a folder, or an archive this build reads)
+// without changing anything. `program`, a program's path as the profile
+// gives them, is taken as the program when it is one (the user's choice
+// among several), and the icon looked for beside it. Throws DeployError
+// with the reason when it cannot be read or is refused.
+ProgramProfile read_program_profile(const Path &path, const QString &program = QString());
+
+// The profile of an already made listing; `download` names the archive or
+// folder.
+ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &download, bool is_archive,
+                                  const QString &program = QString());
+
+// Lists the folder's tree, bounded by the limits above.
+ProgramListing list_program_folder(const Path &folder);
+
+// Which entries a listing must read whole for the profile: desktop entries
+// at the top, in share/applications or one level down.
+bool wanted_for_profile(const QByteArray &path, std::uint64_t size);
+
+// A readable name from a folder's or file's name, without version and
+// platform parts: "Tool-2.1-linux-x64" gives "Tool".
+QString readable_program_name(const QString &name);
+
+} // namespace launchwright

@@ -1,0 +1,113 @@
+#include "deploy/download_form.h"
+
+#include "deploy/deploy_error.h"
+#include "deploy/system/text.h"
+
+#include <QCoreApplication>
+
+namespace launchwright {
+
+namespace {
+
+std::optional<Path> download_path(const FormValues &form)
+{
+    try {
+        const QString text = trim_text(form.binary);
+        if (text.isEmpty())
+            return std::nullopt;
+        const Path path = expand_home(Path(text));
+        if (!is_program_download(path))
+            return std::nullopt;
+        return path;
+    } catch (const DeployError &) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+QString path_in_program_folder(const ProgramProfile &profile, const QString &path)
+{
+    if (profile.top_folder.isEmpty())
+        return path;
+    return path.mid(profile.top_folder.size() + 1);
+}
+
+DownloadFill fill_form_from_download(FormValues &form, const QString &choice)
+{
+    DownloadFill fill;
+    const std::optional<Path> download = download_path(form);
+    if (!download)
+        return fill;
+    fill.is_download = true;
+    fill.profile = read_program_profile(*download);
+
+    if (!trim_text(choice).isEmpty()) {
+        const Path chosen(trim_text(choice));
+        const ProgramProfile &profile = fill.profile;
+        const QString member =
+            profile.top_folder.isEmpty() ? chosen.text() : Path(profile.top_folder).joined(chosen.text()).text();
+        if (chosen.is_absolute() || chosen.components().contains(QStringLiteral("..")) ||
+            !profile.programs.contains(member)) {
+            QStringList names;
+            for (const QString &one : profile.programs)
+                names << path_in_program_folder(profile, one);
+            throw DeployError(names.isEmpty()
+                                  ? QCoreApplication::translate("launchwright::DownloadForm", "%1 holds no program %2.")
+                                        .arg(download->text(), chosen.text())
+                                  : QCoreApplication::translate("launchwright::DownloadForm",
+                                                                "%1 holds no program %2; its programs are: %3")
+                                        .arg(download->text(), chosen.text(), names.join(QStringLiteral(", "))));
+        }
+        // Read again with the choice, so that its icon is the one found.
+        fill.profile = read_program_profile(*download, member);
+    }
+    const ProgramProfile &profile = fill.profile;
+    const QString program = profile.binary;
+    if (program.isEmpty()) {
+        for (const QString &one : profile.candidates)
+            fill.candidates << path_in_program_folder(profile, one);
+        if (fill.candidates.isEmpty())
+            throw DeployError(QCoreApplication::translate("launchwright::DownloadForm",
+                                                          "%1 holds no program: no file in it is an executable "
+                                                          "with an ELF header or a #! line.")
+                                  .arg(download->text()));
+        return fill;
+    }
+
+    const Path source = resolve(*download);
+    FormValues filled = form;
+    filled.binary = source.joined(program).text();
+    const auto empty = [](const QString &field) { return trim_text(field).isEmpty(); };
+    const auto fill_field = [&empty](QString &field, const QString &value) {
+        if (empty(field) && !empty(value))
+            field = value;
+    };
+    fill_field(filled.app_name, profile.name);
+    fill_field(filled.generic_name, profile.generic_name);
+    fill_field(filled.comment, profile.comment);
+    // A new form shows the default categories; they stand for "not chosen".
+    if (!empty(profile.categories) &&
+        (empty(form.categories) || trim_text(form.categories) == QString::fromUtf16(DEFAULT_CATEGORIES)))
+        filled.categories = profile.categories;
+    fill_field(filled.keywords, profile.keywords);
+    if (profile.terminal && form.terminal_index == 0)
+        filled.terminal_index = 1;
+    fill_field(filled.window_class, profile.window_class);
+    // The types come with the field code that passes the documents.
+    if (form.mime_types.isEmpty() && !profile.mime_types.isEmpty()) {
+        filled.mime_types = profile.mime_types;
+        filled.exec_field_code = profile.exec_field_code;
+    }
+    if (!profile.icon.isEmpty())
+        fill_field(filled.icon, source.joined(profile.icon).text());
+    if (!filled.support_folders.contains(source.text()))
+        filled.support_folders.prepend(source.text());
+    filled.filled_from_download = source.text();
+    filled.download_is_archive = profile.is_archive;
+    form = std::move(filled);
+    fill.filled = true;
+    return fill;
+}
+
+} // namespace launchwright

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "deploy/archive/program_profile.h"
+#include "deploy/request_form.h"
+
+#include <QStringList>
+
+namespace launchwright {
+
+// What filling the form from a program download came to.
+struct DownloadFill final {
+    // Whether the form's Binary named a program folder or archive at all.
+    bool is_download = false;
+    // Whether the form was filled (the program inside was found).
+    bool filled = false;
+    // When several programs fit and none was chosen: their paths relative to
+    // the program's folder, for the user to choose from; the form is then
+    // unchanged.
+    QStringList candidates;
+    ProgramProfile profile;
+};
+
+// When the form's Binary is a program folder or an archive, fills the form
+// from it as an AppImage fills it: each empty field from its bundled desktop
+// entry (the name, else a readable form of the folder's name), the Binary as
+// the program inside (for an archive, written as the archive's path followed
+// by the program's path in it), the icon found inside, and the download as
+// a support folder, so the program starts inside its copy. `choice`, a path
+// relative to the program's folder (inside an archive's top folder), picks
+// the program when several fit. Fields already filled keep their text.
+// Throws DeployError when the download cannot be read, or `choice` names no
+// program in it; the form is then unchanged.
+DownloadFill fill_form_from_download(FormValues &form, const QString &choice = QString());
+
+// The program's path inside its download's folder, as `choice` takes it:
+// "Tool-2.1/bin/tool" in an archive with the top folder "Tool-2.1" gives
+// "bin/tool".
+QString path_in_program_folder(const ProgramProfile &profile, const QString &path);
+
+} // namespace launchwright

@@ -1,0 +1,205 @@
+// launchwright-cli deploy --from: a program download (an archive made by the
+// real tar or zip, or its folder) deployed with no other option, run as a
+// real process in a temporary home and started from its launcher by gio.
+
+#include "archive_fixture.h"
+#include "deploy/system/process.h"
+#include "test_support.h"
+
+#include <QDir>
+#include <QProcess>
+#include <QTest>
+
+using namespace launchwright;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString cli_program = QStringLiteral(LAUNCHWRIGHT_CLI);
+
+struct Run {
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+
+} // namespace
+
+class TestCliDownload final : public QObject {
+    Q_OBJECT
+
+  private:
+    testing::HomeFixture home;
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env;
+        env.insert(u"HOME"_s, home.path());
+        env.insert(u"PATH"_s, u"/usr/local/bin:/usr/bin:/bin"_s);
+        env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
+        env.insert(u"XDG_RUNTIME_DIR"_s, static_cast<const testing::TempHome &>(home).runtime_path());
+        testing::pass_sanitizer_options(env);
+        return env;
+    }
+
+    Run run(const QStringList &args) const
+    {
+        QProcess process;
+        process.setProcessEnvironment(environment());
+        process.setWorkingDirectory(home.path());
+        process.start(cli_program, args);
+        Run result;
+        if (!process.waitForFinished(60000)) {
+            process.kill();
+            process.waitForFinished();
+            return result;
+        }
+        result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        result.out = QString::fromUtf8(process.readAllStandardOutput());
+        result.err = QString::fromUtf8(process.readAllStandardError());
+        return result;
+    }
+
+    // What must stay as it was: everything but the deployment folder, the
+    // launcher folder and the Trash.
+    QMap<QByteArray, QByteArray> outside() const
+    {
+        auto entries = testing::snapshot(home.path(), {home.filePath(u"Tool-Deluxe"_s),
+                                                       home.filePath(u".local/share/applications"_s),
+                                                       home.filePath(u".local/share/Trash"_s)});
+        // The folders on the way to the launcher folder are made with it.
+        entries.remove(".local");
+        entries.remove(".local/share");
+        return entries;
+    }
+
+  private slots:
+    void init() { QVERIFY(home.start()); }
+    void cleanup() { home.stop(); }
+
+    void deploys_with_no_other_option_data()
+    {
+        QTest::addColumn<QString>("download");
+        QTest::newRow("tar.xz") << u"Tool-2.1-linux-x64.tar.xz"_s;
+        QTest::newRow("tar.gz") << u"Tool-2.1-linux-x64.tar.gz"_s;
+        QTest::newRow("zip") << u"Tool-2.1-linux-x64.zip"_s;
+        QTest::newRow("folder") << u"Downloads/Tool-2.1"_s;
+    }
+
+    void deploys_with_no_other_option()
+    {
+        QFETCH(QString, download);
+        const QStringList tree{
+            u"f:Tool-2.1/tool.desktop="_s +
+                QString::fromUtf8(testing::bundled_entry(u"Tool Deluxe"_s, u"bin/tool %F"_s, u"tool"_s)),
+            u"f:Tool-2.1/share/icons/hicolor/scalable/apps/tool.svg=<svg xmlns=\"http://www.w3.org/2000/svg\"/>"_s,
+            u"f:Tool-2.1/share/data.txt=data"_s};
+        const QString source = home.filePath(u"Downloads"_s);
+        QVERIFY(testing::write_tree(source, tree));
+        // The program proves it runs inside its unpacked folder: it reads
+        // its data from there.
+        QVERIFY(testing::write_file(source + u"/Tool-2.1/bin/tool"_s,
+                                    "#!/bin/sh\ncat \"$(dirname \"$0\")/../share/data.txt\" >>\"$HOME/ran.txt\"\n",
+                                    0755));
+        if (!download.startsWith(u"Downloads/")) {
+            const QString failure = testing::pack(source, {u"Tool-2.1"_s}, home.filePath(download));
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+            QVERIFY(QDir(source).removeRecursively());
+        }
+        const QString from = home.filePath(download);
+        const auto before = outside();
+        const auto whole_before = testing::snapshot(home.path());
+
+        const Run dry = run({u"deploy"_s, u"--from"_s, from, u"--dry-run"_s});
+        QCOMPARE(dry.err, QString());
+        QCOMPARE(dry.exit_code, 0);
+        QVERIFY2(dry.out.contains(u"Would unpack: "_s) || download.startsWith(u"Downloads/"), qPrintable(dry.out));
+        QCOMPARE(testing::snapshot(home.path()), whole_before);
+
+        const Run deployed = run({u"deploy"_s, u"--from"_s, from});
+        QCOMPARE(deployed.err, QString());
+        QCOMPARE(deployed.exit_code, 0);
+        QVERIFY2(deployed.out.contains((download.endsWith(u"Tool-2.1") ? u"Profile filled from folder: %1"_s
+                                                                       : u"Profile filled from archive: %1"_s)
+                                           .arg(QDir(from).canonicalPath())),
+                 qPrintable(deployed.out));
+        QCOMPARE(outside(), before);
+
+        const QString target = home.filePath(u"Tool-Deluxe/Tool-2.1"_s);
+        QCOMPARE(testing::read_file(target + u"/share/data.txt"_s), QByteArray("data"));
+        const QString launcher = home.filePath(u".local/share/applications/Tool-Deluxe.desktop"_s);
+        const QStringList keys = QString::fromUtf8(testing::read_file(launcher)).split(u'\n');
+        QVERIFY(keys.contains(u"Name=Tool Deluxe"_s));
+        QVERIFY(keys.contains(u"Comment=Makes tools"_s));
+        QVERIFY(keys.contains(u"Categories=Graphics;"_s));
+        QVERIFY(keys.contains(u"Exec="_s + target + u"/bin/tool"_s));
+        // An archive's icon is used where it was unpacked; a folder's is
+        // copied beside the program's folder, as any icon file is.
+        const QString icon = download.startsWith(u"Downloads/")
+                                 ? home.filePath(u"Tool-Deluxe/tool.svg"_s)
+                                 : target + u"/share/icons/hicolor/scalable/apps/tool.svg"_s;
+        QVERIFY(keys.contains(u"Icon="_s + icon));
+        QVERIFY(QFileInfo(icon).isFile());
+
+        const std::optional<Path> gio = find_program(u"gio"_s);
+        if (!gio)
+            QSKIP("gio (libglib2.0-bin) is not installed (scripts/install-deps test)");
+        QProcess launch;
+        launch.setProcessEnvironment(environment());
+        launch.start(gio->text(), {u"launch"_s, launcher});
+        QVERIFY(launch.waitForFinished(20000));
+        QCOMPARE(launch.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(testing::read_file(home.filePath(u"ran.txt"_s)), QByteArray("data"), 20000);
+    }
+
+    void several_programs_ask_for_a_choice()
+    {
+        const QString source = home.filePath(u"src"_s);
+        QVERIFY(
+            testing::write_tree(source, {u"x:Suite-3/alpha"_s, u"x:Suite-3/bin/beta"_s, u"f:Suite-3/suite.png=png"_s}));
+        const QString archive = home.filePath(u"Suite-3.tar.gz"_s);
+        const QString failure = testing::pack(source, {u"Suite-3"_s}, archive);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const auto before = testing::snapshot(home.path());
+
+        const Run refused = run({u"deploy"_s, u"--from"_s, archive});
+        QCOMPARE(refused.exit_code, 1);
+        QCOMPARE(refused.err.trimmed(), u"Several programs in %1 could be the one to start: alpha, bin/beta\n"
+                                        "Choose one with --binary RELATIVE/PATH."_s.arg(archive));
+        QCOMPARE(testing::snapshot(home.path()), before);
+
+        const Run unknown = run({u"deploy"_s, u"--from"_s, archive, u"--binary"_s, u"gamma"_s});
+        QCOMPARE(unknown.exit_code, 1);
+        QCOMPARE(unknown.err.trimmed(), u"%1 holds no program gamma; its programs are: alpha, bin/beta"_s.arg(archive));
+
+        const Run chosen = run({u"deploy"_s, u"--from"_s, archive, u"--binary"_s, u"bin/beta"_s});
+        QCOMPARE(chosen.err, QString());
+        QCOMPARE(chosen.exit_code, 0);
+        const QString launcher = home.filePath(u".local/share/applications/Suite.desktop"_s);
+        const QStringList keys = QString::fromUtf8(testing::read_file(launcher)).split(u'\n');
+        QVERIFY(keys.contains(u"Exec="_s + home.filePath(u"Suite/Suite-3/bin/beta"_s)));
+        QVERIFY(keys.contains(u"Icon="_s + home.filePath(u"Suite/Suite-3/suite.png"_s)));
+    }
+
+    void hostile_archive_changes_nothing()
+    {
+        const QString archive = home.filePath(u"Tool.tar.gz"_s);
+        const QString failure =
+            testing::craft(archive, "t = tarfile.open(path, 'w:gz')\n"
+                                    "i = tarfile.TarInfo('Tool/tool'); d = b'#!/bin/sh\\n'; i.size = len(d); "
+                                    "i.mode = 0o755; t.addfile(i, io.BytesIO(d))\n"
+                                    "i = tarfile.TarInfo('Tool/../../x'); i.size = 1; t.addfile(i, io.BytesIO(b'x'))\n"
+                                    "t.close()\n");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const auto before = testing::snapshot(home.path());
+        const Run refused = run({u"deploy"_s, u"--from"_s, archive, u"--icon"_s, archive});
+        QCOMPARE(refused.exit_code, 1);
+        QCOMPARE(refused.err.trimmed(),
+                 u"Cannot read the archive %1: the entry Tool/../../x leads outside the folder it unpacks into."_s.arg(
+                     archive));
+        QCOMPARE(testing::snapshot(home.path()), before);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestCliDownload)
+#include "test_cli_download.moc"
