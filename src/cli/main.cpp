@@ -252,9 +252,9 @@ Invocation parse_command_line(const QStringList &arguments)
                   "fill the options not given; with it, --binary RELATIVE/PATH chooses the program when several "
                   "fit. This build does not read archives (it was built without libarchive)."),
         QStringLiteral("PATH"));
-    const QList<QCommandLineOption> options{name,       binary,        icon,     generic_name, comment,
-                                            parent,     categories,    keywords, terminal,     window_class,
-                                            mime_types, no_mime_types, support,  overwrite,    launch,
+    const QList<QCommandLineOption> options{name,       binary,        icon,     generic_name,  comment,
+                                            parent,     categories,    keywords, terminal,      window_class,
+                                            mime_types, no_mime_types, support,  overwrite,     launch,
                                             dry_run,    json,          quiet,    from_launcher, from};
     parser.addOptions(options);
 
@@ -588,8 +588,7 @@ int deploy_command(const QStringList &arguments)
         // An AppImage fills what the options leave empty; given options win.
         try {
             // A dry run changes nothing, the icon cache included.
-            fill_form_from_appimage(invocation.form,
-                                    invocation.dry_run ? IconCaching::plan_only : IconCaching::write);
+            fill_form_from_appimage(invocation.form, invocation.dry_run ? IconCaching::plan_only : IconCaching::write);
         } catch (const DeployError &error) {
             // Without --name or --icon the damaged AppImage was to supply
             // them, so its text is the answer; with both, it is deployed as

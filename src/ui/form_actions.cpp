@@ -10,8 +10,8 @@
 
 #include <QComboBox>
 #include <QFileDialog>
-#include <QLabel>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
