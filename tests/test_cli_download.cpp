@@ -132,7 +132,12 @@ class TestCliDownload final : public QObject {
         QVERIFY(keys.contains(u"Name=Tool Deluxe"_s));
         QVERIFY(keys.contains(u"Comment=Makes tools"_s));
         QVERIFY(keys.contains(u"Categories=Graphics;"_s));
-        QVERIFY(keys.contains(u"Exec="_s + target + u"/bin/tool"_s));
+        // The bundled entry's window class and document types come along,
+        // with its field code, so the desktop matches the window and offers
+        // the program in "Open with".
+        QVERIFY(keys.contains(u"Exec="_s + target + u"/bin/tool %F"_s));
+        QVERIFY(keys.contains(u"StartupWMClass=ToolWin"_s));
+        QVERIFY(keys.contains(u"MimeType=text/plain;image/png;"_s));
         // An archive's icon is used where it was unpacked; a folder's is
         // copied beside the program's folder, as any icon file is.
         const QString icon = download.startsWith(u"Downloads/")
