@@ -138,13 +138,15 @@ class TestCliDownload final : public QObject {
         QVERIFY(keys.contains(u"Exec="_s + target + u"/bin/tool %F"_s));
         QVERIFY(keys.contains(u"StartupWMClass=ToolWin"_s));
         QVERIFY(keys.contains(u"MimeType=text/plain;image/png;"_s));
-        // An archive's icon is used where it was unpacked; a folder's is
-        // copied beside the program's folder, as any icon file is.
-        const QString icon = download.startsWith(u"Downloads/")
-                                 ? home.filePath(u"Tool-Deluxe/tool.svg"_s)
-                                 : target + u"/share/icons/hicolor/scalable/apps/tool.svg"_s;
+        // The icon lies directly in the deployment folder, whether it came
+        // out of the archive or the folder, so the deployment is listed and
+        // can be removed like any other.
+        const QString icon = home.filePath(u"Tool-Deluxe/tool.svg"_s);
         QVERIFY(keys.contains(u"Icon="_s + icon));
         QVERIFY(QFileInfo(icon).isFile());
+        const Run listed = run({u"list"_s});
+        QCOMPARE(listed.exit_code, 0);
+        QVERIFY2(listed.out.contains(u"Tool Deluxe"_s), qPrintable(listed.out));
 
         const std::optional<Path> gio = find_program(u"gio"_s);
         if (!gio)

@@ -136,7 +136,8 @@ class TestWindowDownload final : public QObject {
         const QString launcher = base + u"/.local/share/applications/"_s + slug + u".desktop"_s;
         const QStringList keys = QString::fromUtf8(testing::read_file(launcher)).split(u'\n');
         QVERIFY(keys.contains(u"Name="_s + name));
-        QVERIFY(keys.contains(u"Icon="_s + target + u'/' + icon));
+        // Copied out of the unpacked folder to lie in the deployment folder.
+        QVERIFY(keys.contains(u"Icon="_s + base + u'/' + slug + u'/' + Path(icon).final_name()));
         QProcess gio;
         gio.start(u"/usr/bin/env"_s, {u"PATH=/usr/bin:/bin"_s, u"gio"_s, u"launch"_s, launcher});
         QVERIFY(gio.waitForFinished(30000));

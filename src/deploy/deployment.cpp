@@ -214,7 +214,9 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
             reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying icon: %1")
                              .arg(step.source.final_name()));
             copy_file(step.source, step.destination, reporter.stop);
-            reporter.progress(progress::files_copied);
+            // An icon out of an unpacked archive comes after the folders.
+            if (folders_copied == 0)
+                reporter.progress(progress::files_copied);
             break;
         case CopyStep::Kind::support_folder:
             if (folders_copied == 0)

@@ -258,10 +258,9 @@ void check_name_clashes(const GeneratorConfig &config, const DeploymentPlan &pla
         items.push_back(
             {QCoreApplication::translate("launchwright::DeploymentPlan", "Binary %1").arg(config.binary_source.text()),
              plan.binary_target});
-    if (!plan.icon_in_support)
-        items.push_back(
-            {QCoreApplication::translate("launchwright::DeploymentPlan", "icon %1").arg(config.icon_source.text()),
-             plan.icon_target});
+    items.push_back(
+        {QCoreApplication::translate("launchwright::DeploymentPlan", "icon %1").arg(config.icon_source.text()),
+         plan.icon_target});
     for (const CopyStep &copy : plan.support_copies())
         items.push_back(
             {QCoreApplication::translate("launchwright::DeploymentPlan", "support folder %1").arg(copy.source.text()),
@@ -581,10 +580,14 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
             break;
         }
     }
-    // An icon inside an archive is used where the archive is unpacked.
+    // An icon inside an archive exists only once the archive is unpacked:
+    // it is copied out of the unpacked folder then, to lie directly in the
+    // deployment folder like every other icon. That is where the launcher's
+    // record looks for it, so list and remove find the deployment.
+    std::optional<Path> icon_unpacked;
     if (icon_inside) {
         const SupportSource &source = support_sources.at(icon_inside->support);
-        plan.icon_target = plan.target_dir.joined(source.folder_name).joined(icon_inside->relative);
+        icon_unpacked = plan.target_dir.joined(source.folder_name).joined(icon_inside->relative);
         plan.icon_in_support = BinaryInSupport{icon_inside->support, icon_inside->relative};
     }
 
@@ -603,6 +606,8 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
         step.unpacked_entries = source.entries;
         plan.copies.push_back(std::move(step));
     }
+    if (icon_unpacked)
+        plan.copies.push_back({CopyStep::Kind::icon, *icon_unpacked, plan.icon_target});
 
     reporter.progress(progress::planned);
     reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan", "Target application directory: %1")

@@ -62,8 +62,7 @@ struct DeploymentPlan final {
     // then inside that folder's destination and no separate copy is made.
     std::optional<BinaryInSupport> binary_in_support;
     // Set when the icon lies inside an archive that is unpacked as a support
-    // folder: icon_target is then inside that folder's destination and no
-    // separate copy is made.
+    // folder: its copy to icon_target then comes after that folder's.
     std::optional<BinaryInSupport> icon_in_support;
     // Keeps other runs for this application out until the last copy of the
     // plan is gone; empty for a plan that was only looked at.
