@@ -765,8 +765,7 @@ class TestCli : public QObject {
         QCOMPARE(process.exitStatus(), QProcess::NormalExit);
         QCOMPARE(process.exitCode(), 1);
         QCOMPARE(QString::fromUtf8(process.readAllStandardError()),
-                 u"launchwright-cli: cannot write to standard output: "_s +
-                     QString::fromLocal8Bit(std::strerror(ENOSPC)) + u'\n');
+                 u"launchwright-cli: cannot write to standard output: "_s + testing::c_system_text(ENOSPC) + u'\n');
         QCOMPARE(QFileInfo::exists(fx.at(u"@/.local/share/applications/My-Tool.desktop"_s)), deploys);
     }
 

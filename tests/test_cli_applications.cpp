@@ -219,8 +219,8 @@ class TestCliApplications : public QObject {
             QSKIP("this system has no /dev/full");
         const Run run = fx.run(args, {}, u"/dev/full"_s);
         QCOMPARE(run.exit_code, 1);
-        QCOMPARE(run.err, u"launchwright-cli: cannot write to standard output: "_s +
-                              QString::fromLocal8Bit(std::strerror(ENOSPC)) + u'\n');
+        QCOMPARE(run.err,
+                 u"launchwright-cli: cannot write to standard output: "_s + testing::c_system_text(ENOSPC) + u'\n');
     }
 
     void remove_refusals_data()

@@ -185,7 +185,7 @@ class TestCliDownload final : public QObject {
         const QString launcher = home.filePath(u".local/share/applications/Suite.desktop"_s);
         const QStringList keys = QString::fromUtf8(testing::read_file(launcher)).split(u'\n');
         QVERIFY(keys.contains(u"Exec="_s + home.filePath(u"Suite/Suite-3/bin/beta"_s)));
-        QVERIFY(keys.contains(u"Icon="_s + home.filePath(u"Suite/Suite-3/suite.png"_s)));
+        QVERIFY(keys.contains(u"Icon="_s + home.filePath(u"Suite/suite.png"_s)));
     }
 
     void hostile_archive_changes_nothing()

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -239,6 +240,14 @@ QList<int> group_members(int group)
 QString system_text(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString c_system_text(int error)
+{
+    const locale_t c_locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    const QString text = QString::fromUtf8(strerror_l(error, c_locale));
+    freelocale(c_locale);
+    return text;
 }
 
 QByteArray native(const QString &path)

@@ -125,6 +125,10 @@ QByteArray native(const QString &path);
 // program shows it: a German session gets German texts, so tests compare
 // with this and never with the English words.
 QString system_text(int error);
+// The same description in the C locale, as the command line shows it when a
+// test starts it under C.UTF-8 (whatever LANGUAGE says, C is never
+// translated).
+QString c_system_text(int error);
 // lstat() of a path; st_ino is 0 when it does not exist.
 struct stat lstat_of(const QString &path);
 // Sets access and modification times in nanoseconds, without following a link.
