@@ -25,11 +25,7 @@ using launchwright::testing::TempHome;
 
 namespace {
 
-struct Run {
-    int exit_code = -1;
-    QString out;
-    QString err;
-
+struct Run : testing::ProgramRun {
     QStringList out_lines() const { return out.split(u'\n', Qt::SkipEmptyParts); }
 };
 
@@ -57,16 +53,7 @@ class Fixture {
         for (const QString &arg : args)
             expanded << at(arg);
         process.start(QStringLiteral(LAUNCHWRIGHT_CLI), expanded);
-        Run result;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return Run{testing::finish_program(process)};
     }
 
     QStringList snapshot() const { return testing::tree_snapshot(world.home); }

@@ -22,11 +22,7 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-struct Run {
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
+using Run = testing::ProgramRun;
 
 // The document program's own entry: it opens plain text and takes files.
 QByteArray text_tool_entry(const QByteArray &extra)
@@ -240,16 +236,7 @@ class CliDesktopTest : public QObject {
         process.setProcessEnvironment(environment());
         process.setWorkingDirectory(home_.path());
         process.start(program, args);
-        Run result;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return testing::finish_program(process);
     }
 
     testing::HomeFixture home_;

@@ -17,11 +17,7 @@ namespace {
 
 const QString cli_program = QStringLiteral(LAUNCHWRIGHT_CLI);
 
-struct Run {
-    int exit_code = -1;
-    QString out;
-    QString err;
-};
+using Run = testing::ProgramRun;
 
 } // namespace
 
@@ -48,16 +44,7 @@ class TestCliDownload final : public QObject {
         process.setProcessEnvironment(environment());
         process.setWorkingDirectory(home.path());
         process.start(cli_program, args);
-        Run result;
-        if (!process.waitForFinished(60000)) {
-            process.kill();
-            process.waitForFinished();
-            return result;
-        }
-        result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-        result.out = QString::fromUtf8(process.readAllStandardOutput());
-        result.err = QString::fromUtf8(process.readAllStandardError());
-        return result;
+        return testing::finish_program(process);
     }
 
     // What must stay as it was: everything but the deployment folder, the

@@ -28,6 +28,28 @@ void MainWindow::_pick_binary()
         _set_binary(chosen);
 }
 
+FormValues MainWindow::_profile_values(const QString &binary) const
+{
+    return FormValues{
+        .app_name = name_input->text(),
+        .generic_name = generic_input->text(),
+        .comment = comment_input->text(),
+        .binary = binary,
+        .icon = icon_input->text(),
+        .parent_directory = QString(),
+        .categories = categories_input->text(),
+        .keywords = keywords_input->text(),
+        .terminal_index = terminal_combo->currentIndex(),
+        .launch_after = false,
+        .overwrite = false,
+        .support_folders = support_folder_paths(support_folders_list),
+        .filled_from_appimage = false,
+        .window_class = window_class_input->text(),
+        .mime_types = mime_types,
+        .exec_field_code = exec_field_code,
+    };
+}
+
 void MainWindow::_set_binary(const QString &chosen)
 {
     if (is_program_download(Path(chosen))) {
@@ -37,24 +59,7 @@ void MainWindow::_set_binary(const QString &chosen)
     binary_input->setText(chosen);
     // An AppImage names and describes itself; the engine fills only the
     // fields still empty, so nothing the user typed is replaced.
-    FormValues form{
-        .app_name = name_input->text(),
-        .generic_name = generic_input->text(),
-        .comment = comment_input->text(),
-        .binary = chosen,
-        .icon = icon_input->text(),
-        .parent_directory = QString(),
-        .categories = categories_input->text(),
-        .keywords = keywords_input->text(),
-        .terminal_index = terminal_combo->currentIndex(),
-        .launch_after = false,
-        .overwrite = false,
-        .support_folders = {},
-        .filled_from_appimage = false,
-        .window_class = window_class_input->text(),
-        .mime_types = mime_types,
-        .exec_field_code = exec_field_code,
-    };
+    FormValues form = _profile_values(chosen);
     try {
         if (fill_form_from_appimage(form)) {
             name_input->setText(form.app_name);
@@ -79,21 +84,7 @@ void MainWindow::_set_binary(const QString &chosen)
 
 void MainWindow::_take_download(const QString &chosen)
 {
-    FormValues form{
-        .app_name = name_input->text(),
-        .generic_name = generic_input->text(),
-        .comment = comment_input->text(),
-        .binary = chosen,
-        .icon = icon_input->text(),
-        .parent_directory = QString(),
-        .categories = categories_input->text(),
-        .keywords = keywords_input->text(),
-        .terminal_index = terminal_combo->currentIndex(),
-        .support_folders = support_folder_paths(support_folders_list),
-        .window_class = window_class_input->text(),
-        .mime_types = mime_types,
-        .exec_field_code = exec_field_code,
-    };
+    FormValues form = _profile_values(chosen);
     try {
         DownloadFill fill = fill_form_from_download(form);
         if (!fill.candidates.isEmpty()) {

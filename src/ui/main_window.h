@@ -17,6 +17,7 @@ class QScrollArea;
 namespace launchwright {
 
 class DeploymentRun;
+struct FormValues;
 class GeneratorWorker;
 
 // The program's one window: the application profile form, the support-folder
@@ -69,6 +70,9 @@ class MainWindow final : public QMainWindow {
     // window: fills the form from it, asking which program to start when
     // several fit.
     void _take_download(const QString &chosen);
+    // The profile as the form shows it, with `binary` as the Binary: what an
+    // AppImage or a download fills from.
+    FormValues _profile_values(const QString &binary) const;
     // Fills the profile from a desktop launcher dropped on it, to deploy
     // its application again.
     void _fill_from_launcher(const QString &launcher);

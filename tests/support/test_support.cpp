@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QSettings>
 
 #include <algorithm>
@@ -240,6 +241,20 @@ QList<int> group_members(int group)
 QString system_text(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
+}
+
+ProgramRun finish_program(QProcess &process, int timeout_ms)
+{
+    ProgramRun result;
+    if (!process.waitForFinished(timeout_ms)) {
+        process.kill();
+        process.waitForFinished();
+        return result;
+    }
+    result.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    result.out = QString::fromUtf8(process.readAllStandardOutput());
+    result.err = QString::fromUtf8(process.readAllStandardError());
+    return result;
 }
 
 QString c_system_text(int error)

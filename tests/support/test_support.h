@@ -14,6 +14,8 @@
 #include <sys/stat.h>
 #include <vector>
 
+class QProcess;
+
 namespace launchwright::testing {
 
 // Whether this build runs under ThreadSanitizer, which cannot follow threads
@@ -125,6 +127,16 @@ QByteArray native(const QString &path);
 // program shows it: a German session gets German texts, so tests compare
 // with this and never with the English words.
 QString system_text(int error);
+// What a program a test started printed, and how it ended: exit_code is -1
+// when it crashed or was killed for running past its time.
+struct ProgramRun {
+    int exit_code = -1;
+    QString out;
+    QString err;
+};
+// Waits for `process`, already started, at most `timeout_ms` (then kills
+// it), and collects what it printed.
+ProgramRun finish_program(QProcess &process, int timeout_ms = 60000);
 // The same description in the C locale, as the command line shows it when a
 // test starts it under C.UTF-8 (whatever LANGUAGE says, C is never
 // translated).
