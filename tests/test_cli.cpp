@@ -831,14 +831,17 @@ class TestCli : public QObject {
         QTest::addColumn<QStringList>("made");
         QTest::addColumn<QString>("message");
 
-        QTest::newRow("parent folder") << u"Apps"_s << QStringList{} << u"Read-only file system: @/Apps/My-Tool"_s;
+        QTest::newRow("parent folder") << u"Apps"_s << QStringList{}
+                                       << testing::c_system_text(EROFS) + u": @/Apps/My-Tool"_s;
         QTest::newRow("deployment folder") << u"Apps/My-Tool"_s << QStringList{u"d:Apps/My-Tool"_s}
-                                           << u"Read-only file system: @/Apps/My-Tool/mytool"_s;
-        QTest::newRow("above the launcher folder") << u".local/share"_s << QStringList{u"d:.local/share"_s}
-                                                   << u"Read-only file system: @/.local/share/applications"_s;
+                                           << testing::c_system_text(EROFS) + u": @/Apps/My-Tool/mytool"_s;
+        QTest::newRow("above the launcher folder")
+            << u".local/share"_s << QStringList{u"d:.local/share"_s}
+            << testing::c_system_text(EROFS) + u": @/.local/share/applications"_s;
         QTest::newRow("launcher folder") << u".local/share/applications"_s
                                          << QStringList{u"d:.local/share/applications"_s}
-                                         << u"Read-only file system: @/.local/share/applications/My-Tool.desktop"_s;
+                                         << testing::c_system_text(EROFS) +
+                                                u": @/.local/share/applications/My-Tool.desktop"_s;
     }
 
     // A dry run fails where the run would fail first, with the same text,

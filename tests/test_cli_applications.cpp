@@ -402,7 +402,7 @@ class TestCliApplications : public QObject {
             << u"@/src/mytool.png"_s << QStringList() << 1
             << u"Not a desktop entry: @/src/mytool.png\nLine 2: it is neither a key, a group header nor a comment.\n"_s;
         QTest::newRow("a missing file") << u"@/gone.desktop"_s << QStringList() << 1
-                                        << u"No such file or directory: @/gone.desktop\n"_s;
+                                        << testing::c_system_text(ENOENT) + u": @/gone.desktop\n"_s;
         QTest::newRow("its own launcher gives no program")
             << u"@/.local/share/applications/My-Tool.desktop"_s << QStringList{u"--icon"_s, u"@/src/mytool.png"_s} << 2
             << u"launchwright-cli: Missing option --binary: the launcher names the deployed copy, not a program to "
