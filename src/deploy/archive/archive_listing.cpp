@@ -139,7 +139,7 @@ bool opens_as_archive(const Path &file)
     if (!has_archive_name(file))
         return false;
     UniqueFd fd;
-    struct stat status {};
+    struct stat status = {};
     if (open_at(AT_FDCWD, file.native().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, fd) != 0 ||
         status_of_fd(fd.get(), status) != 0 || !S_ISREG(status.st_mode))
         return false;
@@ -186,7 +186,7 @@ ProgramListing list_archive(const Path &file, const ContentWanted &wanted, const
     if (const int error =
             open_at(AT_FDCWD, file.native().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, fd))
         refuse(file.text(), error_description(error));
-    struct stat status {};
+    struct stat status = {};
     if (const int error = status_of_fd(fd.get(), status))
         refuse(file.text(), error_description(error));
     if (!S_ISREG(status.st_mode))

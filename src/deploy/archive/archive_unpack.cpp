@@ -200,7 +200,7 @@ class Unpacker final {
         // inside could not be made; never set-id or sticky.
         int error = make_folder_at(parent, name.constData(), (mode & 0777) | 0700);
         if (error == EEXIST) {
-            struct stat status {};
+            struct stat status = {};
             error = status_at(parent, name.constData(), status, false);
             if (error == 0 && !S_ISDIR(status.st_mode))
                 error = EEXIST;
@@ -304,7 +304,7 @@ class Unpacker final {
         const int from = open_folder(folder_part(source), false, relative);
         if (const int error = duplicate(from, source_folder))
             fail(error, relative);
-        struct stat status {};
+        struct stat status = {};
         if (source.isEmpty() || status_at(source_folder.get(), final_part(source).constData(), status, false) != 0 ||
             !S_ISREG(status.st_mode))
             refuse(QT_TRANSLATE_NOOP("launchwright::ArchiveUnpack",
@@ -380,7 +380,7 @@ void unpack_archive(const Path &file, const Path &destination, const UnpackOptio
     if (const int error =
             open_at(AT_FDCWD, file.native().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, archive_fd))
         throw_system_error(error, file.text());
-    struct stat status {};
+    struct stat status = {};
     if (const int error = status_of_fd(archive_fd.get(), status))
         throw_system_error(error, file.text());
     if (!S_ISREG(status.st_mode))

@@ -404,7 +404,7 @@ ProgramListing list_program_folder(const Path &folder)
             const QByteArray name = QByteArray::fromStdString(item.name);
             ProgramEntry entry;
             entry.path = here.path.isEmpty() ? name : here.path + '/' + name;
-            struct stat status {};
+            struct stat status = {};
             if (status_at(open.fd.get(), item.name.c_str(), status, false) != 0)
                 continue;
             entry.mode = status.st_mode & 07777;

@@ -187,7 +187,7 @@ int make_hard_link_at(int from_folder, const char *from, int to_folder, const ch
 
 int open_beneath(int folder, const char *name, int flags, UniqueFd &fd)
 {
-    struct open_how how {};
+    struct open_how how = {};
     how.flags = static_cast<std::uint64_t>(flags) | O_CLOEXEC;
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
     long result = 0;
