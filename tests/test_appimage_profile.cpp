@@ -482,7 +482,7 @@ class TestAppImageProfile : public QObject {
     }
 
     // A file where a folder of the cache's path should be is named as what
-    // is in the way, not only as "File exists"; nothing is written.
+    // is in the way, not only with the system's EEXIST text; nothing is written.
     void refuses_a_cache_path_that_is_a_file_data()
     {
         QTest::addColumn<QString>("in_the_way"); // relative to the home
