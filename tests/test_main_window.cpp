@@ -445,15 +445,18 @@ class TestMainWindow : public QObject {
         QTest::keyClicks(ui.binary_input, u"~/build/mytool"_s);
         QTest::keyClicks(ui.icon_input, u"~/art/mytool.png"_s);
         ui.parent_input->clear();
-        QTest::keyClicks(ui.parent_input, u"~/Apps"_s);
+        // A long parent with hyphens: the success box must not break its
+        // path at one while the screen has room for the whole line.
+        QTest::keyClicks(ui.parent_input, u"~/Programme-aus-dem-Netz-und-selbst-gebaute"_s);
         QTest::mouseClick(ui.launch_check, Qt::LeftButton);
         QVERIFY(!ui.launch_check->isChecked());
         ModalCatcher catcher;
         QTest::mouseClick(ui.generate_button, Qt::LeftButton);
         QTRY_COMPARE_WITH_TIMEOUT(catcher.titles.size(), 1, 30000);
         QCOMPARE(catcher.titles.first(), u"Deployment Complete"_s);
+        QCOMPARE(catcher.lines_whole, QList<bool>{true});
         QCOMPARE(ui.progress->value(), 100);
-        QVERIFY(QFileInfo(base + u"/Apps/Größe/mytool"_s).isFile());
+        QVERIFY(QFileInfo(base + u"/Programme-aus-dem-Netz-und-selbst-gebaute/Größe/mytool"_s).isFile());
         QVERIFY(QFileInfo(base + u"/.local/share/applications/Größe.desktop"_s).isFile());
     }
 

@@ -8,18 +8,51 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
+#include <QStyle>
 
+#include <algorithm>
 #include <optional>
 
 namespace launchwright {
 
 using namespace Qt::StringLiterals;
+
+namespace {
+
+// A message box wraps its text once it is wider than half the screen, and
+// breaks a path at any hyphen or, past its hard limit, anywhere. The success
+// message names two paths the user may want to read or copy whole: its label
+// is made as wide as its longest line, up to what the box may take on this
+// screen (the limit Qt's own box keeps to), so a path breaks only when the
+// screen is too narrow for it.
+void keep_lines_whole(QMessageBox &box)
+{
+    auto *label = box.findChild<QLabel *>(u"qt_msgbox_label"_s);
+    const QScreen *screen = box.parentWidget() != nullptr ? box.parentWidget()->screen() : box.screen();
+    if (label == nullptr || screen == nullptr)
+        return;
+    const int screen_width = screen->availableGeometry().width();
+    const int box_limit = screen_width <= 1024 ? screen_width : std::min(screen_width - 480, 1000);
+    // What the icon, the margins and the spacing around the label take.
+    const int around_label = 2 * box.style()->pixelMetric(QStyle::PM_MessageBoxIconSize) + 40;
+    // The style sheet's font is the label's only once it is polished.
+    box.ensurePolished();
+    label->ensurePolished();
+    int widest = 0;
+    for (const QString &line : box.text().split(u'\n'))
+        widest = std::max(widest, label->fontMetrics().horizontalAdvance(line));
+    label->setMinimumWidth(std::min(widest + 2 * label->margin() + 1, box_limit - around_label));
+}
+
+} // namespace
 
 void MainWindow::_start_generation()
 {
@@ -71,7 +104,9 @@ void MainWindow::_generation_finished(bool success, const QString &message)
 {
     generate_button->setEnabled(true);
     if (success) {
-        QMessageBox::information(this, tr("Deployment Complete"), message);
+        QMessageBox box(QMessageBox::Information, tr("Deployment Complete"), message, QMessageBox::Ok, this);
+        keep_lines_whole(box);
+        box.exec();
     } else {
         // A run refused before anything was made (the checks end at the
         // plan's point) shows as refused, not as a run that stopped early.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QApplication>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -21,6 +22,7 @@ class ModalCatcher final : public QObject {
             titles << box->windowTitle();
             texts << box->text();
             icons << box->icon();
+            lines_whole << text_lines_fit(*box);
             box->accept();
         });
         timer_.start(10);
@@ -29,8 +31,23 @@ class ModalCatcher final : public QObject {
     QStringList titles;
     QStringList texts;
     QList<QMessageBox::Icon> icons;
+    // Whether each line of the box's text fits its label's width, so that
+    // none is broken.
+    QList<bool> lines_whole;
 
   private:
+    static bool text_lines_fit(const QMessageBox &box)
+    {
+        const auto *label = box.findChild<QLabel *>(QStringLiteral("qt_msgbox_label"));
+        if (label == nullptr)
+            return false;
+        for (const QString &line : box.text().split(QLatin1Char('\n'))) {
+            if (label->fontMetrics().horizontalAdvance(line) > label->contentsRect().width())
+                return false;
+        }
+        return true;
+    }
+
     QTimer timer_;
 };
 
