@@ -71,6 +71,19 @@ QProcessEnvironment session_in(const QString &home, const QStringList &locale)
     return env;
 }
 
+// The program's own lines of its standard error. Qt adds warnings of its own
+// there that differ between its releases (a C locale gets one from Qt 6.4 but
+// not from 6.8), and they are not the program's to translate.
+QString own_lines(const QString &err)
+{
+    QStringList kept;
+    for (const QString &line : err.split(u'\n')) {
+        if (line.startsWith(u"launchwright"))
+            kept << line;
+    }
+    return kept.join(u'\n');
+}
+
 } // namespace
 
 class TestApp : public QObject {
@@ -138,7 +151,7 @@ class TestApp : public QObject {
         QCOMPARE(ended.exit_code, plain.exit_code);
         if (german.isEmpty()) {
             QCOMPARE(ended.out, plain.out);
-            QCOMPARE(ended.err, plain.err);
+            QCOMPARE(own_lines(ended.err), own_lines(plain.err));
         } else {
             QVERIFY2((ended.out + ended.err).startsWith(german), qPrintable(ended.out + ended.err));
             QVERIFY2(ended.out != plain.out || ended.err != plain.err, qPrintable(ended.out + ended.err));

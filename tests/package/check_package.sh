@@ -193,7 +193,11 @@ check_deb() {
   # (the flag the build passes); it is left out there the same way.
   if [[ "$hardened" == "ON" ]]; then
     local skip=(--nocfprotection)
-    if hardening-check --help 2>&1 | grep -q -- '--nobranchprotection'; then
+    # Its help ends with status 1, which a pipe into grep would pass on
+    # under pipefail: the text is read whole first.
+    local help
+    help=$(hardening-check --help 2>&1 || true)
+    if [[ "$help" == *--nobranchprotection* ]]; then
       skip+=(--nobranchprotection)
     fi
     for program in launchwright launchwright-cli; do
