@@ -1,6 +1,6 @@
 #include "appimage_fixture.h"
 #include "deploy/appimage/appimage_profile.h"
-#include "deploy/appimage_form.h"
+#include "deploy/request/appimage_form.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>

@@ -1,6 +1,6 @@
 #include "appimage_fixture.h"
 #include "deploy/appimage/appimage_profile.h"
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "test_support.h"
 
 #include <QCryptographicHash>

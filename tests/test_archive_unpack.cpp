@@ -5,7 +5,7 @@
 #include "archive_fixture.h"
 #include "deploy/archive/archive_listing.h"
 #include "deploy/archive/archive_unpack.h"
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "test_support.h"
 #include "tmpfs_mount.h"
 

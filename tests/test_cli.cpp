@@ -4,8 +4,8 @@
 
 #include "appimage_fixture.h"
 #include "deploy/appimage/appimage_profile.h"
-#include "deploy/reporter.h"
 #include "deploy/system/process.h"
+#include "deploy/system/reporter.h"
 #include "test_support.h"
 #include "tmpfs_mount.h"
 

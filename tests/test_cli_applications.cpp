@@ -77,7 +77,8 @@ QString make_old_rule_deployment(const launchwright::testing::DeployedWorld &wor
     config.generic_name = u"Größenrechner"_s;
     config.comment = u"Misst Größen."_s;
     const QString launcher = world.launcher_dir + u"/Gr-e.desktop"_s;
-    const QString text = launcher_text(config, Path(folder + u"/groesse"_s), Path(folder + u"/groesse.png"_s));
+    const QString text =
+        launcher_text(config.menu_entry(), Path(folder + u"/groesse"_s), Path(folder + u"/groesse.png"_s));
     return testing::write_file(launcher, text.toUtf8(), 0755) ? launcher : QString();
 }
 

@@ -1,6 +1,6 @@
-#include "deploy/deploy_error.h"
-#include "deploy/deployment.h"
-#include "deploy/deployment_plan.h"
+#include "deploy/plan/deployment_plan.h"
+#include "deploy/run/deployment.h"
+#include "deploy/system/deploy_error.h"
 #include "test_support.h"
 
 #include <QDir>

@@ -2,9 +2,9 @@
 // its Exec line, checked against texts as desktops write them and against
 // what the launcher's own writer produces.
 
-#include "deploy/deploy_error.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_text.h"
+#include "deploy/system/deploy_error.h"
 
 #include <QTest>
 

@@ -1,7 +1,7 @@
 #include "deploy/copy/file_copy.h"
-#include "deploy/deploy_error.h"
-#include "deploy/reporter.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/process.h"
+#include "deploy/system/reporter.h"
 #include "test_support.h"
 #include "tmpfs_mount.h"
 

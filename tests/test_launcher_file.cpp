@@ -1,7 +1,9 @@
-#include "deploy/deploy_error.h"
-#include "deploy/deployment.h"
-#include "deploy/launcher/launcher_file.h"
+#include "deploy/launcher/launcher_check.h"
 #include "deploy/launcher/launcher_text.h"
+#include "deploy/launcher/menu_refresh.h"
+#include "deploy/run/deployment.h"
+#include "deploy/run/launcher_stage.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/process.h"
 #include "test_support.h"
 
@@ -125,7 +127,8 @@ class TestLauncherFile : public QObject {
 
         const QByteArray bytes = testing::read_file(plan.launcher_path.text());
         QVERIFY2(bytes.endsWith('\n') && !bytes.startsWith("\xEF\xBB\xBF"), "one final line feed and no BOM");
-        QCOMPARE(bytes, launchwright::launcher_text(config, plan.binary_target, plan.icon_target).toUtf8());
+        QCOMPARE(bytes,
+                 launchwright::launcher_text(config.menu_entry(), plan.binary_target, plan.icon_target).toUtf8());
     }
 
     void stage_reports_and_tools_data()
@@ -595,7 +598,8 @@ class TestLauncherFile : public QObject {
 
         QString message;
         try {
-            check_launcher_text(config, plan, recorder.reporter(), RunLimits{std::chrono::milliseconds(300)});
+            check_launcher_text(launcher_text(config.menu_entry(), plan.binary_target, plan.icon_target),
+                                plan.launcher_path, recorder.reporter(), RunLimits{std::chrono::milliseconds(300)});
         } catch (const DeployError &error) {
             message = error.message();
         }

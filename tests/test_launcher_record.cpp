@@ -185,7 +185,8 @@ class TestLauncherRecord : public QObject {
         config.app_name = name;
         const QString launcher_dir = home.filePath(u".local/share/applications"_s);
         const QString launcher = launcher_dir + u'/' + file + u".desktop"_s;
-        QVERIFY(testing::write_file(launcher, launcher_text(config, Path(at(program)), Path(at(icon))).toUtf8()));
+        QVERIFY(testing::write_file(launcher,
+                                    launcher_text(config.menu_entry(), Path(at(program)), Path(at(icon))).toUtf8()));
 
         QCOMPARE(read_deployed_application(Path(launcher)).has_value(), recognised);
         QCOMPARE(list_deployed_applications(Path(launcher_dir)).size(), std::size_t(recognised ? 1 : 0));
@@ -274,7 +275,7 @@ class TestLauncherRecord : public QObject {
         QFETCH(QString, folder);
         GeneratorConfig config = testing::my_tool_request(QString(), QString(), QString());
         config.app_name = u"Tool"_s;
-        const QString text = launcher_text(config, Path(program), Path(icon));
+        const QString text = launcher_text(config.menu_entry(), Path(program), Path(icon));
         const auto found = recognise_launcher(Path(u"/h/.local/share/applications/Tool.desktop"_s), text.toUtf8());
         QVERIFY(found);
         QCOMPARE(found->deployment_folder.text(), folder);

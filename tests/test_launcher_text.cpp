@@ -1,5 +1,5 @@
 #include "deploy/launcher/launcher_text.h"
-#include "deploy/naming.h"
+#include "deploy/launcher/naming.h"
 #include "test_support.h"
 
 #include <QTest>
@@ -160,7 +160,7 @@ class TestLauncherText : public QObject {
                     old = line;
             }
         }
-        QCOMPARE(launchwright::launcher_text(config, program, icon), expected.join(u'\n') + u'\n');
+        QCOMPARE(launchwright::launcher_text(config.menu_entry(), program, icon), expected.join(u'\n') + u'\n');
     }
 
     void launcher_extras_data()
@@ -215,9 +215,10 @@ class TestLauncherText : public QObject {
         config.window_class = window_class;
         config.mime_types = types;
         config.exec_field_code = field_code;
-        QVERIFY(launcher_extras_problem(config).isEmpty());
+        QVERIFY(launcher_extras_problem(config.menu_entry()).isEmpty());
         const QStringList lines =
-            launchwright::launcher_text(config, Path(program), Path(u"/opt/My-Tool/icon.png"_s)).split(u'\n');
+            launchwright::launcher_text(config.menu_entry(), Path(program), Path(u"/opt/My-Tool/icon.png"_s))
+                .split(u'\n');
         QCOMPARE(lines.size(), 13 + extra.size() + 1);
         QCOMPARE(lines.at(5), exec);
         QCOMPARE(lines.mid(13, extra.size()), extra);
@@ -248,7 +249,7 @@ class TestLauncherText : public QObject {
         GeneratorConfig config = testing::my_tool_request(u"/src/tool"_s, u"/src/icon.png"_s, u"/opt"_s);
         config.window_class = window_class;
         config.mime_types = types;
-        const QString problem = launcher_extras_problem(config);
+        const QString problem = launcher_extras_problem(config.menu_entry());
         QVERIFY(!problem.isEmpty());
         QVERIFY2(problem.contains(window_class.isEmpty() ? types.first() : window_class), qPrintable(problem));
     }

@@ -1,5 +1,5 @@
 #include "app_info.h"
-#include "deploy/generator_worker.h"
+#include "deploy/run/generator_worker.h"
 #include "modal_catcher.h"
 #include "test_support.h"
 #include "ui/main_window.h"

@@ -1,5 +1,5 @@
-#include "deploy/deploy_error.h"
-#include "deploy/deployment.h"
+#include "deploy/run/deployment.h"
+#include "deploy/system/deploy_error.h"
 #include "test_support.h"
 #include "tmpfs_mount.h"
 

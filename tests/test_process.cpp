@@ -1,6 +1,6 @@
-#include "deploy/deploy_error.h"
-#include "deploy/reporter.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/process.h"
+#include "deploy/system/reporter.h"
 #include "test_support.h"
 
 #include <QDeadlineTimer>

@@ -3,11 +3,11 @@
 // nothing at all. The home lies one folder down in the temporary folder, so
 // that "a folder above the home" is one the test owns.
 
-#include "deploy/deploy_error.h"
-#include "deploy/deployment_plan.h"
 #include "deploy/launcher/launcher_text.h"
-#include "deploy/naming.h"
-#include "deploy/removal.h"
+#include "deploy/launcher/naming.h"
+#include "deploy/plan/deployment_plan.h"
+#include "deploy/remove/removal.h"
+#include "deploy/system/deploy_error.h"
 #include "deployed_world.h"
 #include "test_support.h"
 
@@ -226,8 +226,8 @@ class TestRemoval : public QObject {
             GeneratorConfig config = testing::my_tool_request(QString(), QString(), QString());
             config.app_name = launcher;
             const Path file = launcher_folder().joined(slugify(launcher) + u".desktop"_s);
-            QVERIFY(
-                testing::write_file(file.text(), launcher_text(config, Path(at(program)), Path(at(icon))).toUtf8()));
+            QVERIFY(testing::write_file(
+                file.text(), launcher_text(config.menu_entry(), Path(at(program)), Path(at(icon))).toUtf8()));
         }
         const QStringList before = snapshot(nested.temp.path());
 
@@ -272,9 +272,10 @@ class TestRemoval : public QObject {
         GeneratorConfig config = testing::my_tool_request(QString(), QString(), QString());
         config.app_name = u"日本語ツール"_s;
         const QString launcher = launcher_folder().joined(u"Application.desktop"_s).text();
-        QVERIFY(testing::write_file(launcher, launcher_text(config, Path(nested.home + u"/Apps/Application/tool"_s),
-                                                            Path(nested.home + u"/Apps/Application/a.png"_s))
-                                                  .toUtf8()));
+        QVERIFY(testing::write_file(launcher,
+                                    launcher_text(config.menu_entry(), Path(nested.home + u"/Apps/Application/tool"_s),
+                                                  Path(nested.home + u"/Apps/Application/a.png"_s))
+                                        .toUtf8()));
         testing::RecordingReporter recorder;
         const QString message =
             execute_removal(plan_removal(u"日本語ツール"_s, recorder.reporter()), recorder.reporter());

@@ -1,5 +1,5 @@
-#include "deploy/deploy_error.h"
-#include "deploy/request_form.h"
+#include "deploy/request/request_form.h"
+#include "deploy/system/deploy_error.h"
 #include "test_support.h"
 
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/run_lock.h"
 #include "test_support.h"
 #include "tmpfs_mount.h"

@@ -3,9 +3,9 @@
 // program's window shows, and stays as it was when none does.
 
 #include "appimage_fixture.h"
-#include "deploy/deployment.h"
-#include "deploy/deployment_plan.h"
 #include "deploy/launcher/launcher_record.h"
+#include "deploy/plan/deployment_plan.h"
+#include "deploy/run/deployment.h"
 #include "deploy/system/window_class.h"
 #include "test_support.h"
 

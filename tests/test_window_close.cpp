@@ -1,4 +1,4 @@
-#include "deploy/generator_worker.h"
+#include "deploy/run/generator_worker.h"
 #include "modal_catcher.h"
 #include "test_support.h"
 #include "ui/main_window.h"

@@ -1,4 +1,4 @@
-#include "deploy/generator_worker.h"
+#include "deploy/run/generator_worker.h"
 #include "test_support.h"
 
 #include <QFile>

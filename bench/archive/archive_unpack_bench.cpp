@@ -2,7 +2,7 @@
 // does for a program download:
 //   launchwright_archive_unpack_bench ARCHIVE DESTINATION [TOP_FOLDER]
 #include "deploy/archive/archive_unpack.h"
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 
 #include <QFile>
 

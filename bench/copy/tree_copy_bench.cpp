@@ -3,7 +3,7 @@
 //   launchwright_tree_copy_bench [--threads N] SOURCE DESTINATION
 // Without --threads, the pool has its default size.
 #include "deploy/copy/tree_copy.h"
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "deploy/deploy_error.h"
-#include "deploy/deployment_plan.h"
 #include "deploy/launcher/launcher_record.h"
+#include "deploy/plan/deployment_plan.h"
+#include "deploy/system/deploy_error.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

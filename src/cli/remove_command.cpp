@@ -2,8 +2,8 @@
 #include "cli/commands.h"
 #include "cli/interrupt_notifier.h"
 #include "cli/run_output.h"
-#include "deploy/deploy_error.h"
-#include "deploy/removal.h"
+#include "deploy/remove/removal.h"
+#include "deploy/system/deploy_error.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

@@ -1,9 +1,9 @@
 #include "ui/main_window.h"
 
-#include "deploy/appimage_form.h"
-#include "deploy/deploy_error.h"
-#include "deploy/download_form.h"
-#include "deploy/request_form.h"
+#include "deploy/request/appimage_form.h"
+#include "deploy/request/download_form.h"
+#include "deploy/request/request_form.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/path.h"
 #include "deploy/system/text.h"
 #include "ui/support_list_item.h"

@@ -1,7 +1,7 @@
 #include "ui/main_window.h"
 
-#include "deploy/deploy_error.h"
 #include "deploy/launcher/launcher_profile.h"
+#include "deploy/system/deploy_error.h"
 
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #include "ui/main_window.h"
 
 #include "deploy/archive/program_profile.h"
-#include "deploy/deployment_run.h"
-#include "deploy/request_form.h"
+#include "deploy/request/request_form.h"
+#include "deploy/run/deployment_run.h"
 #include "ui/dropped_paths.h"
 #include "ui/window_geometry.h"
 #include "ui/window_layout.h"

@@ -1,6 +1,6 @@
 #include "ui/window_layout.h"
 
-#include "deploy/request_form.h"
+#include "deploy/request/request_form.h"
 
 #include <QCheckBox>
 #include <QComboBox>

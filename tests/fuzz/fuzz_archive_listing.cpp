@@ -4,7 +4,7 @@
 
 #include "deploy/archive/archive_listing.h"
 #include "deploy/archive/program_profile.h"
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 
 #include <QByteArray>
 #include <QString>

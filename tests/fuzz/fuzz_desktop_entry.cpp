@@ -1,7 +1,7 @@
 // The strict desktop-entry reader (a launcher handed to --from-launcher or
 // dropped on the window), with the Exec splitter it feeds.
-#include "deploy/deploy_error.h"
 #include "deploy/launcher/desktop_entry.h"
+#include "deploy/system/deploy_error.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,7 +1,7 @@
 // The ELF reader that finds where an AppImage's runtime ends: any bytes give
 // an extent inside the file or a DeployError, never a read past the end.
 #include "deploy/appimage/elf_extent.h"
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "fuzz_input_file.h"
 
 #include <cstdlib>

@@ -2,7 +2,7 @@
 // profile reader reads the desktop entry and the icon), or refused with a
 // DeployError, within the fuzzer's memory and time limits.
 #include "deploy/appimage/squashfs_image.h"
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "fuzz_input_file.h"
 
 #include <string>

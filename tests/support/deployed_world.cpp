@@ -1,9 +1,9 @@
 #include "deployed_world.h"
 
-#include "deploy/deploy_error.h"
-#include "deploy/deployment.h"
-#include "deploy/deployment_plan.h"
 #include "deploy/launcher/launcher_text.h"
+#include "deploy/plan/deployment_plan.h"
+#include "deploy/run/deployment.h"
+#include "deploy/system/deploy_error.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -69,7 +69,7 @@ QString make_deployed_world(const QString &home, DeployedWorld &world)
     // Launchwright's very lines, but the folder of its icon is Elsewhere.
     GeneratorConfig other = my_tool_request(QString(), QString(), QString());
     other.app_name = QStringLiteral("Other");
-    const QString lookalike = launcher_text(other, Path(world.apps + QStringLiteral("/Other/other")),
+    const QString lookalike = launcher_text(other.menu_entry(), Path(world.apps + QStringLiteral("/Other/other")),
                                             Path(world.apps + QStringLiteral("/Elsewhere/other.png")));
     if (!write_file(world.lookalike_launcher(), lookalike.toUtf8(), 0755))
         return QStringLiteral("could not write the look-alike launcher");

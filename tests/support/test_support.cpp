@@ -1,8 +1,8 @@
 #include "test_support.h"
 
-#include "deploy/deploy_error.h"
-#include "deploy/deployment.h"
-#include "deploy/deployment_plan.h"
+#include "deploy/plan/deployment_plan.h"
+#include "deploy/run/deployment.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/window_class.h"
 
 #include <QCryptographicHash>

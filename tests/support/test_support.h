@@ -1,7 +1,7 @@
 #pragma once
 
-#include "deploy/generator_config.h"
-#include "deploy/reporter.h"
+#include "deploy/request/generator_config.h"
+#include "deploy/system/reporter.h"
 
 #include <QByteArray>
 #include <QMap>

@@ -2,9 +2,9 @@
 
 #include "deploy/appimage/desktop_entry_values.h"
 #include "deploy/appimage/elf_extent.h"
-#include "deploy/deploy_error.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_text.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
 #include "deploy/system/text.h"

@@ -1,7 +1,7 @@
 #include "deploy/archive/archive_listing.h"
 
 #include "deploy/archive/archive_handle.h"
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/posix.h"
 
 #include <QCoreApplication>

@@ -1,7 +1,7 @@
 #include "deploy/archive/program_profile.h"
 
 #include "deploy/appimage/desktop_entry_values.h"
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
 

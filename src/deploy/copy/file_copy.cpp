@@ -1,7 +1,7 @@
 #include "deploy/copy/file_copy.h"
 
 #include "deploy/copy/descriptor_copy.h"
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/permissions.h"
 #include "deploy/system/posix.h"
 #include "deploy/system/replacement_file.h"

@@ -2,7 +2,7 @@
 
 #include "deploy/copy/copy_pool.h"
 #include "deploy/copy/descriptor_copy.h"
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/file_kinds.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"

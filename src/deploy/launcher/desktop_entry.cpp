@@ -1,6 +1,6 @@
 #include "deploy/launcher/desktop_entry.h"
 
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 
 #include <QCoreApplication>
 #include <QSet>

@@ -1,9 +1,9 @@
 #include "deploy/launcher/launcher_profile.h"
 
-#include "deploy/deploy_error.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_record.h"
 #include "deploy/launcher/launcher_text.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/small_file.h"
 

@@ -1,9 +1,9 @@
 #include "deploy/launcher/launcher_record.h"
 
-#include "deploy/deploy_error.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_text.h"
-#include "deploy/naming.h"
+#include "deploy/launcher/naming.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
 #include "deploy/system/small_file.h"
@@ -96,19 +96,20 @@ std::optional<DeployedApplication> recognise_launcher(const Path &launcher, cons
     // byte: that holds the thirteen lines, their order, every fixed value,
     // the escaping, the Exec line that starts exactly this program, and the
     // optional lines after them.
-    GeneratorConfig config;
-    config.app_name = application.name;
-    config.generic_name = application.generic_name;
-    config.comment = application.comment;
-    config.categories = application.categories;
-    config.keywords = application.keywords;
-    config.terminal = application.terminal;
-    config.window_class = application.window_class;
-    config.mime_types = application.mime_types;
-    config.exec_field_code = application.exec_field_code;
-    if (!launcher_extras_problem(config).isEmpty())
+    const MenuEntry menu{
+        .name = application.name,
+        .generic_name = application.generic_name,
+        .comment = application.comment,
+        .categories = application.categories,
+        .keywords = application.keywords,
+        .terminal = application.terminal,
+        .window_class = application.window_class,
+        .mime_types = application.mime_types,
+        .exec_field_code = application.exec_field_code,
+    };
+    if (!launcher_extras_problem(menu).isEmpty())
         return std::nullopt;
-    if (launcher_text(config, application.program, application.icon).toUtf8() != text)
+    if (launcher_text(menu, application.program, application.icon).toUtf8() != text)
         return std::nullopt;
     return application;
 }

@@ -154,11 +154,11 @@ bool is_file_field_code(const QString &code)
     return code == u"%f" || code == u"%F" || code == u"%u" || code == u"%U";
 }
 
-QString launcher_field_code(const GeneratorConfig &config)
+QString launcher_field_code(const MenuEntry &entry)
 {
-    if (config.mime_types.isEmpty())
+    if (entry.mime_types.isEmpty())
         return QString();
-    return is_file_field_code(config.exec_field_code) ? config.exec_field_code : QStringLiteral("%F");
+    return is_file_field_code(entry.exec_field_code) ? entry.exec_field_code : QStringLiteral("%F");
 }
 
 bool writable_window_class(const QString &window_class)
@@ -195,14 +195,14 @@ QStringList mime_type_list(const QString &value)
     return types;
 }
 
-QString launcher_extras_problem(const GeneratorConfig &config)
+QString launcher_extras_problem(const MenuEntry &entry)
 {
-    if (!config.window_class.isEmpty() && !writable_window_class(config.window_class))
+    if (!entry.window_class.isEmpty() && !writable_window_class(entry.window_class))
         return QCoreApplication::translate("launchwright::LauncherText",
                                            "Window class cannot be written into the launcher: %1\n"
                                            "It may hold only printable ASCII characters.")
-            .arg(config.window_class);
-    for (const QString &type : config.mime_types) {
+            .arg(entry.window_class);
+    for (const QString &type : entry.mime_types) {
         if (!writable_mime_type(type))
             return QCoreApplication::translate("launchwright::LauncherText",
                                                "Document type cannot be written into the launcher: %1\n"
@@ -213,31 +213,31 @@ QString launcher_extras_problem(const GeneratorConfig &config)
     return QString();
 }
 
-QString launcher_text(const GeneratorConfig &config, const Path &binary_target, const Path &icon_target)
+QString launcher_text(const MenuEntry &entry, const Path &program, const Path &icon)
 {
-    const QString field_code = launcher_field_code(config);
+    const QString field_code = launcher_field_code(entry);
     QStringList lines{
         QStringLiteral("[Desktop Entry]"),
         QStringLiteral("Version=1.0"),
-        QStringLiteral("Name=") + text_value(config.app_name),
-        QStringLiteral("GenericName=") + text_value(config.generic_name),
-        QStringLiteral("Comment=") + text_value(config.comment),
-        QStringLiteral("Exec=") + exec_value(binary_target, field_code),
-        QStringLiteral("TryExec=") + string_escape(binary_target.text()),
-        QStringLiteral("Icon=") + string_escape(icon_target.text()),
-        QStringLiteral("Terminal=") + (config.terminal ? QStringLiteral("true") : QStringLiteral("false")),
+        QStringLiteral("Name=") + text_value(entry.name),
+        QStringLiteral("GenericName=") + text_value(entry.generic_name),
+        QStringLiteral("Comment=") + text_value(entry.comment),
+        QStringLiteral("Exec=") + exec_value(program, field_code),
+        QStringLiteral("TryExec=") + string_escape(program.text()),
+        QStringLiteral("Icon=") + string_escape(icon.text()),
+        QStringLiteral("Terminal=") + (entry.terminal ? QStringLiteral("true") : QStringLiteral("false")),
         QStringLiteral("Type=Application"),
-        QStringLiteral("Categories=") + normalised_categories(config.categories),
-        QStringLiteral("Keywords=") + normalised_keywords(config.keywords),
+        QStringLiteral("Categories=") + normalised_categories(entry.categories),
+        QStringLiteral("Keywords=") + normalised_keywords(entry.keywords),
         QStringLiteral("StartupNotify=true"),
     };
     // Only after the thirteen lines, so a launcher without them keeps the
     // layout that every earlier version wrote.
-    if (!config.window_class.isEmpty())
-        lines << QStringLiteral("StartupWMClass=") + string_escape(config.window_class);
-    if (!config.mime_types.isEmpty()) {
+    if (!entry.window_class.isEmpty())
+        lines << QStringLiteral("StartupWMClass=") + string_escape(entry.window_class);
+    if (!entry.mime_types.isEmpty()) {
         QStringList types;
-        for (const QString &type : config.mime_types) {
+        for (const QString &type : entry.mime_types) {
             if (!types.contains(type))
                 types << type;
         }

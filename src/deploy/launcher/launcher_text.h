@@ -1,6 +1,7 @@
 #pragma once
 
-#include "deploy/generator_config.h"
+#include "deploy/launcher/menu_entry.h"
+#include "deploy/system/path.h"
 
 #include <QString>
 
@@ -40,7 +41,7 @@ bool is_file_field_code(const QString &code);
 
 // The field code the launcher's Exec ends with: none without document
 // types, else the program's own (when it is a file field code) or "%F".
-QString launcher_field_code(const GeneratorConfig &config);
+QString launcher_field_code(const MenuEntry &entry);
 
 // Whether a window class can be a StartupWMClass value: not empty, printable
 // ASCII only (a string value may hold nothing else), no blank at either end.
@@ -56,14 +57,14 @@ bool writable_mime_type(const QString &type);
 // decoded, "\;" kept), blanks around each trimmed, empty items left out.
 QStringList mime_type_list(const QString &value);
 
-// Why the window class or a document type of `config` cannot be written
+// Why the window class or a document type of `entry` cannot be written
 // into a launcher, as a sentence for the user; empty when they all can.
-QString launcher_extras_problem(const GeneratorConfig &config);
+QString launcher_extras_problem(const MenuEntry &entry);
 
 // The whole desktop-entry text of the launcher: the thirteen lines, then
 // "StartupWMClass=" when the window class is known and "MimeType=" when the
 // program opens documents, in that order. The caller has checked them with
 // launcher_extras_problem.
-QString launcher_text(const GeneratorConfig &config, const Path &binary_target, const Path &icon_target);
+QString launcher_text(const MenuEntry &entry, const Path &program, const Path &icon);
 
 } // namespace launchwright

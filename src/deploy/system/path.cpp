@@ -1,6 +1,6 @@
 #include "deploy/system/path.h"
 
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/posix.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "deploy/system/replacement_file.h"
 
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 
 #include <QFile>
 #include <QRandomGenerator>

@@ -1,6 +1,6 @@
 #include "deploy/system/run_lock.h"
 
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/xdg_folders.h"
 

@@ -1,6 +1,6 @@
 #include "deploy/system/small_file.h"
 
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/file_kinds.h"
 #include "deploy/system/posix.h"
 

@@ -1,6 +1,6 @@
 #include "deploy/system/trash.h"
 
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
 #include "deploy/system/system_failure.h"

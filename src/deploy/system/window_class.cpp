@@ -1,7 +1,7 @@
 #include "deploy/system/window_class.h"
 
 #if LAUNCHWRIGHT_XCB
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/posix.h"
 #include "deploy/system/small_file.h"
 

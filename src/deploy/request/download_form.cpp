@@ -1,6 +1,6 @@
-#include "deploy/download_form.h"
+#include "deploy/request/download_form.h"
 
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/text.h"
 
 #include <QCoreApplication>

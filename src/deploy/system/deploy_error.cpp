@@ -1,4 +1,4 @@
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 
 #include "deploy/system/posix.h"
 #include "deploy/system/system_failure.h"

@@ -1,9 +1,11 @@
-#include "deploy/launcher/launcher_file.h"
+#include "deploy/run/launcher_stage.h"
 
-#include "deploy/deploy_error.h"
+#include "deploy/launcher/launcher_check.h"
 #include "deploy/launcher/launcher_record.h"
 #include "deploy/launcher/launcher_text.h"
-#include "deploy/progress.h"
+#include "deploy/launcher/menu_refresh.h"
+#include "deploy/plan/progress.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/file_kinds.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/permissions.h"
@@ -54,50 +56,7 @@ void write_launcher(const Path &path, const Path &target_dir, const QString &tex
     file.commit();
 }
 
-[[noreturn]] void validation_failed(const QString &details)
-{
-    throw DeployError(QCoreApplication::translate("launchwright::LauncherFile", "Desktop launcher validation failed:") +
-                      u'\n' + trim_text(details));
-}
-
 } // namespace
-
-void check_launcher_text(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
-                         const RunLimits &limits)
-{
-    stop_point(reporter.stop);
-    const auto validator = find_program(QStringLiteral("desktop-file-validate"));
-    if (!validator)
-        return;
-    // Private (0700) and gone after the check; the runtime folder when there
-    // is one, as it never outlives the session.
-    const auto runtime = runtime_folder();
-    const QString base = runtime ? runtime->text() : QDir::tempPath();
-    QTemporaryDir folder(base + QStringLiteral("/launchwright-check-XXXXXX"));
-    if (!folder.isValid())
-        throw DeployError(
-            QCoreApplication::translate("launchwright::LauncherFile",
-                                        "Cannot make a temporary folder in %1 to check the desktop launcher: %2")
-                .arg(base, folder.errorString()));
-    // The launcher's own file name: the validator judges the name too.
-    const Path file = Path(folder.path()).joined(plan.launcher_path.final_name());
-    {
-        UniqueFd fd;
-        if (const int error = open_at(AT_FDCWD, file.native().constData(),
-                                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, fd, 0600))
-            throw_system_error(error, file.text());
-        if (const int error = write_all(fd.get(), launcher_text(config, plan.binary_target, plan.icon_target).toUtf8()))
-            throw_system_error(error, file.text());
-        if (const int error = fd.close())
-            throw_system_error(error, file.text());
-    }
-    const ProcessResult result = run_captured(*validator, {file.text()}, reporter.stop, limits);
-    // The validator names the file it was given; the user knows it as the
-    // launcher.
-    if (result.exit_status != 0)
-        validation_failed(
-            QString(result.standard_output + result.standard_error).replace(file.text(), plan.launcher_path.text()));
-}
 
 void record_window_class(const GeneratorConfig &config, const DeploymentPlan &plan, const QString &window_class,
                          const Reporter &reporter)
@@ -108,7 +67,7 @@ void record_window_class(const GeneratorConfig &config, const DeploymentPlan &pl
                          .arg(window_class));
         return;
     }
-    const QByteArray written = launcher_text(config, plan.binary_target, plan.icon_target).toUtf8();
+    const QByteArray written = launcher_text(config.menu_entry(), plan.binary_target, plan.icon_target).toUtf8();
     // The launcher stood there for seconds; what the user or another program
     // put in its place meanwhile is theirs.
     QByteArray current;
@@ -123,8 +82,8 @@ void record_window_class(const GeneratorConfig &config, const DeploymentPlan &pl
     }
     GeneratorConfig learned = config;
     learned.window_class = window_class;
-    write_launcher(plan.launcher_path, plan.target_dir, launcher_text(learned, plan.binary_target, plan.icon_target),
-                   reporter);
+    write_launcher(plan.launcher_path, plan.target_dir,
+                   launcher_text(learned.menu_entry(), plan.binary_target, plan.icon_target), reporter);
     reporter.log(
         QCoreApplication::translate("launchwright::LauncherFile", "Window class recorded: %1").arg(window_class));
 }
@@ -132,7 +91,7 @@ void record_window_class(const GeneratorConfig &config, const DeploymentPlan &pl
 void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
                         const RunLimits &limits)
 {
-    const QString text = launcher_text(config, plan.binary_target, plan.icon_target);
+    const QString text = launcher_text(config.menu_entry(), plan.binary_target, plan.icon_target);
     reporter.log(QCoreApplication::translate("launchwright::LauncherFile", "Writing desktop launcher..."));
     write_launcher(plan.launcher_path, plan.target_dir, text, reporter);
     reporter.progress(progress::launcher_written);
@@ -182,23 +141,6 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
         reporter.log(QCoreApplication::translate("launchwright::LauncherFile",
                                                  "update-desktop-database not found; menu refresh skipped."));
         break;
-    }
-}
-
-MenuRefresh refresh_menu(const Path &launcher_dir, const std::stop_token &stop, const RunLimits &limits)
-{
-    const auto refresher = find_program(QStringLiteral("update-desktop-database"));
-    if (!refresher)
-        return {MenuRefresh::Outcome::not_installed, {}};
-    try {
-        if (run_captured(*refresher, {launcher_dir.text()}, stop, limits).exit_status == 0)
-            return {MenuRefresh::Outcome::refreshed, {}};
-        return {MenuRefresh::Outcome::warned, {}};
-    } catch (const DeployError &error) {
-        // A stop ends the wait at once and is the run's to report.
-        if (stop.stop_requested())
-            throw;
-        return {MenuRefresh::Outcome::failed, error.message()};
     }
 }
 

@@ -1,6 +1,6 @@
-#include "deploy/writable_check.h"
+#include "deploy/plan/writable_check.h"
 
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
 

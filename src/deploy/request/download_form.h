@@ -1,7 +1,7 @@
 #pragma once
 
 #include "deploy/archive/program_profile.h"
-#include "deploy/request_form.h"
+#include "deploy/request/request_form.h"
 
 #include <QStringList>
 

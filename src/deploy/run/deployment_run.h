@@ -1,7 +1,7 @@
 #pragma once
 
-#include "deploy/generator_config.h"
-#include "deploy/generator_worker.h"
+#include "deploy/request/generator_config.h"
+#include "deploy/run/generator_worker.h"
 
 #include <QObject>
 

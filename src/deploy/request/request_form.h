@@ -1,6 +1,6 @@
 #pragma once
 
-#include "deploy/generator_config.h"
+#include "deploy/request/generator_config.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,4 +1,4 @@
-#include "deploy/deployment_run.h"
+#include "deploy/run/deployment_run.h"
 
 namespace launchwright {
 

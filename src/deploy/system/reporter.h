@@ -1,7 +1,7 @@
 #pragma once
 
 // Stages that report also end at stop points: stop_point, stopped_text.
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 
 #include <QString>
 

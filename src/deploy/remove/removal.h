@@ -1,8 +1,8 @@
 #pragma once
 
 #include "deploy/launcher/launcher_record.h"
-#include "deploy/reporter.h"
 #include "deploy/system/process.h"
+#include "deploy/system/reporter.h"
 #include "deploy/system/run_lock.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
-#include "deploy/generator_worker.h"
+#include "deploy/run/generator_worker.h"
 
-#include "deploy/deploy_error.h"
-#include "deploy/deployment.h"
+#include "deploy/run/deployment.h"
+#include "deploy/system/deploy_error.h"
 
 #include <exception>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "deploy/deployment_plan.h"
-#include "deploy/generator_config.h"
+#include "deploy/plan/deployment_plan.h"
+#include "deploy/request/generator_config.h"
 
 #include <QThread>
 

@@ -1,7 +1,7 @@
-#include "deploy/appimage_form.h"
+#include "deploy/request/appimage_form.h"
 
 #include "deploy/appimage/appimage_profile.h"
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/text.h"
 
 namespace launchwright {

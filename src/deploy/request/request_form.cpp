@@ -1,6 +1,6 @@
-#include "deploy/request_form.h"
+#include "deploy/request/request_form.h"
 
-#include "deploy/deploy_error.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/text.h"
 
 #include <QCoreApplication>

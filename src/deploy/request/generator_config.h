@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deploy/launcher/menu_entry.h"
 #include "deploy/system/path.h"
 
 #include <QByteArray>
@@ -45,6 +46,12 @@ struct GeneratorConfig final {
     // none.
     QString filled_from_download = {};
     bool download_is_archive = false;
+
+    MenuEntry menu_entry() const
+    {
+        return {app_name, generic_name, comment,    categories,     keywords,
+                terminal, window_class, mime_types, exec_field_code};
+    }
 };
 
 } // namespace launchwright

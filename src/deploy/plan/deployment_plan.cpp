@@ -1,22 +1,22 @@
-#include "deploy/deployment_plan.h"
+#include "deploy/plan/deployment_plan.h"
 
 #include "deploy/archive/archive_listing.h"
 #include "deploy/archive/program_profile.h"
-#include "deploy/deploy_error.h"
 #include "deploy/launcher/desktop_entry.h"
-#include "deploy/launcher/launcher_file.h"
+#include "deploy/launcher/launcher_check.h"
 #include "deploy/launcher/launcher_record.h"
 #include "deploy/launcher/launcher_text.h"
-#include "deploy/naming.h"
-#include "deploy/progress.h"
-#include "deploy/protected_folders.h"
+#include "deploy/launcher/naming.h"
+#include "deploy/plan/progress.h"
+#include "deploy/plan/protected_folders.h"
+#include "deploy/plan/writable_check.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/file_kinds.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
 #include "deploy/system/text.h"
 #include "deploy/system/trash.h"
 #include "deploy/system/xdg_folders.h"
-#include "deploy/writable_check.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -348,7 +348,7 @@ void check_binary_stays_inside(const DeploymentPlan &plan)
 // The Name the run's launcher will carry, as a reader of it sees it.
 QString launcher_name(const GeneratorConfig &config, const DeploymentPlan &plan)
 {
-    const QString text = launcher_text(config, plan.binary_target, plan.icon_target);
+    const QString text = launcher_text(config.menu_entry(), plan.binary_target, plan.icon_target);
     try {
         return parse_desktop_entry(text.toUtf8(), plan.launcher_path.text())
             .value(QStringLiteral("Name"))
@@ -511,7 +511,7 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     if (!accepted_icon_suffixes.contains(config.icon_source.suffix().toLower()))
         throw DeployError(
             QCoreApplication::translate("launchwright::DeploymentPlan", "Icon must be PNG, SVG, XPM, or ICO."));
-    if (const QString problem = launcher_extras_problem(config); !problem.isEmpty())
+    if (const QString problem = launcher_extras_problem(config.menu_entry()); !problem.isEmpty())
         throw DeployError(problem);
 
     std::vector<SupportSource> support_sources;
@@ -694,7 +694,8 @@ void check_launcher_before_run(const GeneratorConfig &config, const DeploymentPl
     // A launcher the validator refuses fails here, before anything is made,
     // rather than after everything was copied.
     if (use != PlanUse::locate)
-        check_launcher_text(config, plan, reporter);
+        check_launcher_text(launcher_text(config.menu_entry(), plan.binary_target, plan.icon_target),
+                            plan.launcher_path, reporter);
 }
 
 } // namespace launchwright

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "deploy/request_form.h"
+#include "deploy/request/request_form.h"
 
 namespace launchwright {
 

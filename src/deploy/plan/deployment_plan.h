@@ -1,8 +1,8 @@
 #pragma once
 
-#include "deploy/generator_config.h"
-#include "deploy/reporter.h"
+#include "deploy/request/generator_config.h"
 #include "deploy/system/path.h"
+#include "deploy/system/reporter.h"
 #include "deploy/system/run_lock.h"
 
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "deploy/naming.h"
+#include "deploy/launcher/naming.h"
 
 #include "deploy/system/text.h"
 

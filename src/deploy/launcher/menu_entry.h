@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace launchwright {
+
+// What a launcher says of its program in the menu: the fields a user fills
+// in, the window class that matches a running window to it, and the
+// documents it opens. The form, the request, the profiles read from an
+// AppImage, a download or a launcher, and a deployed application each carry
+// one.
+struct MenuEntry final {
+    QString name;
+    QString generic_name;
+    QString comment;
+    QString categories;
+    QString keywords;
+    bool terminal = false;
+    // The class of the program's windows (X11 WM_CLASS, Wayland app id),
+    // written as StartupWMClass; empty when not known.
+    QString window_class{};
+    // The document types the program opens ("Open with"); none for a
+    // program that declares none.
+    QStringList mime_types{};
+    // The file field code its own entry's Exec ends with ("%F", "%U", "%f"
+    // or "%u"); with mime_types, Exec ends with it, "%F" when empty.
+    QString exec_field_code{};
+};
+
+} // namespace launchwright
