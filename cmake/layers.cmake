@@ -15,5 +15,42 @@ function(launchwright_layer target folder)
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
   target_include_directories(${target} PUBLIC ${root})
   target_link_libraries(${target} PUBLIC ${arg_LAYERS} PRIVATE launchwright_options ${arg_LIBS})
-  set_property(GLOBAL APPEND PROPERTY launchwright_layers ${target})
+  launchwright_record_layer(${target})
+endfunction()
+
+# Adds TARGET to the layer map, in the order of the calls (bottom up).
+function(launchwright_record_layer target)
+  set_property(GLOBAL APPEND PROPERTY launchwright_layer_targets ${target})
+endfunction()
+
+# Writes build/layers/map.txt, the map of the layers drawn from what each
+# recorded target links: one line "TARGET -> LAYER, LAYER" per target, with
+# the project's own targets only (without their launchwright_ prefix; Qt and
+# the shared compile options left out). CONTRIBUTING.md's map is checked
+# against it.
+function(launchwright_write_layer_map)
+  get_property(targets GLOBAL PROPERTY launchwright_layer_targets)
+  set(text "")
+  foreach(target IN LISTS targets)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "INTERFACE_LIBRARY")
+      get_target_property(links ${target} INTERFACE_LINK_LIBRARIES)
+    else()
+      get_target_property(links ${target} LINK_LIBRARIES)
+    endif()
+    set(below)
+    foreach(link IN LISTS links)
+      if(link MATCHES "^launchwright_(.*)$" AND NOT link STREQUAL "launchwright_options")
+        list(APPEND below ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+    string(REGEX REPLACE "^launchwright_" "" name ${target})
+    if(below)
+      list(JOIN below ", " below)
+      string(APPEND text "${name} -> ${below}\n")
+    else()
+      string(APPEND text "${name}\n")
+    endif()
+  endforeach()
+  file(WRITE ${PROJECT_BINARY_DIR}/layers/map.txt "${text}")
 endfunction()
