@@ -139,6 +139,8 @@ class TestLayers : public QObject {
         QFile map(build_dir + u"/layers/map.txt"_s);
         QFile contributing(source_dir + u"/CONTRIBUTING.md"_s);
         QVERIFY(map.open(QIODevice::ReadOnly) && contributing.open(QIODevice::ReadOnly));
+        if (!layer_map().contains(u"ui"_s))
+            QSKIP("an engine-only build draws the map without the window's layers");
         const QString text = QString::fromUtf8(contributing.readAll());
         const QString start = u"<!-- layer map -->\n```text\n"_s;
         const qsizetype from = text.indexOf(start);
