@@ -85,12 +85,14 @@ Path launcher_folder();
 // the launcher's validation.
 enum class PlanUse { deploy, dry_run, locate };
 
-// The first phase of a deployment, which only reads the file system (but for
-// the run's lock file, see RunLock). Throws DeployError with the text that
-// ends the run.
+// The first phase of a deployment, which only reads the file system. Throws
+// DeployError with the text that ends the run.
 //
 // Validates the request and works out the plan, reporting
-// progress::checked, progress::planned and three log lines.
+// progress::checked, progress::planned and its log lines: the validation's,
+// what filled the profile (an AppImage, an archive or a folder), an earlier
+// deployment under the old naming rule, the deployment folder and the
+// launcher.
 DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &reporter);
 
 // Takes the run's lock for a deployment, or, for a dry run, fails when another
@@ -115,7 +117,9 @@ void check_launcher_before_run(const GeneratorConfig &config, const DeploymentPl
 // in `plan` at once, so that a refused run still tells where it would have
 // gone), take_run_lock, refuse_conflicts, check_launcher_before_run, then
 // check_writable (not when the plan is only located). Throws DeployError
-// with the first refusal; nothing but the run's lock file has changed.
+// with the first refusal. Of the file system, only the run's lock file (with
+// the folder that holds it, see RunLock) may have changed, and only for a
+// run that deploys.
 void check_and_plan(const GeneratorConfig &config, const Reporter &reporter, PlanUse use,
                     std::optional<DeploymentPlan> &plan);
 

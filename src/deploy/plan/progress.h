@@ -3,8 +3,9 @@
 namespace launchwright::progress {
 
 // The points of the progress bar that a run reports, in the order it reaches
-// them. Every stage reports through these names, so the bar's shape is read
-// here in one place.
+// them, so the bar's shape is read here in one place. Between
+// files_copied and support_copied the support folders report values of their
+// own, each its share of that stretch.
 
 // The request was checked.
 inline constexpr int checked = 5;

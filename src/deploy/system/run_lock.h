@@ -14,7 +14,8 @@ namespace launchwright {
 // the user's runtime folder, $XDG_RUNTIME_DIR/launchwright/{name}.lock, or,
 // without one the user can write into, in the user's cache folder,
 // $XDG_CACHE_HOME (or ~/.cache)/launchwright/locks/{name}.lock; never in the
-// deployment folder or the launcher folder, where the menu reads. It is left in place after the run: removing it would
+// deployment folder or the launcher folder, where the menu reads. It is left
+// in place after the run: removing it would
 // let a run that opened it just before lock a file no one else sees. The
 // name is also the launcher's, which two runs of one name would share even
 // with different deployment folders.
