@@ -48,7 +48,7 @@ struct Run {
 // folder; "@" in arguments and texts stands for it.
 class Fixture {
   public:
-    Fixture() : base(QDir(home.path()).canonicalPath())
+    explicit Fixture(const TempHome &home_of_test) : home(home_of_test), base(QDir(home.path()).canonicalPath())
     {
         // The deployed program writes down that it ran, so a launch can be seen.
         ok = home.isValid() &&
@@ -111,7 +111,7 @@ class Fixture {
         return result;
     }
 
-    TempHome home;
+    const TempHome &home;
     QString base;
     bool ok = false;
 };
@@ -154,9 +154,12 @@ class TestCli : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void typical_run()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         if (!has_desktop_file_utils())
             QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
@@ -236,7 +239,7 @@ class TestCli : public QObject {
         QFETCH(QStringList, setup);
         QFETCH(QString, message);
         for (const bool dry : {false, true}) {
-            Fixture fx;
+            Fixture fx(home_);
             QVERIFY2(fx.ok, "fixture");
             QVERIFY(testing::make_entries(fx.base, setup));
             QStringList all = fx.deploy_args(args);
@@ -302,7 +305,7 @@ class TestCli : public QObject {
     {
         QFETCH(QStringList, args);
         QFETCH(QString, message);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         QStringList all;
         for (const QString &arg : args)
@@ -351,7 +354,7 @@ class TestCli : public QObject {
         QFETCH(QString, error);
         if (const QString why = testing::appimage_tests_unavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         const QString app = fx.at(u"@/app"_s);
         QVERIFY(testing::make_app_folder(app));
@@ -393,7 +396,7 @@ class TestCli : public QObject {
     {
         if (const QString why = testing::appimage_tests_unavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         QVERIFY(testing::make_app_folder(fx.at(u"@/app"_s)));
         const QString file = fx.at(u"@/dl/My_Tool-x86_64.AppImage"_s);
@@ -415,7 +418,7 @@ class TestCli : public QObject {
 
     void help_and_version()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         const Run version = fx.run({u"--version"_s});
         QCOMPARE(version.exit_code, 0);
@@ -452,7 +455,7 @@ class TestCli : public QObject {
     {
         QFETCH(QStringList, extra);
         QFETCH(QString, last_line);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         if (!has_desktop_file_utils())
             QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
@@ -467,7 +470,7 @@ class TestCli : public QObject {
     // copy and what would be replaced, and not one change on disk.
     void dry_run_changes_nothing()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         const QStringList args = fx.deploy_args({u"--support"_s, u"@/build/assets"_s, u"--dry-run"_s});
         const QStringList copies = {
@@ -540,7 +543,7 @@ class TestCli : public QObject {
         QFETCH(QString, outcome);
         QFETCH(QString, message);
         QFETCH(bool, located);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         if (exit_code == 0 && !has_desktop_file_utils())
             QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
@@ -596,7 +599,7 @@ class TestCli : public QObject {
         QFETCH(int, signal_number);
         QFETCH(int, signals_sent);
         QFETCH(bool, ignores_term);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         const QString pid_file = fx.at(u"@/validator.pid"_s);
         const QString hang =
@@ -662,7 +665,7 @@ class TestCli : public QObject {
     void interrupted_dry_run()
     {
         QFETCH(int, signal_number);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         const QString pid_file = fx.at(u"@/validator.pid"_s);
         QVERIFY(testing::write_file(
@@ -710,7 +713,7 @@ class TestCli : public QObject {
         QFETCH(QStringList, extra);
         QFETCH(int, exit_code);
         QFETCH(QString, err);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         if (!has_desktop_file_utils())
             QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
@@ -754,7 +757,7 @@ class TestCli : public QObject {
     {
         QFETCH(QStringList, extra);
         QFETCH(bool, deploys);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         if (!QFileInfo::exists(u"/dev/full"_s))
             QSKIP("this system has no /dev/full");
@@ -774,7 +777,7 @@ class TestCli : public QObject {
     // the first run in its launcher stage until the second has ended.
     void two_runs_at_once()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         const QString go = fx.at(u"@/go"_s);
         QVERIFY(testing::write_file(
@@ -851,7 +854,7 @@ class TestCli : public QObject {
         QFETCH(QString, mount);
         QFETCH(QStringList, made);
         QFETCH(QString, message);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         QVERIFY(testing::make_entries(fx.base, made));
         QVERIFY(QDir().mkpath(fx.at(u"@/"_s + mount)));
@@ -870,6 +873,9 @@ class TestCli : public QObject {
         QCOMPARE(real.err, fx.at(message) + u'\n');
         QCOMPARE(real.exit_code, 1);
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 int main(int argc, char *argv[])

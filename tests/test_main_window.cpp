@@ -466,9 +466,8 @@ class TestMainWindow : public QObject {
         QVERIFY(testing::write_file(base + u"/build/mytool"_s, "#!/bin/sh\nexit 0\n", 0755));
         QVERIFY(testing::write_file(base + u"/art/mytool.png"_s, "png"));
         // A slow validator keeps the run going while the window goes away.
-        QVERIFY(testing::write_file(
-            base + u"/tools/desktop-file-validate"_s,
-            QByteArray("#!/bin/sh\n") + testing::written_launcher_only + "sleep 1\ntouch \"$HOME/validated\"\n", 0755));
+        QVERIFY(testing::write_slow_validator(base + u"/tools"_s, testing::written_launcher_only,
+                                              "touch \"$HOME/validated\"\n"));
         testing::ScopedEnv path("PATH", QFile::encodeName(base + u"/tools:/usr/bin:/bin"_s));
         ModalCatcher catcher;
         {
