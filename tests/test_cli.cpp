@@ -82,7 +82,8 @@ class Fixture {
         env.insert(u"HOME"_s, base);
         env.insert(u"PATH"_s, base + u"/fakebin:/usr/local/bin:/usr/bin:/bin"_s);
         env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
-        env.insert(u"XDG_RUNTIME_DIR"_s, home.runtime_path());
+        if (!runtime.isEmpty())
+            env.insert(u"XDG_RUNTIME_DIR"_s, at(runtime));
         testing::pass_sanitizer_options(env);
         return env;
     }
@@ -114,6 +115,8 @@ class Fixture {
     const TempHome &home;
     QString base;
     bool ok = false;
+    // XDG_RUNTIME_DIR of the runs, "@" for the home; none when empty.
+    QString runtime = home.runtime_path();
 };
 
 // The log of a typical run that deploys "My Tool" with one support folder.
@@ -772,13 +775,32 @@ class TestCli : public QObject {
         QCOMPARE(QFileInfo::exists(fx.at(u"@/.local/share/applications/My-Tool.desktop"_s)), deploys);
     }
 
+    void two_runs_at_once_data()
+    {
+        // "~" stands for the runtime folder of the home, "" for no
+        // XDG_RUNTIME_DIR; "@" for the home.
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<QString>("lock_file");
+        QTest::newRow("runtime folder") << u"~"_s << u"~/launchwright/My-Tool.lock"_s;
+        QTest::newRow("no runtime folder: the cache folder")
+            << QString() << u"@/.cache/launchwright/locks/My-Tool.lock"_s;
+        QTest::newRow("a runtime folder that does not exist")
+            << u"@/gone"_s << u"@/.cache/launchwright/locks/My-Tool.lock"_s;
+    }
+
     // Two runs for one application started together: one deploys, the
-    // other fails at once, and the deployment is whole. The validator holds
-    // the first run in its launcher stage until the second has ended.
+    // other fails at once, and the deployment is whole, wherever the lock
+    // lies: without a usable runtime folder the runs meet in the cache
+    // folder instead. The validator holds the first run in its launcher
+    // stage until the second has ended.
     void two_runs_at_once()
     {
+        QFETCH(QString, runtime);
+        QFETCH(QString, lock_file);
         Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
+        fx.runtime = runtime.replace(u'~', fx.home.runtime_path());
+        lock_file = fx.at(lock_file.replace(u'~', fx.home.runtime_path()));
         const QString go = fx.at(u"@/go"_s);
         QVERIFY(testing::write_file(
             fx.at(u"@/fakebin/desktop-file-validate"_s),
@@ -823,6 +845,7 @@ class TestCli : public QObject {
 
         // The lock went with the run: the next one deploys.
         QCOMPARE(fx.run(args + QStringList{u"--overwrite"_s}).exit_code, 0);
+        QVERIFY2(QFileInfo(lock_file).isFile(), qPrintable(lock_file));
     }
 
     void dry_run_finds_what_cannot_be_written_data()
