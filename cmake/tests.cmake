@@ -1,10 +1,3 @@
-# Qt falls back to /tmp/runtime-$USER, and leaves it there, when
-# XDG_RUNTIME_DIR is unset: the tests get a private one in the build folder,
-# made as Qt wants it (owned by the user, mode 0700).
-set(launchwright_test_runtime_dir ${PROJECT_BINARY_DIR}/test-runtime)
-file(MAKE_DIRECTORY ${launchwright_test_runtime_dir})
-file(CHMOD ${launchwright_test_runtime_dir} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
-
 # Under ThreadSanitizer a report fails the test; the suppressions cover only
 # Qt's own libraries, which are not built with the sanitizer.
 # die_after_fork=0: once a test had started child processes (the desktop
@@ -12,7 +5,6 @@ file(CHMOD ${launchwright_test_runtime_dir} PERMISSIONS OWNER_READ OWNER_WRITE O
 # threads for one in a forked child and ended the test.
 set(launchwright_test_environment
     QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/support/offscreen_screen.json LC_ALL=C.UTF-8
-    XDG_RUNTIME_DIR=${launchwright_test_runtime_dir}
     # No X11 display unless a test starts its own (Xvfb): a launch's log
     # must not depend on the desktop the tests happen to run on.
     DISPLAY=)
@@ -24,7 +16,9 @@ endif()
 # launchwright_add_test(NAME SOURCES... LIBS... LABELS... [TIMEOUT s])
 # One QtTest executable per file, run offscreen with a generous timeout, on a
 # 1920x1080 screen that holds the window at its usual size (the offscreen
-# platform's own screen is 800x600), and with a runtime folder of its own.
+# platform's own screen is 800x600), and with a runtime folder of its own
+# (support/runtime_dir.cpp, linked into each, sets it before main), never the
+# user's.
 function(launchwright_add_test name)
   cmake_parse_arguments(arg "" "TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
   if(NOT arg_TIMEOUT)

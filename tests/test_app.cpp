@@ -90,6 +90,9 @@ class TestApp : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     // --help and --version are the program's own and need no display.
     void answers_without_a_display_data()
     {
@@ -107,8 +110,7 @@ class TestApp : public QObject {
     {
         QFETCH(QStringList, args);
         QFETCH(QStringList, output);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const Ended ended = run(program, args, session(home.path(), {}));
         QVERIFY(ended.finished);
         QCOMPARE(ended.err, QString());
@@ -143,8 +145,7 @@ class TestApp : public QObject {
         QFETCH(QStringList, args);
         QFETCH(QStringList, locale);
         QFETCH(QString, german);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const Ended plain = run(program, args, session_in(home.path(), {}));
         const Ended ended = run(program, args, session_in(home.path(), locale));
         QVERIFY(plain.finished && ended.finished);
@@ -199,8 +200,7 @@ class TestApp : public QObject {
         QFETCH(QStringList, variables);
         QFETCH(QStringList, args);
         QFETCH(QString, missing);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         // Qt names each plugin folder it looks through, which happens only
         // once the application object is being made.
         const QProcessEnvironment env = session(home.path(), variables + QStringList{u"QT_DEBUG_PLUGINS=1"_s});
@@ -241,8 +241,7 @@ class TestApp : public QObject {
     void run_script_needs_a_display()
     {
         QFETCH(QStringList, variables);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const QString fakebin = home.filePath(u"fakebin"_s);
         const QString mark = home.filePath(u"called"_s);
         for (const QString &tool : {u"dpkg-query"_s, u"apt-get"_s, u"sudo"_s, u"cmake"_s, u"ninja"_s}) {
@@ -260,6 +259,9 @@ class TestApp : public QObject {
         QVERIFY2(ended.err.contains(u"xvfb-run -a scripts/run"_s), qPrintable(ended.err));
         QVERIFY2(!QFile::exists(mark), testing::read_file(mark).constData());
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_MAIN(TestApp)

@@ -20,7 +20,9 @@ class TestAppImageForm : public QObject {
     {
         if (const QString why = testing::appimage_tests_unavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
+        QVERIFY2(home_.start(), "temporary home");
     }
+    void cleanup() { home_.stop(); }
 
     // Only empty fields are filled; the defaults a new form shows count as
     // empty, and anything typed stays as typed.
@@ -59,8 +61,7 @@ class TestAppImageForm : public QObject {
         QFETCH(QStringList, expected);
         QFETCH(int, terminal_index);
         QFETCH(bool, filled);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const testing::ScopedEnv cache_env("XDG_CACHE_HOME", QByteArray(), true);
         const QString app = home.filePath(u"app"_s);
         QVERIFY(testing::make_app_folder(app));
@@ -112,8 +113,7 @@ class TestAppImageForm : public QObject {
     // the request carries its bytes; the cache is not written.
     void a_dry_run_caches_no_icon()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const testing::ScopedEnv cache_env("XDG_CACHE_HOME", QByteArray(), true);
         QVERIFY(testing::make_app_folder(home.filePath(u"app"_s)));
         QCOMPARE(testing::make_appimage(home.filePath(u"tool.AppImage"_s), home.filePath(u"app"_s)), QString());
@@ -133,8 +133,7 @@ class TestAppImageForm : public QObject {
     // profile came from; one typed by hand does not.
     void the_request_carries_the_origin()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const testing::ScopedEnv cache_env("XDG_CACHE_HOME", QByteArray(), true);
         QVERIFY(testing::make_app_folder(home.filePath(u"app"_s)));
         QCOMPARE(testing::make_appimage(home.filePath(u"tool.AppImage"_s), home.filePath(u"app"_s)), QString());
@@ -148,6 +147,9 @@ class TestAppImageForm : public QObject {
         QCOMPARE(config.app_name, u"My Tool"_s);
         QCOMPARE(config.generic_name, u"Picture Viewer"_s);
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestAppImageForm)

@@ -194,7 +194,9 @@ class TestAppImageProfile : public QObject {
     {
         if (const QString why = testing::appimage_tests_unavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
+        QVERIFY2(home_.start(), "temporary home");
     }
+    void cleanup() { home_.stop(); }
 
     // What reading finds in AppImages built with mksquashfs, and the clear
     // text it gives for a damaged or hostile one; never running anything.
@@ -273,8 +275,7 @@ class TestAppImageProfile : public QObject {
         QFETCH(QString, icon_suffix);
         QFETCH(QByteArray, icon);
         QFETCH(QString, icon_problem);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const QString marker = home.filePath(u"ran.txt"_s);
         const testing::ScopedEnv marker_env("LW_MARKER", QFile::encodeName(marker));
         QVERIFY(build_folder(home.filePath(u"app"_s), files, links));
@@ -338,8 +339,7 @@ class TestAppImageProfile : public QObject {
         QFETCH(QString, window_class);
         QFETCH(QStringList, types);
         QFETCH(QString, field_code);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         QVERIFY(build_folder(home.filePath(u"app"_s),
                              Files{{u"my-tool.desktop"_s, entry},
                                    {u"AppRun"_s, QByteArray(testing::MARKER_APPRUN)},
@@ -369,8 +369,7 @@ class TestAppImageProfile : public QObject {
     void other_files_are_no_appimage()
     {
         QFETCH(QByteArray, content);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const QString file = home.filePath(u"tool.AppImage"_s);
         QVERIFY(testing::write_file(file, content, 0755));
         QVERIFY(!read_appimage_profile(Path(file)).has_value());
@@ -396,8 +395,7 @@ class TestAppImageProfile : public QObject {
         QFETCH(int, offset);
         QFETCH(QByteArray, bytes);
         QFETCH(QString, error);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         QVERIFY(testing::make_app_folder(home.filePath(u"app"_s)));
         const QString file = home.filePath(u"tool.AppImage"_s);
         QCOMPARE(testing::make_appimage(file, home.filePath(u"app"_s)), QString());
@@ -439,8 +437,7 @@ class TestAppImageProfile : public QObject {
     {
         QFETCH(QString, hostile);
         QFETCH(QString, error);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const QString app = home.filePath(u"app"_s);
         QVERIFY(testing::make_app_folder(app));
         // A second name makes mksquashfs store the entry in an extended
@@ -495,8 +492,7 @@ class TestAppImageProfile : public QObject {
     {
         QFETCH(QString, in_the_way);
         QFETCH(bool, xdg_cache_home);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const testing::ScopedEnv cache_env("XDG_CACHE_HOME", QFile::encodeName(home.filePath(u"cache-home"_s)),
                                            !xdg_cache_home);
         QVERIFY(testing::make_app_folder(home.filePath(u"app"_s)));
@@ -532,8 +528,7 @@ class TestAppImageProfile : public QObject {
     {
         QFETCH(bool, xdg_cache_home);
         QFETCH(bool, link_in_the_way);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const QString cache_home = home.filePath(u"cache-home"_s);
         const testing::ScopedEnv cache_env("XDG_CACHE_HOME", QFile::encodeName(cache_home), !xdg_cache_home);
         QVERIFY(testing::make_app_folder(home.filePath(u"app"_s)));
@@ -561,6 +556,9 @@ class TestAppImageProfile : public QObject {
         if (link_in_the_way)
             QCOMPARE(testing::read_file(elsewhere), QByteArray("keep"));
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestAppImageProfile)

@@ -48,7 +48,7 @@ struct Run {
 // folder; "@" in arguments and texts stands for it.
 class Fixture {
   public:
-    Fixture() : base(QDir(home.path()).canonicalPath())
+    explicit Fixture(const TempHome &home_of_test) : home(home_of_test), base(QDir(home.path()).canonicalPath())
     {
         // The deployed program writes down that it ran, so a launch can be seen.
         ok = home.isValid() &&
@@ -82,7 +82,8 @@ class Fixture {
         env.insert(u"HOME"_s, base);
         env.insert(u"PATH"_s, base + u"/fakebin:/usr/local/bin:/usr/bin:/bin"_s);
         env.insert(u"LC_ALL"_s, u"C.UTF-8"_s);
-        env.insert(u"XDG_RUNTIME_DIR"_s, home.runtime_path());
+        if (!runtime.isEmpty())
+            env.insert(u"XDG_RUNTIME_DIR"_s, at(runtime));
         testing::pass_sanitizer_options(env);
         return env;
     }
@@ -111,9 +112,11 @@ class Fixture {
         return result;
     }
 
-    TempHome home;
+    const TempHome &home;
     QString base;
     bool ok = false;
+    // XDG_RUNTIME_DIR of the runs, "@" for the home; none when empty.
+    QString runtime = home.runtime_path();
 };
 
 // The log of a typical run that deploys "My Tool" with one support folder.
@@ -154,9 +157,12 @@ class TestCli : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void typical_run()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         if (!has_desktop_file_utils())
             QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
@@ -236,7 +242,7 @@ class TestCli : public QObject {
         QFETCH(QStringList, setup);
         QFETCH(QString, message);
         for (const bool dry : {false, true}) {
-            Fixture fx;
+            Fixture fx(home_);
             QVERIFY2(fx.ok, "fixture");
             QVERIFY(testing::make_entries(fx.base, setup));
             QStringList all = fx.deploy_args(args);
@@ -302,7 +308,7 @@ class TestCli : public QObject {
     {
         QFETCH(QStringList, args);
         QFETCH(QString, message);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         QStringList all;
         for (const QString &arg : args)
@@ -351,7 +357,7 @@ class TestCli : public QObject {
         QFETCH(QString, error);
         if (const QString why = testing::appimage_tests_unavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         const QString app = fx.at(u"@/app"_s);
         QVERIFY(testing::make_app_folder(app));
@@ -393,7 +399,7 @@ class TestCli : public QObject {
     {
         if (const QString why = testing::appimage_tests_unavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         QVERIFY(testing::make_app_folder(fx.at(u"@/app"_s)));
         const QString file = fx.at(u"@/dl/My_Tool-x86_64.AppImage"_s);
@@ -415,7 +421,7 @@ class TestCli : public QObject {
 
     void help_and_version()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         const Run version = fx.run({u"--version"_s});
         QCOMPARE(version.exit_code, 0);
@@ -452,7 +458,7 @@ class TestCli : public QObject {
     {
         QFETCH(QStringList, extra);
         QFETCH(QString, last_line);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         if (!has_desktop_file_utils())
             QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
@@ -467,7 +473,7 @@ class TestCli : public QObject {
     // copy and what would be replaced, and not one change on disk.
     void dry_run_changes_nothing()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         const QStringList args = fx.deploy_args({u"--support"_s, u"@/build/assets"_s, u"--dry-run"_s});
         const QStringList copies = {
@@ -540,7 +546,7 @@ class TestCli : public QObject {
         QFETCH(QString, outcome);
         QFETCH(QString, message);
         QFETCH(bool, located);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         if (exit_code == 0 && !has_desktop_file_utils())
             QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
@@ -596,7 +602,7 @@ class TestCli : public QObject {
         QFETCH(int, signal_number);
         QFETCH(int, signals_sent);
         QFETCH(bool, ignores_term);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         const QString pid_file = fx.at(u"@/validator.pid"_s);
         const QString hang =
@@ -662,7 +668,7 @@ class TestCli : public QObject {
     void interrupted_dry_run()
     {
         QFETCH(int, signal_number);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         const QString pid_file = fx.at(u"@/validator.pid"_s);
         QVERIFY(testing::write_file(
@@ -710,7 +716,7 @@ class TestCli : public QObject {
         QFETCH(QStringList, extra);
         QFETCH(int, exit_code);
         QFETCH(QString, err);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         if (!has_desktop_file_utils())
             QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
@@ -754,7 +760,7 @@ class TestCli : public QObject {
     {
         QFETCH(QStringList, extra);
         QFETCH(bool, deploys);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         if (!QFileInfo::exists(u"/dev/full"_s))
             QSKIP("this system has no /dev/full");
@@ -769,13 +775,32 @@ class TestCli : public QObject {
         QCOMPARE(QFileInfo::exists(fx.at(u"@/.local/share/applications/My-Tool.desktop"_s)), deploys);
     }
 
+    void two_runs_at_once_data()
+    {
+        // "~" stands for the runtime folder of the home, "" for no
+        // XDG_RUNTIME_DIR; "@" for the home.
+        QTest::addColumn<QString>("runtime");
+        QTest::addColumn<QString>("lock_file");
+        QTest::newRow("runtime folder") << u"~"_s << u"~/launchwright/My-Tool.lock"_s;
+        QTest::newRow("no runtime folder: the cache folder")
+            << QString() << u"@/.cache/launchwright/locks/My-Tool.lock"_s;
+        QTest::newRow("a runtime folder that does not exist")
+            << u"@/gone"_s << u"@/.cache/launchwright/locks/My-Tool.lock"_s;
+    }
+
     // Two runs for one application started together: one deploys, the
-    // other fails at once, and the deployment is whole. The validator holds
-    // the first run in its launcher stage until the second has ended.
+    // other fails at once, and the deployment is whole, wherever the lock
+    // lies: without a usable runtime folder the runs meet in the cache
+    // folder instead. The validator holds the first run in its launcher
+    // stage until the second has ended.
     void two_runs_at_once()
     {
-        Fixture fx;
+        QFETCH(QString, runtime);
+        QFETCH(QString, lock_file);
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
+        fx.runtime = runtime.replace(u'~', fx.home.runtime_path());
+        lock_file = fx.at(lock_file.replace(u'~', fx.home.runtime_path()));
         const QString go = fx.at(u"@/go"_s);
         QVERIFY(testing::write_file(
             fx.at(u"@/fakebin/desktop-file-validate"_s),
@@ -820,6 +845,7 @@ class TestCli : public QObject {
 
         // The lock went with the run: the next one deploys.
         QCOMPARE(fx.run(args + QStringList{u"--overwrite"_s}).exit_code, 0);
+        QVERIFY2(QFileInfo(lock_file).isFile(), qPrintable(lock_file));
     }
 
     void dry_run_finds_what_cannot_be_written_data()
@@ -851,7 +877,7 @@ class TestCli : public QObject {
         QFETCH(QString, mount);
         QFETCH(QStringList, made);
         QFETCH(QString, message);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         QVERIFY(testing::make_entries(fx.base, made));
         QVERIFY(QDir().mkpath(fx.at(u"@/"_s + mount)));
@@ -870,6 +896,9 @@ class TestCli : public QObject {
         QCOMPARE(real.err, fx.at(message) + u'\n');
         QCOMPARE(real.exit_code, 1);
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 int main(int argc, char *argv[])

@@ -31,7 +31,7 @@ struct Run : testing::ProgramRun {
 
 class Fixture {
   public:
-    Fixture() : failure(home.isValid() ? testing::make_deployed_world(home.path(), world) : u"no home"_s) {}
+    explicit Fixture(const TempHome &home) : failure(testing::make_deployed_world(home.path(), world)) {}
 
     // "@" stands for the home.
     QString at(QString text) const { return text.replace(u'@', world.home); }
@@ -58,7 +58,6 @@ class Fixture {
 
     QStringList snapshot() const { return testing::tree_snapshot(world.home); }
 
-    TempHome home;
     DeployedWorld world;
     QString failure;
 };
@@ -95,9 +94,12 @@ class TestCliApplications : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void list_shows_exactly_its_own()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
         Run run = fx.run({u"list"_s});
         QCOMPARE(run.exit_code, 0);
@@ -130,7 +132,7 @@ class TestCliApplications : public QObject {
 
     void remove_dry_run_changes_nothing()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
         const QStringList before = fx.snapshot();
         Run run = fx.run({u"remove"_s, u"--dry-run"_s, u"My Tool"_s});
@@ -152,7 +154,7 @@ class TestCliApplications : public QObject {
 
     void remove_moves_one_application()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
         Run run = fx.run({u"remove"_s, u"--json"_s, u"Game Box"_s});
         QCOMPARE(run.exit_code, 0);
@@ -175,7 +177,7 @@ class TestCliApplications : public QObject {
     // a warning: the removal succeeds and says so.
     void remove_with_a_broken_refresher()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
         const QString tools = fx.at(u"@/tools"_s);
         QVERIFY(testing::write_file(tools + u"/update-desktop-database"_s, "#!/nonexistent/interpreter\n", 0755));
@@ -201,7 +203,7 @@ class TestCliApplications : public QObject {
     void full_standard_output()
     {
         QFETCH(QStringList, args);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
         if (!QFileInfo::exists(u"/dev/full"_s))
             QSKIP("this system has no /dev/full");
@@ -237,7 +239,7 @@ class TestCliApplications : public QObject {
         QFETCH(QStringList, args);
         QFETCH(int, exit_code);
         QFETCH(QString, error);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
         const QStringList before = fx.snapshot();
         const Run run = fx.run(args);
@@ -251,7 +253,7 @@ class TestCliApplications : public QObject {
     // the log saying where the earlier one stays) and removed by its name.
     void old_rule_deployment_still_recognised()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
         const QString launcher = make_old_rule_deployment(fx.world);
         QVERIFY(!launcher.isEmpty());
@@ -305,7 +307,7 @@ class TestCliApplications : public QObject {
     {
         QFETCH(QStringList, extra);
         QFETCH(QStringList, changes);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
         QVERIFY(testing::write_file(fx.at(u"@/src/newtool"_s), "#!/bin/sh\nexit 0\n", 0755));
         QString expected = QString::fromUtf8(testing::read_file(fx.world.tool_launcher()));
@@ -335,7 +337,7 @@ class TestCliApplications : public QObject {
     void deploy_from_a_hand_made_launcher()
     {
         QFETCH(bool, crlf);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
         if (crlf)
             QVERIFY(testing::write_file(fx.world.notes_launcher(),
@@ -371,7 +373,7 @@ class TestCliApplications : public QObject {
     {
         QFETCH(QStringList, words);
         QFETCH(QStringList, offered);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
         QStringList quoted{u"'"_s + QStringLiteral(LAUNCHWRIGHT_CLI) + u"'"_s};
         for (const QString &word : words)
@@ -415,7 +417,7 @@ class TestCliApplications : public QObject {
         QFETCH(QStringList, extra);
         QFETCH(int, exit_code);
         QFETCH(QString, error);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.failure.isEmpty(), qPrintable(fx.failure));
         const QStringList before = fx.snapshot();
         const Run run = fx.run(QStringList{u"deploy"_s, u"--from-launcher"_s, launcher} + extra);
@@ -423,6 +425,9 @@ class TestCliApplications : public QObject {
         QCOMPARE(run.err, fx.at(error));
         QCOMPARE(fx.snapshot(), before);
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestCliApplications)

@@ -12,7 +12,6 @@
 
 using namespace launchwright;
 using namespace std::chrono_literals;
-using launchwright::testing::TempHome;
 
 namespace {
 
@@ -47,6 +46,9 @@ class TestCopyPool : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void every_job_runs_once_before_finish_returns_data()
     {
         QTest::addColumn<unsigned>("threads");
@@ -63,8 +65,6 @@ class TestCopyPool : public QObject {
     {
         QFETCH(unsigned, threads);
         QFETCH(int, jobs);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         std::vector<std::atomic<int>> runs(static_cast<std::size_t>(jobs));
         {
             CopyPool pool(threads, detail::CopyMethods{}, 10ms, {});
@@ -84,8 +84,6 @@ class TestCopyPool : public QObject {
     // wait until every one of them has started.
     void jobs_run_side_by_side()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         constexpr unsigned threads = 4;
         std::mutex mutex;
         std::condition_variable all_started;
@@ -113,8 +111,6 @@ class TestCopyPool : public QObject {
     // while_waiting meanwhile: here that is what lets the jobs go on.
     void a_full_queue_makes_submit_wait_and_report()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         constexpr unsigned threads = 2;
         Gate gate;
         std::atomic<int> waits{0};
@@ -148,8 +144,6 @@ class TestCopyPool : public QObject {
     // what one thread learns stays its own.
     void threads_start_from_the_methods_given()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         detail::CopyMethods learned;
         learned.try_clone = false;
         std::atomic<int> without_clone{0};
@@ -171,8 +165,6 @@ class TestCopyPool : public QObject {
     // ends its threads.
     void destruction_finishes_the_queue()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         std::atomic<int> runs{0};
         {
             CopyPool pool(3, detail::CopyMethods{}, 10ms, {});
@@ -181,6 +173,9 @@ class TestCopyPool : public QObject {
         }
         QCOMPARE(runs.load(), 50);
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestCopyPool)

@@ -82,7 +82,7 @@ Outcome deploy(const GeneratorConfig &config)
 // limited to the system folders plus an empty folder for fake tools.
 class Fixture {
   public:
-    Fixture() : base(QDir(home.path()).canonicalPath())
+    explicit Fixture(const TempHome &home_of_test) : home(home_of_test), base(QDir(home.path()).canonicalPath())
     {
         ok = home.isValid() && testing::write_file(base + u"/build/mytool"_s, probe_program, 0644) &&
              testing::write_file(base + u"/art/mytool.png"_s, "\x89PNG fake", 0644) &&
@@ -106,7 +106,7 @@ class Fixture {
         return folders;
     }
 
-    TempHome home;
+    const TempHome &home;
     QString base;
     bool ok = false;
 };
@@ -146,6 +146,9 @@ class TestDeployment : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void initTestCase()
     {
         if (!find_program(u"python3"_s))
@@ -154,7 +157,7 @@ class TestDeployment : public QObject {
 
     void typical_run()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         if (!find_program(u"desktop-file-validate"_s) || !find_program(u"update-desktop-database"_s))
             QSKIP("desktop-file-utils is not installed");
@@ -236,7 +239,7 @@ class TestDeployment : public QObject {
     {
         QFETCH(int, folders);
         QFETCH(std::vector<int>, percents);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
         GeneratorConfig config = fx.config();
@@ -255,7 +258,7 @@ class TestDeployment : public QObject {
     // that a slow disk shows values between those points.
     void progress_moves_within_the_support_stage()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
         GeneratorConfig config = fx.config();
@@ -280,7 +283,7 @@ class TestDeployment : public QObject {
 
     void overwrite_replaces_an_earlier_deployment()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
         GeneratorConfig config = fx.config();
@@ -344,7 +347,7 @@ class TestDeployment : public QObject {
     {
         QFETCH(QString, scenario);
         QFETCH(QString, failure);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
         const QString target = fx.base + u"/Apps/My-Tool"_s;
@@ -368,7 +371,7 @@ class TestDeployment : public QObject {
     // and the folder is copied in its place.
     void dangling_link_where_a_support_folder_goes()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
         const QString target = fx.base + u"/Apps/My-Tool"_s;
@@ -400,7 +403,7 @@ class TestDeployment : public QObject {
     void execute_bit_never_through_a_swapped_link()
     {
         QFETCH(bool, in_support);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
         const QString victim = fx.base + u"/victim.txt"_s;
@@ -438,7 +441,7 @@ class TestDeployment : public QObject {
     // that a living run may still be writing (new) stays.
     void leftover_of_a_killed_run_is_removed()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
         const QString target = fx.base + u"/Apps/My-Tool"_s;
@@ -469,7 +472,7 @@ class TestDeployment : public QObject {
     // its program and icon.
     void read_only_launcher_folder_is_refused_before_anything_changes()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
         const QString launcher_dir = fx.base + u"/.local/share/applications"_s;
@@ -520,7 +523,7 @@ class TestDeployment : public QObject {
         QFETCH(QString, name);
         QFETCH(bool, overwrite);
         QFETCH(QString, failure);
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
         const QString launcher = fx.base + u"/.local/share/applications/My-Tool.desktop"_s;
@@ -586,7 +589,7 @@ class TestDeployment : public QObject {
         QFETCH(QString, found_in);
         if (!find_program(u"gio"_s))
             QSKIP("GLib's gio is needed to start the launcher as a desktop does");
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         const QString dl = fx.base + u"/dl/"_s;
         // Without the execute bit: the deployed copy gets it, the source keeps its mode.
@@ -636,7 +639,7 @@ class TestDeployment : public QObject {
         QFETCH(QString, file_name);
         if (!find_program(u"gio"_s) || !find_program(u"desktop-file-validate"_s))
             QSKIP("GLib's gio and desktop-file-utils are needed to start and check the launcher");
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         QVERIFY(testing::write_file(fx.base + u"/build/mytool"_s, "#!/bin/sh\necho started > \"$LW_MARKER\"\n", 0755));
         GeneratorConfig config = fx.config();
@@ -664,7 +667,7 @@ class TestDeployment : public QObject {
     // folder; now each has its own, and neither run needs overwrite.
     void names_differing_in_umlauts_deploy_side_by_side()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         GeneratorConfig config = fx.config();
         config.app_name = u"Größe"_s;
@@ -686,7 +689,7 @@ class TestDeployment : public QObject {
     {
         if (!find_program(u"gio"_s))
             QSKIP("GLib's gio is needed to start the launcher as a desktop does");
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         const QString game = fx.base + u"/dl/Game"_s;
         QVERIFY(testing::write_file(game + u"/Game.x86_64"_s, godot_like, 0755));
@@ -720,7 +723,7 @@ class TestDeployment : public QObject {
     // the shell go on with the new version's line.
     void redeploy_while_the_program_runs()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         const auto script = [](const QByteArray &version) {
             return "#!/bin/sh\necho started\nread line\n" + QByteArray("# padding\n").repeated(8000) + "echo \"" +
@@ -751,7 +754,7 @@ class TestDeployment : public QObject {
 
     void refused_launch_is_logged_and_the_run_succeeds()
     {
-        Fixture fx;
+        Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
         // A script without an interpreter line cannot be executed directly.
@@ -768,6 +771,9 @@ class TestDeployment : public QObject {
         QCOMPARE(outcome.percents.back(), 100);
         QCOMPARE(zombie_children(), 0);
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestDeployment)

@@ -72,12 +72,14 @@ class TestDeploymentRun : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     // A whole run reaches this thread as the worker emitted it: every log
     // line and progress value, in order, and completed last, once.
     void signals_arrive_in_order_on_the_front_ends_thread()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         // No desktop-file tools: the run does not depend on what is installed.
         ScopedEnv path("PATH", QFile::encodeName(home.filePath(u"no-tools"_s)));
         std::optional<GeneratorConfig> request = small_request(home);
@@ -109,8 +111,7 @@ class TestDeploymentRun : public QObject {
     // and waits for its thread: nothing runs on after the run object is gone.
     void destroying_a_running_run_stops_and_waits()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         ScopedEnv path("PATH", QFile::encodeName(home.filePath(u"no-tools"_s)));
         std::optional<GeneratorConfig> request = small_request(home);
         QVERIFY(request);
@@ -144,6 +145,9 @@ class TestDeploymentRun : public QObject {
         QVERIFY(!QFile::exists(home.filePath(u"Apps/My-Tool/assets"_s)));
         QVERIFY(!QFile::exists(home.filePath(u".local/share/applications/My-Tool.desktop"_s)));
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestDeploymentRun)

@@ -25,7 +25,6 @@ using launchwright::testing::lstat_of;
 using launchwright::testing::nanoseconds;
 using launchwright::testing::native;
 using launchwright::testing::set_times;
-using launchwright::testing::TempHome;
 using launchwright::testing::TmpfsMount;
 
 namespace {
@@ -34,14 +33,11 @@ namespace {
 // `written` receives the path it reports.
 QString copy_error(const QString &source, const QString &destination, QString *written = nullptr)
 {
-    try {
+    return testing::failure_of([&] {
         const Path result = copy_file(Path(source), Path(destination));
         if (written)
             *written = result.text();
-        return {};
-    } catch (const DeployError &error) {
-        return error.message();
-    }
+    });
 }
 
 } // namespace
@@ -50,9 +46,11 @@ class TestFileCopy : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void initTestCase()
     {
-        QVERIFY2(home_.isValid(), "temporary home folder");
         // Our own mount namespace (when allowed): a tmpfs left behind by a
         // crashed test then vanishes with the process.
         if (::unshare(CLONE_NEWNS) == 0)
@@ -372,7 +370,7 @@ class TestFileCopy : public QObject {
     }
 
   private:
-    TempHome home_;
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestFileCopy)

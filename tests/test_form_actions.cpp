@@ -534,7 +534,7 @@ class TestFormActions : public QObject {
             testing::make_entries(home_.path(), {u"x:bin/kestrel"_s, u"f:art/kestrel.png"_s, u"d:assets"_s, u"d:data"_s,
                                                  u"d:templates"_s, u"d:Apps"_s, u"l:assets>assets-link"_s}));
         // A validator that takes its time keeps a run going.
-        QVERIFY(testing::write_file(home_.filePath(u"tools/desktop-file-validate"_s), "#!/bin/sh\nsleep 1\n", 0755));
+        QVERIFY(testing::write_slow_validator(home_.filePath(u"tools"_s)));
         testing::ScopedEnv path("PATH", QFile::encodeName(home_.filePath(u"tools"_s) + u":/usr/bin:/bin"_s));
         const auto in_home = [this](const QStringList &names) {
             QStringList paths;

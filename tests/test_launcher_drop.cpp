@@ -71,6 +71,9 @@ class TestLauncherDrop : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void fills_the_profile_data()
     {
         QTest::addColumn<QString>("launcher");
@@ -122,8 +125,7 @@ class TestLauncherDrop : public QObject {
         QFETCH(bool, accepted);
         QFETCH(QStringList, expected);
         QFETCH(QStringList, boxes);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         DeployedWorld world;
         const QString failure = testing::make_deployed_world(home.path(), world);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -160,13 +162,12 @@ class TestLauncherDrop : public QObject {
     // While a run is under way the form stays what the run was given.
     void a_drop_during_a_run_is_refused()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         DeployedWorld world;
         const QString failure = testing::make_deployed_world(home.path(), world);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         // A validator that takes its time keeps the run going.
-        QVERIFY(testing::write_file(home.filePath(u"tools/desktop-file-validate"_s), "#!/bin/sh\nsleep 1\n", 0755));
+        QVERIFY(testing::write_slow_validator(home.filePath(u"tools"_s)));
         testing::ScopedEnv path("PATH", QFile::encodeName(home.filePath(u"tools"_s) + u":/usr/bin:/bin"_s));
 
         MainWindow window;
@@ -194,8 +195,7 @@ class TestLauncherDrop : public QObject {
     // the same but for the program's lines.
     void a_redeploy_from_a_dropped_launcher()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         DeployedWorld world;
         const QString failure = testing::make_deployed_world(home.path(), world);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -227,8 +227,7 @@ class TestLauncherDrop : public QObject {
     // Drop leaves the types out.
     void keeps_window_class_and_types()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const QString base = home.path();
         const QString hand = base + u"/Viewer.desktop"_s;
         QVERIFY(testing::write_file(hand, "[Desktop Entry]\nType=Application\nName=Viewer\n"
@@ -283,6 +282,9 @@ class TestLauncherDrop : public QObject {
         ui.clear_button->click();
         QCOMPARE(window_class->text(), QString());
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_MAIN(TestLauncherDrop)

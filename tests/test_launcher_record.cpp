@@ -23,10 +23,12 @@ class TestLauncherRecord : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void lists_its_own_launchers_only()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         DeployedWorld world;
         const QString failure = testing::make_deployed_world(home.path(), world);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -65,8 +67,7 @@ class TestLauncherRecord : public QObject {
 
     void no_launcher_folder_lists_nothing()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         QVERIFY(list_deployed_applications(Path(home.filePath(u".local/share/applications"_s))).empty());
     }
 
@@ -116,8 +117,7 @@ class TestLauncherRecord : public QObject {
         QFETCH(QString, to);
         QFETCH(QString, file_name);
         QFETCH(bool, recognised);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         DeployedWorld world;
         const QString failure = testing::make_deployed_world(home.path(), world);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -172,8 +172,7 @@ class TestLauncherRecord : public QObject {
         QFETCH(QStringList, entries);
         QFETCH(bool, foreign_owner);
         QFETCH(bool, recognised);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const auto at = [&home](QString text) { return text.replace(u'@', home.path()); };
         QVERIFY(testing::make_entries(home.path(), entries));
         if (foreign_owner) {
@@ -235,8 +234,7 @@ class TestLauncherRecord : public QObject {
         QFETCH(QString, window_class);
         QFETCH(QStringList, types);
         QFETCH(QString, field_code);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         DeployedWorld world;
         const QString failure = testing::make_deployed_world(home.path(), world);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -281,6 +279,9 @@ class TestLauncherRecord : public QObject {
         QCOMPARE(found->deployment_folder.text(), folder);
         QCOMPARE(found->program.text(), program);
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestLauncherRecord)

@@ -383,11 +383,25 @@ class TestMainWindow : public QObject {
         QCOMPARE(ui.progress->text(), u"Refused"_s);
     }
 
+    void whole_run_in_the_window_data()
+    {
+        QTest::addColumn<int>("terminal_index");
+        QTest::addColumn<QString>("terminal_line");
+        QTest::newRow("Run in Terminal: No") << 0 << u"Terminal=false"_s;
+        QTest::newRow("Run in Terminal: Yes") << 1 << u"Terminal=true"_s;
+    }
+
+    // A run from the filled window: the launcher says what the Run in
+    // Terminal choice chose, and the support folders are copied in the
+    // list's order, not the alphabet's.
     void whole_run_in_the_window()
     {
+        QFETCH(int, terminal_index);
+        QFETCH(QString, terminal_line);
         const QString base = QDir(home_.path()).canonicalPath();
         QVERIFY(testing::write_file(base + u"/build/mytool"_s, "#!/bin/sh\nexit 0\n", 0644));
         QVERIFY(testing::write_file(base + u"/art/mytool.png"_s, "png"));
+        QVERIFY(testing::write_file(base + u"/build/zeta/z.txt"_s, "z"));
         QVERIFY(testing::write_file(base + u"/build/assets/a.txt"_s, "a"));
         QVERIFY(QDir().mkpath(base + u"/tools"_s));
         testing::ScopedEnv path("PATH", QFile::encodeName(base + u"/tools"_s));
@@ -398,6 +412,8 @@ class TestMainWindow : public QObject {
         ui.icon_input->setText(u"~/art/mytool.png"_s);
         ui.parent_input->setText(u"~/Apps"_s);
         ui.launch_check->setChecked(false);
+        ui.terminal_combo->setCurrentIndex(terminal_index);
+        add_folder_item(ui.support_folders_list, base + u"/build/zeta"_s);
         add_folder_item(ui.support_folders_list, base + u"/build/assets"_s);
         ModalCatcher catcher;
         ui.generate_button->click();
@@ -411,11 +427,16 @@ class TestMainWindow : public QObject {
         QCOMPARE(ui.progress->value(), 100);
         QVERIFY(ui.generate_button->isEnabled());
         const QStringList log = ui.log_view->toPlainText().split(u'\n');
-        QCOMPARE(log.size(), 11);
+        QCOMPARE(log.size(), 12);
         QCOMPARE(log.first(), u"Validating project configuration..."_s);
+        QCOMPARE(log.mid(5, 3), QStringList({u"Copying 2 support folder(s)..."_s, u"Copying support folder: zeta"_s,
+                                             u"Copying support folder: assets"_s}));
         QCOMPARE(log.last(), u"update-desktop-database not found; menu refresh skipped."_s);
+        QVERIFY(QFileInfo(base + u"/Apps/My-Tool/zeta/z.txt"_s).isFile());
         QVERIFY(QFileInfo(base + u"/Apps/My-Tool/assets/a.txt"_s).isFile());
-        QVERIFY(QFileInfo(launcher).isFile());
+        const QList<QByteArray> lines = testing::read_file(launcher).split('\n');
+        QVERIFY2(lines.contains(terminal_line.toUtf8()), lines.join('\n').constData());
+        QCOMPARE(lines.count(QByteArray("Terminal=true")) + lines.count(QByteArray("Terminal=false")), 1);
     }
 
     // The window as a user meets it: shown on the platform the session gives
@@ -466,9 +487,8 @@ class TestMainWindow : public QObject {
         QVERIFY(testing::write_file(base + u"/build/mytool"_s, "#!/bin/sh\nexit 0\n", 0755));
         QVERIFY(testing::write_file(base + u"/art/mytool.png"_s, "png"));
         // A slow validator keeps the run going while the window goes away.
-        QVERIFY(testing::write_file(
-            base + u"/tools/desktop-file-validate"_s,
-            QByteArray("#!/bin/sh\n") + testing::written_launcher_only + "sleep 1\ntouch \"$HOME/validated\"\n", 0755));
+        QVERIFY(testing::write_slow_validator(base + u"/tools"_s, testing::written_launcher_only,
+                                              "touch \"$HOME/validated\"\n"));
         testing::ScopedEnv path("PATH", QFile::encodeName(base + u"/tools:/usr/bin:/bin"_s));
         ModalCatcher catcher;
         {

@@ -168,6 +168,9 @@ class TestOverwrite : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     // Layouts in which a careless deployment would delete, replace or write
     // into files the user made. Each is either refused before anything is
     // created, or deploys while everything outside the deployment folder, the
@@ -398,8 +401,7 @@ class TestOverwrite : public QObject {
         QFETCH(QStringList, trashed);
         QFETCH(QStringList, modes);
 
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const NativeCleanup cleanup(home.path());
         const QString base = QDir(home.path()).canonicalPath();
         const ScopedEnv path("PATH", QFile::encodeName(base + u"/no-tools"_s));
@@ -505,6 +507,9 @@ class TestOverwrite : public QObject {
             QVERIFY(lines.contains(moved + entry.section(u'>', 0, 0)));
         }
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestOverwrite)

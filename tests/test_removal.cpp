@@ -51,9 +51,10 @@ QString refresh_line()
                : u"Application menu database refreshed."_s;
 }
 
-// A temporary folder holding the home "outer/home", with HOME pointing at it.
+// The home of the test (a HomeFixture) holding the home "outer/home", with
+// HOME pointing at the inner one.
 struct NestedHome {
-    TempHome temp;
+    const TempHome &temp;
     QString outer = QDir(temp.path()).canonicalPath() + u"/outer"_s;
     QString home = outer + u"/home"_s;
     bool made = temp.isValid() && QDir().mkpath(home);
@@ -66,6 +67,9 @@ class TestRemoval : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void moves_folder_and_launcher_to_the_trash_data()
     {
         QTest::addColumn<QString>("name");
@@ -79,7 +83,7 @@ class TestRemoval : public QObject {
     {
         QFETCH(QString, name);
         QFETCH(bool, game);
-        NestedHome nested;
+        NestedHome nested{home_};
         QVERIFY2(nested.made, "temporary home");
         DeployedWorld world;
         const QString failure = testing::make_deployed_world(nested.home, world);
@@ -214,7 +218,7 @@ class TestRemoval : public QObject {
         QFETCH(QStringList, entries);
         QFETCH(QString, data_home);
         QFETCH(QString, error);
-        NestedHome nested;
+        NestedHome nested{home_};
         QVERIFY2(nested.made, "temporary home");
         DeployedWorld world;
         const QString failure = testing::make_deployed_world(nested.home, world);
@@ -245,7 +249,7 @@ class TestRemoval : public QObject {
     // to move.
     void a_missing_folder_leaves_the_launcher_to_move()
     {
-        NestedHome nested;
+        NestedHome nested{home_};
         QVERIFY2(nested.made, "temporary home");
         DeployedWorld world;
         const QString failure = testing::make_deployed_world(nested.home, world);
@@ -266,7 +270,7 @@ class TestRemoval : public QObject {
     // application by its Name.
     void the_fallback_slug_by_its_own_name()
     {
-        NestedHome nested;
+        NestedHome nested{home_};
         QVERIFY2(nested.made, "temporary home");
         QVERIFY(testing::make_entries(nested.home, {u"x:Apps/Application/tool"_s}));
         GeneratorConfig config = testing::my_tool_request(QString(), QString(), QString());
@@ -294,7 +298,7 @@ class TestRemoval : public QObject {
     void refused_while_a_deployment_runs()
     {
         QFETCH(bool, dry_run);
-        NestedHome nested;
+        NestedHome nested{home_};
         QVERIFY2(nested.made, "temporary home");
         DeployedWorld world;
         const QString failure = testing::make_deployed_world(nested.home, world);
@@ -326,7 +330,7 @@ class TestRemoval : public QObject {
     {
         QFETCH(QByteArray, script);
         QFETCH(bool, hangs);
-        NestedHome nested;
+        NestedHome nested{home_};
         QVERIFY2(nested.made, "temporary home");
         DeployedWorld world;
         const QString failure = testing::make_deployed_world(nested.home, world);
@@ -358,7 +362,7 @@ class TestRemoval : public QObject {
     // moved.
     void a_stop_before_the_moves_moves_nothing()
     {
-        NestedHome nested;
+        NestedHome nested{home_};
         QVERIFY2(nested.made, "temporary home");
         DeployedWorld world;
         const QString failure = testing::make_deployed_world(nested.home, world);
@@ -377,6 +381,9 @@ class TestRemoval : public QObject {
         }
         QCOMPARE(snapshot(nested.temp.path()), before);
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestRemoval)

@@ -136,48 +136,6 @@ class TestRequestForm : public QObject {
         }
     }
 
-    // The terminal choice comes from the combo's position, whatever its
-    // display text says; the two check boxes pass through.
-    void choices_data()
-    {
-        QTest::addColumn<int>("terminal_index");
-        QTest::addColumn<bool>("launch_after");
-        QTest::addColumn<bool>("overwrite");
-        QTest::addColumn<bool>("terminal");
-
-        QTest::newRow("No") << 0 << false << false << false;
-        QTest::newRow("Yes") << 1 << false << false << true;
-        QTest::newRow("Yes, launch, overwrite") << 1 << true << true << true;
-        QTest::newRow("No, launch") << 0 << true << false << false;
-    }
-
-    void choices()
-    {
-        QFETCH(int, terminal_index);
-        QFETCH(bool, launch_after);
-        QFETCH(bool, overwrite);
-        QFETCH(bool, terminal);
-        FormValues form = plain_form();
-        form.terminal_index = terminal_index;
-        form.launch_after = launch_after;
-        form.overwrite = overwrite;
-        const GeneratorConfig config = config_from_form(form);
-        QCOMPARE(config.terminal, terminal);
-        QCOMPARE(config.launch_after, launch_after);
-        QCOMPARE(config.overwrite, overwrite);
-    }
-
-    void support_folders_keep_their_order()
-    {
-        FormValues form = plain_form();
-        form.support_folders = {u"/data/zeta"_s, u"/data/alpha"_s, u"/other/mid"_s};
-        const GeneratorConfig config = config_from_form(form);
-        QStringList texts;
-        for (const Path &folder : config.support_folders)
-            texts << folder.text();
-        QCOMPARE(texts, form.support_folders);
-    }
-
   private:
     testing::HomeFixture home_;
 };

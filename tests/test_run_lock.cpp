@@ -13,28 +13,17 @@
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
+using launchwright::testing::failure_of;
 using launchwright::testing::ScopedEnv;
 using launchwright::testing::TempHome;
-
-namespace {
-
-// The text a call ends with, or an empty one when it passed.
-template <typename Call> QString failure_of(Call call)
-{
-    try {
-        call();
-    } catch (const DeployError &error) {
-        return error.message();
-    }
-    return {};
-}
-
-} // namespace
 
 class TestRunLock : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void where_the_lock_file_lies_data()
     {
         // "@" stands for the temporary home, "~" for the runtime folder the
@@ -71,8 +60,7 @@ class TestRunLock : public QObject {
         QFETCH(QByteArray, cache);
         QFETCH(QString, lock_file);
 
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const auto expand = [&](QString text) {
             return text.replace(u'~', home.runtime_path()).replace(u'@', home.path());
         };
@@ -112,8 +100,7 @@ class TestRunLock : public QObject {
     // Looking creates nothing: no lock file, no folder for one.
     void check_creates_nothing()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         ScopedEnv env("XDG_RUNTIME_DIR", {}, true);
         QCOMPARE(failure_of([&] { check_run_unlocked(u"My-Tool"_s); }), QString());
         QCOMPARE(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
@@ -127,8 +114,6 @@ class TestRunLock : public QObject {
         const QString flock = QStandardPaths::findExecutable(u"flock"_s);
         if (flock.isEmpty())
             QSKIP("flock(1) of util-linux is not installed");
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         const QString lock_file = run_lock_path(u"My-Tool"_s).text();
         QVERIFY(QDir().mkpath(QFileInfo(lock_file).path()));
 
@@ -145,6 +130,9 @@ class TestRunLock : public QObject {
         QVERIFY(holder.waitForFinished(20000));
         QCOMPARE(failure_of([&] { lock_run(u"My-Tool"_s); }), QString());
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 int main(int argc, char *argv[])

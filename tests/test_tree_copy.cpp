@@ -22,31 +22,20 @@
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
+using launchwright::testing::failure_of;
 using launchwright::testing::lstat_of;
 using launchwright::testing::nanoseconds;
 using launchwright::testing::native;
 using launchwright::testing::set_times;
-using launchwright::testing::TempHome;
 using launchwright::testing::TmpfsMount;
 
 namespace {
-
-// The error text of `action`, or an empty string when it succeeds.
-QString error_of(const std::function<void()> &action)
-{
-    try {
-        action();
-        return {};
-    } catch (const DeployError &error) {
-        return error.message();
-    }
-}
 
 QString copy_error(const QString &source, const QString &destination, unsigned threads = 1)
 {
     TreeCopyOptions options;
     options.threads = threads;
-    return error_of([&] { copy_tree(Path(source), Path(destination), options); });
+    return failure_of([&] { copy_tree(Path(source), Path(destination), options); });
 }
 
 // The pool sizes every exactness test runs with: the calling thread alone,
@@ -60,7 +49,7 @@ QString error_without_privileges(const std::function<void()> &action, bool &ok)
 {
     ok = true;
     if (::geteuid() != 0)
-        return error_of(action);
+        return failure_of(action);
     int channel[2];
     if (::pipe(channel) != 0) {
         ok = false;
@@ -71,7 +60,7 @@ QString error_without_privileges(const std::function<void()> &action, bool &ok)
         ::close(channel[0]);
         QByteArray text = "!";
         if (::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0)
-            text = error_of(action).toUtf8();
+            text = failure_of(action).toUtf8();
         (void)!::write(channel[1], text.constData(), static_cast<std::size_t>(text.size()));
         ::_exit(0);
     }
@@ -96,9 +85,11 @@ class TestTreeCopy : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void initTestCase()
     {
-        QVERIFY2(home_.isValid(), "temporary home folder");
         QVERIFY2(dir_.isValid(), "temporary folder");
         if (::unshare(CLONE_NEWNS) == 0)
             ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr);
@@ -487,7 +478,7 @@ class TestTreeCopy : public QObject {
                 stop.request_stop();
         };
         const QString destination = dir.filePath(u"copy"_s);
-        QCOMPARE(error_of([&] { copy_tree(Path(source), Path(destination), options); }), stopped_text());
+        QCOMPARE(failure_of([&] { copy_tree(Path(source), Path(destination), options); }), stopped_text());
         int copied = 0;
         for (QDirIterator it(destination, QDir::Files, QDirIterator::Subdirectories); it.hasNext(); it.next())
             ++copied;
@@ -520,7 +511,7 @@ class TestTreeCopy : public QObject {
         options.threads = threads;
         options.progress_interval = std::chrono::milliseconds(0);
         options.progress = [&](const TreeAmount &done, const TreeAmount &total) { reports.emplace_back(done, total); };
-        QCOMPARE(error_of([&] { copy_tree(Path(source), Path(dir.filePath(u"copy2"_s)), options); }), QString());
+        QCOMPARE(failure_of([&] { copy_tree(Path(source), Path(dir.filePath(u"copy2"_s)), options); }), QString());
 
         QVERIFY(!reports.empty());
         for (std::size_t i = 0; i < reports.size(); ++i) {
@@ -536,7 +527,7 @@ class TestTreeCopy : public QObject {
     }
 
   private:
-    TempHome home_;
+    testing::HomeFixture home_;
     QTemporaryDir dir_;
     QString source_;
     // For each pool size, the copy of the tree of every kind and its error.

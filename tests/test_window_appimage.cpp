@@ -46,7 +46,9 @@ class TestWindowAppImage : public QObject {
     {
         if (const QString why = testing::appimage_tests_unavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
+        QVERIFY2(home_.start(), "temporary home");
     }
+    void cleanup() { home_.stop(); }
 
     // A dropped AppImage fills the fields left empty, keeps what the user
     // typed, and a damaged one only says why, leaving the form as picking
@@ -80,8 +82,7 @@ class TestWindowAppImage : public QObject {
         QFETCH(QString, typed_categories);
         QFETCH(QStringList, expected);
         QFETCH(QStringList, boxes);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const testing::ScopedEnv cache_env("XDG_CACHE_HOME", QByteArray(), true);
         QVERIFY(testing::make_app_folder(home.filePath(u"app"_s)));
         if (damaged)
@@ -121,8 +122,7 @@ class TestWindowAppImage : public QObject {
     {
         if (QStandardPaths::findExecutable(u"gio"_s).isEmpty())
             QSKIP("GLib's gio is needed to start the launcher as a desktop does");
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
+        const TempHome &home = home_;
         const QString base = QDir(home.path()).canonicalPath();
         const testing::ScopedEnv cache_env("XDG_CACHE_HOME", QByteArray(), true);
         const QString marker = base + u"/ran.txt"_s;
@@ -172,6 +172,9 @@ class TestWindowAppImage : public QObject {
         QCOMPARE(QString::fromUtf8(testing::read_file(marker)),
                  u"runtime %1\n"_s.arg(target + u"/My_Tool-x86_64.AppImage"_s));
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_MAIN(TestWindowAppImage)

@@ -11,7 +11,6 @@
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
-using launchwright::testing::TempHome;
 using launchwright::testing::WindowWidgets;
 
 namespace {
@@ -44,6 +43,9 @@ class TestWindowGeometry : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     // Where the usual size fits, it stands; elsewhere the window and a
     // frame around it (a 40 px title bar, 4 px borders) lie inside the free
     // area, the usual size is kept along a side that has room for it, and
@@ -81,8 +83,6 @@ class TestWindowGeometry : public QObject {
     void window_on_screen()
     {
         QFETCH(QRect, available);
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         MainWindow window;
         WindowWidgets ui(window);
         window.fit_to_screen_area(available);
@@ -119,8 +119,6 @@ class TestWindowGeometry : public QObject {
     // window manager places it.
     void usual_screen_keeps_usual_sizes()
     {
-        TempHome home;
-        QVERIFY2(home.isValid(), "temporary home");
         const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
         if (available.width() < 1600 || available.height() < 900)
             QSKIP("the offscreen test screen is smaller than 1600x900 (see cmake/tests.cmake)");
@@ -128,6 +126,9 @@ class TestWindowGeometry : public QObject {
         QCOMPARE(window.size(), QSize(1600, 900));
         QCOMPARE(window.minimumSize(), QSize(1280, 780));
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_MAIN(TestWindowGeometry)

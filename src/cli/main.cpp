@@ -466,8 +466,9 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
     // What is already there is replaced: the program, the icon and each
     // support folder with overwrite (without it a non-empty target was
     // refused above), and the launcher of an earlier deployment always.
-    // A support folder is not overwritten but moved to the Trash whole,
-    // which the user may want to know before the run.
+    // A support folder is not overwritten but moved to the Trash whole, and
+    // so is a launcher that is not this deployment's own, which the user may
+    // want to know before the run.
     const auto would_replace = [&](const Path &destination, bool to_trash) {
         output.print(
             to_trash ? QCoreApplication::translate("launchwright::Cli",
@@ -481,7 +482,7 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
             would_replace(copy.destination, copy.kind == CopyStep::Kind::support_folder);
     }
     if (plan->replaces_launcher)
-        would_replace(plan->launcher_path, false);
+        would_replace(plan->launcher_path, plan->launcher_to_trash);
     const QString message = QCoreApplication::translate("launchwright::Cli", "Dry run: nothing was changed.");
     output.print(message);
 

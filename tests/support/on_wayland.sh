@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Runs a window test natively on Wayland: starts weston's headless compositor
-# on a socket of its own in XDG_RUNTIME_DIR, runs the given command with
+# on a socket in a runtime folder of its own, runs the given command with
 # QT_QPA_PLATFORM=wayland against it, and stops the compositor again.
 #
 #   on_wayland.sh COMMAND [ARGUMENT...]
@@ -8,7 +8,6 @@
 # Exits 77 (CTest's skip) when weston or Qt's Wayland plugin (qt6-wayland) is
 # not installed; scripts/install-deps test installs both.
 set -euo pipefail
-runtime=${XDG_RUNTIME_DIR:?XDG_RUNTIME_DIR must name a private runtime folder}
 if ! command -v weston >/dev/null; then
   echo "on_wayland: weston is not installed" >&2
   exit 77
@@ -19,8 +18,13 @@ if [[ -z "$qt_plugins" ]]; then
   exit 77
 fi
 
+# Never the user's runtime folder: the compositor's socket and lock, and
+# whatever the test program leaves, go to a private one, made as Wayland
+# wants it (the user's alone) and removed at the end.
+runtime=$(mktemp -d)
+export XDG_RUNTIME_DIR=$runtime
 socket=launchwright-test-$$
-log=$(mktemp "$runtime/weston-XXXXXX.log")
+log=$runtime/weston.log
 # No weston.ini of the machine's; an output larger than the window's usual size.
 weston --backend=headless-backend.so --socket="$socket" --no-config --idle-time=0 --width=1920 --height=1080 \
   >"$log" 2>&1 &
@@ -28,7 +32,7 @@ weston_pid=$!
 cleanup() {
   kill "$weston_pid" 2>/dev/null || true
   wait "$weston_pid" 2>/dev/null || true
-  rm -f "$log"
+  rm -rf "$runtime"
 }
 trap cleanup EXIT
 

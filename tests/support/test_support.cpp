@@ -353,6 +353,12 @@ QString run_deployment(const GeneratorConfig &config)
     return {};
 }
 
+bool write_slow_validator(const QString &folder, const QByteArray &first, const QByteArray &then)
+{
+    return write_file(folder + QStringLiteral("/desktop-file-validate"), "#!/bin/sh\n" + first + "sleep 1\n" + then,
+                      0755);
+}
+
 QString empty_tools_folder(const TempHome &home)
 {
     const QString folder = home.filePath(QStringLiteral("no-tools"));

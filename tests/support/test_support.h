@@ -1,6 +1,7 @@
 #pragma once
 
 #include "deploy/request/generator_config.h"
+#include "deploy/system/deploy_error.h"
 #include "deploy/system/reporter.h"
 
 #include <QByteArray>
@@ -66,9 +67,11 @@ class TempHome final {
     bool had_cache_;
 };
 
-// One fresh TempHome for each test function of a class: a member of the
-// test class, started in its init() and stopped in its cleanup(), so every
-// test gets an empty home and none inherits what the one before left there.
+// A fresh TempHome for each run of a test function (each row of its data
+// table too): a member of the test class, started in its init() and stopped
+// in its cleanup(), so that no test and no row inherits what the one before
+// left there. Only between init() and cleanup(): initTestCase() and
+// cleanupTestCase() run without it, in the home the program started with.
 class HomeFixture final {
   public:
     // Makes a new home (after the old one is gone); false when it could not.
@@ -151,6 +154,24 @@ qint64 nanoseconds(const timespec &time);
 // passes the check of the launcher's text before anything is made at once,
 // so that what follows acts on the written launcher only.
 inline constexpr char written_launcher_only[] = "case \"$1\" in */applications/*) ;; *) exit 0 ;; esac\n";
+
+// A fake desktop-file-validate in `folder` (made when missing) that waits a
+// second and then passes, so that a run stays under way long enough for a
+// test to act during it. `first` comes before the wait (written_launcher_only
+// lets the check of the launcher's text pass at once), `then` after it.
+bool write_slow_validator(const QString &folder, const QByteArray &first = {}, const QByteArray &then = {});
+
+// The message of the DeployError that `call` throws, or an empty text when
+// it passes.
+template <typename Call> QString failure_of(Call &&call)
+{
+    try {
+        call();
+    } catch (const DeployError &error) {
+        return error.message();
+    }
+    return {};
+}
 
 // A request to deploy "My Tool" from the given paths, with the categories
 // "Utility;" and every flag off; tests change what they look at.

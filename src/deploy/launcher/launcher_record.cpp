@@ -114,6 +114,15 @@ std::optional<DeployedApplication> recognise_launcher(const Path &launcher, cons
     return application;
 }
 
+bool replaced_in_place(const Path &launcher, const Path &deployment_folder)
+{
+    struct stat st = {};
+    if (status_at(AT_FDCWD, launcher.native().constData(), st, false) != 0 || S_ISLNK(st.st_mode))
+        return false;
+    const auto recorded = read_deployed_application(launcher);
+    return recorded && recorded->deployment_folder == deployment_folder;
+}
+
 std::optional<DeployedApplication> read_deployed_application(const Path &launcher)
 {
     std::optional<DeployedApplication> application;

@@ -47,6 +47,12 @@ std::optional<DeployedApplication> recognise_launcher(const Path &launcher, cons
 // folder exists but is not the user's own (owned by the effective user).
 std::optional<DeployedApplication> read_deployed_application(const Path &launcher);
 
+// Whether a launcher at `launcher` is the one Launchwright wrote for
+// `deployment_folder`, which a new launcher simply replaces: a link, a
+// launcher made by hand or by another program, or one of a deployment in
+// another folder, goes to the Trash first, where the user can get it back.
+bool replaced_in_place(const Path &launcher, const Path &deployment_folder);
+
 // Launchwright's own launchers among the regular "*.desktop" files of
 // `launcher_dir`, in the order of their file names; none when the folder
 // does not exist. Throws DeployError when it cannot be listed.

@@ -619,6 +619,7 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     for (CopyStep &step : plan.copies)
         step.replaces = stands_at(step.destination);
     plan.replaces_launcher = stands_at(plan.launcher_path);
+    plan.launcher_to_trash = plan.replaces_launcher && !replaced_in_place(plan.launcher_path, plan.target_dir);
     return plan;
 }
 

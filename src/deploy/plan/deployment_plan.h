@@ -51,8 +51,10 @@ struct DeploymentPlan final {
     Path launcher_dir;
     Path launcher_path;
     // Whether a launcher stood at launcher_path when the plan was made; the
-    // run writes over it.
+    // run writes over it, after moving it to the Trash when it is not this
+    // deployment's own (launcher_to_trash).
     bool replaces_launcher = false;
+    bool launcher_to_trash = false;
     Path binary_target;
     Path icon_target;
     // The program (unless it lies inside a support folder), the icon, then the

@@ -44,14 +44,11 @@ void write_launcher(const Path &path, const Path &target_dir, const QString &tex
     if (const int error = write_all(file.fd(), text.toUtf8()))
         throw_system_error(error, path.text());
     ensure_executable(file.fd(), path);
-    if (const auto old = status_of(path, false); old) {
-        const auto recorded = S_ISLNK(old->st_mode) ? std::nullopt : read_deployed_application(path);
-        if (!recorded || recorded->deployment_folder != target_dir) {
-            move_to_trash(path);
-            reporter.log(
-                QCoreApplication::translate("launchwright::LauncherFile", "Moved previous launcher to the Trash: %1")
-                    .arg(path.final_name()));
-        }
+    if (status_of(path, false) && !replaced_in_place(path, target_dir)) {
+        move_to_trash(path);
+        reporter.log(
+            QCoreApplication::translate("launchwright::LauncherFile", "Moved previous launcher to the Trash: %1")
+                .arg(path.final_name()));
     }
     file.commit();
 }
