@@ -13,14 +13,14 @@ namespace {
 FormValues plain_form()
 {
     FormValues form;
-    form.app_name = u"My Tool"_s;
-    form.generic_name = u"Tool"_s;
-    form.comment = u"Runs my tool."_s;
+    form.entry.name = u"My Tool"_s;
+    form.entry.generic_name = u"Tool"_s;
+    form.entry.comment = u"Runs my tool."_s;
     form.binary = u"/opt/tool/bin/tool"_s;
     form.icon = u"/opt/tool/icon.png"_s;
     form.parent_directory = u"/srv/Apps"_s;
-    form.categories = u"Utility;"_s;
-    form.keywords = u"tool;"_s;
+    form.entry.categories = u"Utility;"_s;
+    form.entry.keywords = u"tool;"_s;
     return form;
 }
 
@@ -67,15 +67,15 @@ class TestRequestForm : public QObject {
         QFETCH(QString, keywords);
         QFETCH(QStringList, expected);
         FormValues form = plain_form();
-        form.app_name = app_name;
-        form.generic_name = generic_name;
-        form.comment = comment;
-        form.categories = categories;
-        form.keywords = keywords;
+        form.entry.name = app_name;
+        form.entry.generic_name = generic_name;
+        form.entry.comment = comment;
+        form.entry.categories = categories;
+        form.entry.keywords = keywords;
         const GeneratorConfig config = config_from_form(form);
-        QCOMPARE(
-            QStringList({config.app_name, config.generic_name, config.comment, config.categories, config.keywords}),
-            expected);
+        QCOMPARE(QStringList({config.entry.name, config.entry.generic_name, config.entry.comment,
+                              config.entry.categories, config.entry.keywords}),
+                 expected);
     }
 
     // The three path fields are trimmed and a leading "~" becomes the home
@@ -136,33 +136,31 @@ class TestRequestForm : public QObject {
         }
     }
 
-    // The terminal choice comes from the combo's position, whatever its
-    // display text says; the two check boxes pass through.
+    // The terminal choice and the two check boxes pass through, each on
+    // its own.
     void choices_data()
     {
-        QTest::addColumn<int>("terminal_index");
+        QTest::addColumn<bool>("terminal");
         QTest::addColumn<bool>("launch_after");
         QTest::addColumn<bool>("overwrite");
-        QTest::addColumn<bool>("terminal");
 
-        QTest::newRow("No") << 0 << false << false << false;
-        QTest::newRow("Yes") << 1 << false << false << true;
-        QTest::newRow("Yes, launch, overwrite") << 1 << true << true << true;
-        QTest::newRow("No, launch") << 0 << true << false << false;
+        QTest::newRow("No") << false << false << false;
+        QTest::newRow("Yes") << true << false << false;
+        QTest::newRow("Yes, launch, overwrite") << true << true << true;
+        QTest::newRow("No, launch") << false << true << false;
     }
 
     void choices()
     {
-        QFETCH(int, terminal_index);
+        QFETCH(bool, terminal);
         QFETCH(bool, launch_after);
         QFETCH(bool, overwrite);
-        QFETCH(bool, terminal);
         FormValues form = plain_form();
-        form.terminal_index = terminal_index;
+        form.entry.terminal = terminal;
         form.launch_after = launch_after;
         form.overwrite = overwrite;
         const GeneratorConfig config = config_from_form(form);
-        QCOMPARE(config.terminal, terminal);
+        QCOMPARE(config.entry.terminal, terminal);
         QCOMPARE(config.launch_after, launch_after);
         QCOMPARE(config.overwrite, overwrite);
     }
