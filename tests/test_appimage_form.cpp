@@ -33,25 +33,25 @@ class TestAppImageForm : public QObject {
         // name, generic name, comment, icon, categories, keywords as typed
         QTest::addColumn<QStringList>("typed");
         QTest::addColumn<QStringList>("expected"); // "<icon>" stands for the cached icon
-        QTest::addColumn<int>("terminal_index");
+        QTest::addColumn<bool>("terminal");
         QTest::addColumn<bool>("filled");
 
         const QStringList untouched{QString(), QString(), QString(), QString(), u"Utility;Development;"_s, QString()};
         const QStringList from_entry{u"My Tool"_s, u"Picture Viewer"_s,   u"Shows pictures"_s,
                                      u"<icon>"_s,  u"Graphics;Viewer;"_s, u"image;photo;"_s};
-        QTest::newRow("new form") << true << false << untouched << from_entry << 0 << true;
+        QTest::newRow("new form") << true << false << untouched << from_entry << false << true;
         QTest::newRow("blank fields count as empty")
             << true << false << QStringList{u"  "_s, u"\t"_s, QString(), QString(), u" "_s, QString()} << from_entry
-            << 0 << true;
-        QTest::newRow("entry asks for a terminal") << true << true << untouched << from_entry << 1 << true;
+            << false << true;
+        QTest::newRow("entry asks for a terminal") << true << true << untouched << from_entry << true << true;
         const QStringList typed{u"Viewer"_s, u"Gen"_s, u"Mine"_s, u"/art/icon.png"_s, u"Office;"_s, u"k;"_s};
-        QTest::newRow("everything typed") << true << false << typed << typed << 0 << false;
+        QTest::newRow("everything typed") << true << false << typed << typed << false << false;
         QTest::newRow("icon typed, rest empty")
             << true << false << QStringList{QString(), QString(), QString(), u"/art/icon.png"_s, QString(), QString()}
             << QStringList{u"My Tool"_s,       u"Picture Viewer"_s,   u"Shows pictures"_s,
                            u"/art/icon.png"_s, u"Graphics;Viewer;"_s, u"image;photo;"_s}
-            << 0 << true;
-        QTest::newRow("not an AppImage") << false << false << untouched << untouched << 0 << false;
+            << false << true;
+        QTest::newRow("not an AppImage") << false << false << untouched << untouched << false << false;
     }
     void fills_only_empty_fields()
     {
@@ -59,7 +59,7 @@ class TestAppImageForm : public QObject {
         QFETCH(bool, asks_for_terminal);
         QFETCH(QStringList, typed);
         QFETCH(QStringList, expected);
-        QFETCH(int, terminal_index);
+        QFETCH(bool, terminal);
         QFETCH(bool, filled);
         const TempHome &home = home_;
         const testing::ScopedEnv cache_env("XDG_CACHE_HOME", QByteArray(), true);
@@ -76,24 +76,22 @@ class TestAppImageForm : public QObject {
         else
             QVERIFY(testing::write_file(home.filePath(u"dl/tool.AppImage"_s), "#!/bin/sh\n", 0755));
 
-        FormValues form{.app_name = typed.at(0),
-                        .generic_name = typed.at(1),
-                        .comment = typed.at(2),
+        FormValues form{.entry = {.name = typed.at(0),
+                                  .generic_name = typed.at(1),
+                                  .comment = typed.at(2),
+                                  .categories = typed.at(4),
+                                  .keywords = typed.at(5)},
                         // Written as a user may type it: the home is expanded.
                         .binary = u" ~/dl/tool.AppImage "_s,
                         .icon = typed.at(3),
                         .parent_directory = u"~/Apps"_s,
-                        .categories = typed.at(4),
-                        .keywords = typed.at(5),
-                        .support_folders = {},
-                        .window_class = QString(),
-                        .mime_types = {},
-                        .exec_field_code = QString()};
+                        .support_folders = {}};
         QCOMPARE(fill_form_from_appimage(form), filled);
         QCOMPARE(form.filled_from_appimage, filled);
         const QString cache = home.filePath(u".cache/launchwright"_s);
         const QStringList cached = QDir(cache).entryList(QDir::Files);
-        QStringList result{form.app_name, form.generic_name, form.comment, form.icon, form.categories, form.keywords};
+        QStringList result{form.entry.name, form.entry.generic_name, form.entry.comment,
+                           form.icon,       form.entry.categories,   form.entry.keywords};
         if (expected.at(3) == u"<icon>") {
             QCOMPARE(cached.size(), 1);
             QCOMPARE(form.icon, cache + u'/' + cached.first());
@@ -104,7 +102,7 @@ class TestAppImageForm : public QObject {
             QCOMPARE(cached, QStringList());
         }
         QCOMPARE(result, expected);
-        QCOMPARE(form.terminal_index, terminal_index);
+        QCOMPARE(form.entry.terminal, terminal);
         QCOMPARE(form.binary, u" ~/dl/tool.AppImage "_s);
         QCOMPARE(form.parent_directory, u"~/Apps"_s);
     }
@@ -144,8 +142,8 @@ class TestAppImageForm : public QObject {
         QVERIFY(fill_form_from_appimage(form));
         const GeneratorConfig config = config_from_form(form);
         QVERIFY(config.filled_from_appimage);
-        QCOMPARE(config.app_name, u"My Tool"_s);
-        QCOMPARE(config.generic_name, u"Picture Viewer"_s);
+        QCOMPARE(config.entry.name, u"My Tool"_s);
+        QCOMPARE(config.entry.generic_name, u"Picture Viewer"_s);
     }
 
   private:

@@ -301,12 +301,12 @@ class TestAppImageProfile : public QObject {
         QCOMPARE(profile.has_value(), appimage);
         if (!appimage)
             return;
-        QCOMPARE(profile->name, u"My Tool"_s);
-        QCOMPARE(profile->generic_name, u"Picture Viewer"_s);
-        QCOMPARE(profile->comment, u"Shows pictures"_s);
-        QCOMPARE(profile->categories, u"Graphics;Viewer;"_s);
-        QCOMPARE(profile->keywords, u"image;photo;"_s);
-        QCOMPARE(profile->terminal, false);
+        QCOMPARE(profile->entry.name, u"My Tool"_s);
+        QCOMPARE(profile->entry.generic_name, u"Picture Viewer"_s);
+        QCOMPARE(profile->entry.comment, u"Shows pictures"_s);
+        QCOMPARE(profile->entry.categories, u"Graphics;Viewer;"_s);
+        QCOMPARE(profile->entry.keywords, u"image;photo;"_s);
+        QCOMPARE(profile->entry.terminal, false);
         QCOMPARE(profile->icon_suffix, icon_suffix);
         QCOMPARE(profile->icon, icon);
         QVERIFY2(profile->icon_problem.contains(icon_problem), qPrintable(profile->icon_problem));
@@ -349,9 +349,9 @@ class TestAppImageProfile : public QObject {
         QCOMPARE(testing::make_appimage(file, home.filePath(u"app"_s)), QString());
         const std::optional<AppImageProfile> profile = read_appimage_profile(Path(file));
         QVERIFY(profile);
-        QCOMPARE(profile->window_class, window_class);
-        QCOMPARE(profile->mime_types, types);
-        QCOMPARE(profile->exec_field_code, field_code);
+        QCOMPARE(profile->entry.window_class, window_class);
+        QCOMPARE(profile->entry.mime_types, types);
+        QCOMPARE(profile->entry.exec_field_code, field_code);
     }
 
     // Files that are no AppImage are left to the deployment as they are.

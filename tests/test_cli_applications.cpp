@@ -72,12 +72,11 @@ QString make_old_rule_deployment(const launchwright::testing::DeployedWorld &wor
         !testing::write_file(folder + u"/groesse.png"_s, "png"))
         return {};
     GeneratorConfig config = testing::my_tool_request(QString(), QString(), QString());
-    config.app_name = u"Größe"_s;
-    config.generic_name = u"Größenrechner"_s;
-    config.comment = u"Misst Größen."_s;
+    config.entry.name = u"Größe"_s;
+    config.entry.generic_name = u"Größenrechner"_s;
+    config.entry.comment = u"Misst Größen."_s;
     const QString launcher = world.launcher_dir + u"/Gr-e.desktop"_s;
-    const QString text =
-        launcher_text(config.menu_entry(), Path(folder + u"/groesse"_s), Path(folder + u"/groesse.png"_s));
+    const QString text = launcher_text(config.entry, Path(folder + u"/groesse"_s), Path(folder + u"/groesse.png"_s));
     return testing::write_file(launcher, text.toUtf8(), 0755) ? launcher : QString();
 }
 

@@ -531,7 +531,7 @@ class TestDeployment : public QObject {
         const QByteArray first_launcher = testing::read_file(launcher);
         QVERIFY(QDir().mkpath(fx.base + u"/Other"_s));
         GeneratorConfig config = fx.config();
-        config.app_name = name;
+        config.entry.name = name;
         config.parent_directory = Path(fx.base + u"/Other"_s);
         config.overwrite = overwrite;
         const QMap<QByteArray, QByteArray> before = snapshot(fx.base, {}, testing::Look::Identity);
@@ -643,7 +643,7 @@ class TestDeployment : public QObject {
         QVERIFY2(fx.ok, "fixture");
         QVERIFY(testing::write_file(fx.base + u"/build/mytool"_s, "#!/bin/sh\necho started > \"$LW_MARKER\"\n", 0755));
         GeneratorConfig config = fx.config();
-        config.app_name = name;
+        config.entry.name = name;
         const Outcome outcome = deploy(config);
         QVERIFY2(outcome.success, qPrintable(outcome.message));
         const QString folder = fx.base + u"/Apps/"_s + file_name;
@@ -670,9 +670,9 @@ class TestDeployment : public QObject {
         Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         GeneratorConfig config = fx.config();
-        config.app_name = u"Größe"_s;
+        config.entry.name = u"Größe"_s;
         QVERIFY2(deploy(config).success, "Größe");
-        config.app_name = u"Grüße"_s;
+        config.entry.name = u"Grüße"_s;
         const Outcome outcome = deploy(config);
         QVERIFY2(outcome.success, qPrintable(outcome.message));
         for (const QString &name : {u"Größe"_s, u"Grüße"_s}) {

@@ -144,7 +144,7 @@ class TestDeploymentPlan : public QObject {
         QVERIFY(testing::make_entries(base, setup));
 
         GeneratorConfig config = base_config(base);
-        config.app_name = name;
+        config.entry.name = name;
         config.binary_source = Path(QString(binary).replace(u'@', base));
         config.icon_source = Path(QString(icon).replace(u'@', base));
         config.overwrite = overwrite;
@@ -184,7 +184,7 @@ class TestDeploymentPlan : public QObject {
         testing::ScopedEnv home_env("HOME", QFile::encodeName(base));
 
         GeneratorConfig config = base_config(base);
-        config.app_name = u"  My Tool  "_s;
+        config.entry.name = u"  My Tool  "_s;
         config.binary_source = Path(base + u"/bin/tool.x86_64"_s);
         config.icon_source = Path(base + u"/icon-link.svg"_s);
         config.parent_directory = Path(u"~/Apps"_s);
@@ -398,13 +398,13 @@ class TestDeploymentPlan : public QObject {
         QVERIFY(testing::make_entries(home.path(), {u"x:src/tool"_s, u"f:src/icon.png"_s, u"d:Apps"_s}));
         GeneratorConfig config = testing::my_tool_request(home.filePath(u"src/tool"_s),
                                                           home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s));
-        config.app_name = u"n"_s.repeated(length);
+        config.entry.name = u"n"_s.repeated(length);
         const QMap<QByteArray, QByteArray> before = snapshot(home.path());
 
         const QString message = run_deployment(config);
         if (accepted) {
             QCOMPARE(message, QString());
-            QVERIFY(QFile::exists(home.filePath(u".local/share/applications/"_s + config.app_name + u".desktop"_s)));
+            QVERIFY(QFile::exists(home.filePath(u".local/share/applications/"_s + config.entry.name + u".desktop"_s)));
         } else {
             QCOMPARE(message, u"Application name is too long: its launcher file name would have %1 bytes, more than "
                               "the 255 a file name may have."_s.arg(length + 8));

@@ -37,7 +37,7 @@ namespace {
 GeneratorConfig base_config()
 {
     GeneratorConfig config = testing::my_tool_request(u"/src/tool"_s, u"/src/icon.png"_s, u"/apps"_s);
-    config.generic_name = u"Tool"_s;
+    config.entry.generic_name = u"Tool"_s;
     return config;
 }
 
@@ -120,15 +120,14 @@ class TestLauncherFile : public QObject {
     {
         ScopedEnv path("PATH", QFile::encodeName(empty_tools_folder(home_)));
         GeneratorConfig config = base_config();
-        config.app_name = u"Café 日本語"_s;
+        config.entry.name = u"Café 日本語"_s;
         const DeploymentPlan plan = plan_for(home_, Path(u"/opt/My-Tool/tool"_s));
 
         QCOMPARE(run_stage(config, plan).failure, QString());
 
         const QByteArray bytes = testing::read_file(plan.launcher_path.text());
         QVERIFY2(bytes.endsWith('\n') && !bytes.startsWith("\xEF\xBB\xBF"), "one final line feed and no BOM");
-        QCOMPARE(bytes,
-                 launchwright::launcher_text(config.menu_entry(), plan.binary_target, plan.icon_target).toUtf8());
+        QCOMPARE(bytes, launchwright::launcher_text(config.entry, plan.binary_target, plan.icon_target).toUtf8());
     }
 
     void stage_reports_and_tools_data()
@@ -257,7 +256,7 @@ class TestLauncherFile : public QObject {
         if (!find_program(u"desktop-file-validate"_s) || !find_program(u"update-desktop-database"_s))
             QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
         GeneratorConfig config = base_config();
-        config.categories = categories;
+        config.entry.categories = categories;
         const DeploymentPlan plan = plan_for(home_, Path(u"/opt/My-Tool/tool"_s));
 
         const StageRun run = run_stage(config, plan);
@@ -335,7 +334,7 @@ class TestLauncherFile : public QObject {
         const int other_mode = testing::mode_of(other);
 
         GeneratorConfig config = base_config();
-        config.app_name = u"Second"_s;
+        config.entry.name = u"Second"_s;
         const StageRun run = run_stage(config, plan);
         QCOMPARE(run.failure, QString());
 
@@ -489,11 +488,11 @@ class TestLauncherFile : public QObject {
         if (!python)
             QSKIP("python3-gi, GLib's key-file reader for Python, is not installed (scripts/install-deps test)");
         GeneratorConfig config = base_config();
-        QString *field = key == u"Name"_s          ? &config.app_name
-                         : key == u"GenericName"_s ? &config.generic_name
-                         : key == u"Comment"_s     ? &config.comment
-                         : key == u"Categories"_s  ? &config.categories
-                                                   : &config.keywords;
+        QString *field = key == u"Name"_s          ? &config.entry.name
+                         : key == u"GenericName"_s ? &config.entry.generic_name
+                         : key == u"Comment"_s     ? &config.entry.comment
+                         : key == u"Categories"_s  ? &config.entry.categories
+                                                   : &config.entry.keywords;
         *field = value;
         const DeploymentPlan plan = plan_for(home_, Path(u"/opt/My-Tool/tool"_s));
 
@@ -559,7 +558,7 @@ class TestLauncherFile : public QObject {
         GeneratorConfig config = testing::my_tool_request(home.filePath(u"src/"_s + program),
                                                           home.filePath(u"src/icon.png"_s), home.filePath(parent));
         if (field == u"categories"_s)
-            config.categories = value;
+            config.entry.categories = value;
         const QMap<QByteArray, QByteArray> before = snapshot(home.path());
 
         const QString message = run_deployment(config);
@@ -598,8 +597,8 @@ class TestLauncherFile : public QObject {
 
         QString message;
         try {
-            check_launcher_text(launcher_text(config.menu_entry(), plan.binary_target, plan.icon_target),
-                                plan.launcher_path, recorder.reporter(), RunLimits{std::chrono::milliseconds(300)});
+            check_launcher_text(launcher_text(config.entry, plan.binary_target, plan.icon_target), plan.launcher_path,
+                                recorder.reporter(), RunLimits{std::chrono::milliseconds(300)});
         } catch (const DeployError &error) {
             message = error.message();
         }

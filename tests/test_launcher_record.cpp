@@ -42,23 +42,23 @@ class TestLauncherRecord : public QObject {
         const std::vector<DeployedApplication> listed = list_deployed_applications(Path(world.launcher_dir));
         QCOMPARE(listed.size(), std::size_t(2));
         const DeployedApplication &game = listed.at(0);
-        QCOMPARE(game.name, u"Game Box"_s);
-        QCOMPARE(game.generic_name, u"Puzzle Game"_s);
-        QCOMPARE(game.comment, u"Boxes, and a path with a back\\slash"_s);
-        QCOMPARE(game.categories, u"Game;LogicGame;"_s);
-        QCOMPARE(game.keywords, QString());
-        QCOMPARE(game.terminal, true);
+        QCOMPARE(game.entry.name, u"Game Box"_s);
+        QCOMPARE(game.entry.generic_name, u"Puzzle Game"_s);
+        QCOMPARE(game.entry.comment, u"Boxes, and a path with a back\\slash"_s);
+        QCOMPARE(game.entry.categories, u"Game;LogicGame;"_s);
+        QCOMPARE(game.entry.keywords, QString());
+        QCOMPARE(game.entry.terminal, true);
         QCOMPARE(game.deployment_folder.text(), world.game_folder());
         QCOMPARE(game.launcher.text(), world.game_launcher());
         QCOMPARE(game.program.text(), world.game_program());
         QCOMPARE(game.icon.text(), world.game_folder() + u"/game.svg"_s);
         const DeployedApplication &tool = listed.at(1);
-        QCOMPARE(tool.name, u"My Tool"_s);
-        QCOMPARE(tool.generic_name, u"My Tool"_s);
-        QCOMPARE(tool.comment, u"Launch My Tool."_s);
-        QCOMPARE(tool.categories, u"Utility;"_s);
-        QCOMPARE(tool.keywords, u"tool;build;"_s);
-        QCOMPARE(tool.terminal, false);
+        QCOMPARE(tool.entry.name, u"My Tool"_s);
+        QCOMPARE(tool.entry.generic_name, u"My Tool"_s);
+        QCOMPARE(tool.entry.comment, u"Launch My Tool."_s);
+        QCOMPARE(tool.entry.categories, u"Utility;"_s);
+        QCOMPARE(tool.entry.keywords, u"tool;build;"_s);
+        QCOMPARE(tool.entry.terminal, false);
         QCOMPARE(tool.deployment_folder.text(), world.tool_folder());
         QCOMPARE(tool.launcher.text(), world.tool_launcher());
         QCOMPARE(tool.program.text(), world.tool_folder() + u"/mytool"_s);
@@ -181,11 +181,10 @@ class TestLauncherRecord : public QObject {
             QCOMPARE(::chown(testing::native(home.filePath(u"Apps/Shared"_s)).constData(), 65534, 65534), 0);
         }
         GeneratorConfig config = testing::my_tool_request(QString(), QString(), QString());
-        config.app_name = name;
+        config.entry.name = name;
         const QString launcher_dir = home.filePath(u".local/share/applications"_s);
         const QString launcher = launcher_dir + u'/' + file + u".desktop"_s;
-        QVERIFY(testing::write_file(launcher,
-                                    launcher_text(config.menu_entry(), Path(at(program)), Path(at(icon))).toUtf8()));
+        QVERIFY(testing::write_file(launcher, launcher_text(config.entry, Path(at(program)), Path(at(icon))).toUtf8()));
 
         QCOMPARE(read_deployed_application(Path(launcher)).has_value(), recognised);
         QCOMPARE(list_deployed_applications(Path(launcher_dir)).size(), std::size_t(recognised ? 1 : 0));
@@ -248,9 +247,9 @@ class TestLauncherRecord : public QObject {
         QCOMPARE(found.has_value(), recognised);
         if (!found)
             return;
-        QCOMPARE(found->window_class, window_class);
-        QCOMPARE(found->mime_types, types);
-        QCOMPARE(found->exec_field_code, field_code);
+        QCOMPARE(found->entry.window_class, window_class);
+        QCOMPARE(found->entry.mime_types, types);
+        QCOMPARE(found->entry.exec_field_code, field_code);
         QCOMPARE(found->program.text(), world.tool_folder() + u"/mytool"_s);
     }
 
@@ -272,8 +271,8 @@ class TestLauncherRecord : public QObject {
         QFETCH(QString, icon);
         QFETCH(QString, folder);
         GeneratorConfig config = testing::my_tool_request(QString(), QString(), QString());
-        config.app_name = u"Tool"_s;
-        const QString text = launcher_text(config.menu_entry(), Path(program), Path(icon));
+        config.entry.name = u"Tool"_s;
+        const QString text = launcher_text(config.entry, Path(program), Path(icon));
         const auto found = recognise_launcher(Path(u"/h/.local/share/applications/Tool.desktop"_s), text.toUtf8());
         QVERIFY(found);
         QCOMPARE(found->deployment_folder.text(), folder);

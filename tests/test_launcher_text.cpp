@@ -132,21 +132,21 @@ class TestLauncherText : public QObject {
         QFETCH(QStringList, changed);
 
         GeneratorConfig config = testing::my_tool_request(u"/src/tool"_s, u"/src/icon.png"_s, u"/opt"_s);
-        config.generic_name = u"Tool"_s;
+        config.entry.generic_name = u"Tool"_s;
         Path program(u"/opt/My-Tool/tool"_s);
         Path icon(u"/opt/My-Tool/icon.png"_s);
         if (field == u"Name"_s)
-            config.app_name = value;
+            config.entry.name = value;
         else if (field == u"GenericName"_s)
-            config.generic_name = value;
+            config.entry.generic_name = value;
         else if (field == u"Comment"_s)
-            config.comment = value;
+            config.entry.comment = value;
         else if (field == u"Categories"_s)
-            config.categories = value;
+            config.entry.categories = value;
         else if (field == u"Keywords"_s)
-            config.keywords = value;
+            config.entry.keywords = value;
         else if (field == u"Terminal"_s)
-            config.terminal = value == u"true"_s;
+            config.entry.terminal = value == u"true"_s;
         else if (field == u"Program"_s)
             program = Path(value);
         else if (field == u"Icon"_s)
@@ -160,7 +160,7 @@ class TestLauncherText : public QObject {
                     old = line;
             }
         }
-        QCOMPARE(launchwright::launcher_text(config.menu_entry(), program, icon), expected.join(u'\n') + u'\n');
+        QCOMPARE(launchwright::launcher_text(config.entry, program, icon), expected.join(u'\n') + u'\n');
     }
 
     void launcher_extras_data()
@@ -211,14 +211,13 @@ class TestLauncherText : public QObject {
         QFETCH(QStringList, extra);
 
         GeneratorConfig config = testing::my_tool_request(u"/src/tool"_s, u"/src/icon.png"_s, u"/opt"_s);
-        config.generic_name = u"Tool"_s;
-        config.window_class = window_class;
-        config.mime_types = types;
-        config.exec_field_code = field_code;
-        QVERIFY(launcher_extras_problem(config.menu_entry()).isEmpty());
+        config.entry.generic_name = u"Tool"_s;
+        config.entry.window_class = window_class;
+        config.entry.mime_types = types;
+        config.entry.exec_field_code = field_code;
+        QVERIFY(launcher_extras_problem(config.entry).isEmpty());
         const QStringList lines =
-            launchwright::launcher_text(config.menu_entry(), Path(program), Path(u"/opt/My-Tool/icon.png"_s))
-                .split(u'\n');
+            launchwright::launcher_text(config.entry, Path(program), Path(u"/opt/My-Tool/icon.png"_s)).split(u'\n');
         QCOMPARE(lines.size(), 13 + extra.size() + 1);
         QCOMPARE(lines.at(5), exec);
         QCOMPARE(lines.mid(13, extra.size()), extra);
@@ -247,9 +246,9 @@ class TestLauncherText : public QObject {
         QFETCH(QString, window_class);
         QFETCH(QStringList, types);
         GeneratorConfig config = testing::my_tool_request(u"/src/tool"_s, u"/src/icon.png"_s, u"/opt"_s);
-        config.window_class = window_class;
-        config.mime_types = types;
-        const QString problem = launcher_extras_problem(config.menu_entry());
+        config.entry.window_class = window_class;
+        config.entry.mime_types = types;
+        const QString problem = launcher_extras_problem(config.entry);
         QVERIFY(!problem.isEmpty());
         QVERIFY2(problem.contains(window_class.isEmpty() ? types.first() : window_class), qPrintable(problem));
     }

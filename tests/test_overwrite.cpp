@@ -437,7 +437,7 @@ class TestOverwrite : public QObject {
 
         GeneratorConfig config = testing::my_tool_request(
             QString(binary).replace(u'@', base), base + u"/src/icon.png"_s, QString(parent).replace(u'@', base));
-        config.app_name = name;
+        config.entry.name = name;
         config.overwrite = overwrite;
         for (const QString &folder : support)
             config.support_folders.emplace_back(QString(folder).replace(u'@', base));

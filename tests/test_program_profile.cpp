@@ -102,7 +102,7 @@ class TestProgramProfile final : public QObject {
         QVERIFY(is_program_download(path));
 
         const ProgramProfile profile = read_program_profile(path);
-        QCOMPARE(profile.name, name);
+        QCOMPARE(profile.entry.name, name);
         QCOMPARE(profile.binary, binary);
         QStringList found = profile.candidates;
         found.sort();
@@ -110,13 +110,13 @@ class TestProgramProfile final : public QObject {
         QCOMPARE(profile.icon, icon);
         QCOMPARE(profile.folder_name, folder_name);
         if (name == u"Tool Deluxe") {
-            QCOMPARE(profile.generic_name, u"Tool maker"_s);
-            QCOMPARE(profile.comment, u"Makes tools"_s);
-            QCOMPARE(profile.categories, u"Graphics;"_s);
-            QCOMPARE(profile.keywords, u"tool;make;"_s);
-            QCOMPARE(profile.window_class, u"ToolWin"_s);
-            QCOMPARE(profile.mime_types, (QStringList{u"text/plain"_s, u"image/png"_s}));
-            QCOMPARE(profile.exec_field_code, u"%F"_s);
+            QCOMPARE(profile.entry.generic_name, u"Tool maker"_s);
+            QCOMPARE(profile.entry.comment, u"Makes tools"_s);
+            QCOMPARE(profile.entry.categories, u"Graphics;"_s);
+            QCOMPARE(profile.entry.keywords, u"tool;make;"_s);
+            QCOMPARE(profile.entry.window_class, u"ToolWin"_s);
+            QCOMPARE(profile.entry.mime_types, (QStringList{u"text/plain"_s, u"image/png"_s}));
+            QCOMPARE(profile.entry.exec_field_code, u"%F"_s);
         } else {
             QVERIFY(profile.desktop_entry.isEmpty());
         }

@@ -228,10 +228,10 @@ class TestRemoval : public QObject {
         const ScopedEnv data_env("XDG_DATA_HOME", QFile::encodeName(at(data_home)), data_home.isEmpty());
         if (!launcher.isEmpty()) {
             GeneratorConfig config = testing::my_tool_request(QString(), QString(), QString());
-            config.app_name = launcher;
+            config.entry.name = launcher;
             const Path file = launcher_folder().joined(slugify(launcher) + u".desktop"_s);
-            QVERIFY(testing::write_file(
-                file.text(), launcher_text(config.menu_entry(), Path(at(program)), Path(at(icon))).toUtf8()));
+            QVERIFY(testing::write_file(file.text(),
+                                        launcher_text(config.entry, Path(at(program)), Path(at(icon))).toUtf8()));
         }
         const QStringList before = snapshot(nested.temp.path());
 
@@ -274,12 +274,12 @@ class TestRemoval : public QObject {
         QVERIFY2(nested.made, "temporary home");
         QVERIFY(testing::make_entries(nested.home, {u"x:Apps/Application/tool"_s}));
         GeneratorConfig config = testing::my_tool_request(QString(), QString(), QString());
-        config.app_name = u"日本語ツール"_s;
+        config.entry.name = u"日本語ツール"_s;
         const QString launcher = launcher_folder().joined(u"Application.desktop"_s).text();
-        QVERIFY(testing::write_file(launcher,
-                                    launcher_text(config.menu_entry(), Path(nested.home + u"/Apps/Application/tool"_s),
-                                                  Path(nested.home + u"/Apps/Application/a.png"_s))
-                                        .toUtf8()));
+        QVERIFY(
+            testing::write_file(launcher, launcher_text(config.entry, Path(nested.home + u"/Apps/Application/tool"_s),
+                                                        Path(nested.home + u"/Apps/Application/a.png"_s))
+                                              .toUtf8()));
         testing::RecordingReporter recorder;
         const QString message =
             execute_removal(plan_removal(u"日本語ツール"_s, recorder.reporter()), recorder.reporter());

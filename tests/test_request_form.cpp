@@ -13,14 +13,14 @@ namespace {
 FormValues plain_form()
 {
     FormValues form;
-    form.app_name = u"My Tool"_s;
-    form.generic_name = u"Tool"_s;
-    form.comment = u"Runs my tool."_s;
+    form.entry.name = u"My Tool"_s;
+    form.entry.generic_name = u"Tool"_s;
+    form.entry.comment = u"Runs my tool."_s;
     form.binary = u"/opt/tool/bin/tool"_s;
     form.icon = u"/opt/tool/icon.png"_s;
     form.parent_directory = u"/srv/Apps"_s;
-    form.categories = u"Utility;"_s;
-    form.keywords = u"tool;"_s;
+    form.entry.categories = u"Utility;"_s;
+    form.entry.keywords = u"tool;"_s;
     return form;
 }
 
@@ -67,15 +67,15 @@ class TestRequestForm : public QObject {
         QFETCH(QString, keywords);
         QFETCH(QStringList, expected);
         FormValues form = plain_form();
-        form.app_name = app_name;
-        form.generic_name = generic_name;
-        form.comment = comment;
-        form.categories = categories;
-        form.keywords = keywords;
+        form.entry.name = app_name;
+        form.entry.generic_name = generic_name;
+        form.entry.comment = comment;
+        form.entry.categories = categories;
+        form.entry.keywords = keywords;
         const GeneratorConfig config = config_from_form(form);
-        QCOMPARE(
-            QStringList({config.app_name, config.generic_name, config.comment, config.categories, config.keywords}),
-            expected);
+        QCOMPARE(QStringList({config.entry.name, config.entry.generic_name, config.entry.comment,
+                              config.entry.categories, config.entry.keywords}),
+                 expected);
     }
 
     // The three path fields are trimmed and a leading "~" becomes the home

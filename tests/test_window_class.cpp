@@ -85,7 +85,7 @@ class WindowClassTest : public QObject {
         testing::ScopedEnv display("DISPLAY", display_);
 
         GeneratorConfig config = request(program);
-        config.window_class = given;
+        config.entry.window_class = given;
         testing::RecordingReporter recorder;
         execute_plan(config, check_and_plan(config, recorder.reporter()), recorder.reporter());
 
@@ -102,7 +102,7 @@ class WindowClassTest : public QObject {
         // The launcher stays one of ours, with its class, and valid.
         const auto application = read_deployed_application(Path(launcher));
         QVERIFY(application);
-        QCOMPARE(application->window_class, recorded);
+        QCOMPARE(application->entry.window_class, recorded);
         validate(launcher);
     }
 

@@ -48,22 +48,25 @@ class TestWorker : public QObject {
     void first_check_failure_ends_the_run()
     {
         const QStringList events = run_worker(GeneratorConfig{
-            .app_name = QString(),
-            .generic_name = QString(),
-            .comment = u"Launch ."_s,
+            .entry =
+                {
+                    .name = QString(),
+                    .generic_name = QString(),
+                    .comment = u"Launch ."_s,
+                    .categories = u"Utility;Development;"_s,
+                    .keywords = QString(),
+                    .terminal = false,
+                    .window_class = QString(),
+                    .mime_types = {},
+                    .exec_field_code = QString(),
+                },
             .binary_source = Path(),
             .icon_source = Path(),
             .parent_directory = Path(home_.path()),
-            .categories = u"Utility;Development;"_s,
-            .keywords = QString(),
-            .terminal = false,
             .launch_after = true,
             .overwrite = false,
             .support_folders = {},
             .filled_from_appimage = false,
-            .window_class = QString(),
-            .mime_types = {},
-            .exec_field_code = QString(),
         });
         QCOMPARE(events, QStringList({u"progress:5"_s, u"log:Validating project configuration..."_s,
                                       u"completed:false:Application name is required."_s}));
@@ -75,22 +78,25 @@ class TestWorker : public QObject {
         QVERIFY(testing::write_file(home_.filePath(u"icon.png"_s), "png"));
         QVERIFY(testing::write_file(home_.filePath(u"Apps/My-Tool"_s), "a file where the folder goes"));
         const QStringList events = run_worker(GeneratorConfig{
-            .app_name = u"My Tool"_s,
-            .generic_name = u"My Tool"_s,
-            .comment = u"Launch My Tool."_s,
+            .entry =
+                {
+                    .name = u"My Tool"_s,
+                    .generic_name = u"My Tool"_s,
+                    .comment = u"Launch My Tool."_s,
+                    .categories = QString(),
+                    .keywords = QString(),
+                    .terminal = false,
+                    .window_class = QString(),
+                    .mime_types = {},
+                    .exec_field_code = QString(),
+                },
             .binary_source = Path(home_.filePath(u"tool"_s)),
             .icon_source = Path(home_.filePath(u"icon.png"_s)),
             .parent_directory = Path(home_.filePath(u"Apps"_s)),
-            .categories = QString(),
-            .keywords = QString(),
-            .terminal = false,
             .launch_after = false,
             .overwrite = true,
             .support_folders = {},
             .filled_from_appimage = false,
-            .window_class = QString(),
-            .mime_types = {},
-            .exec_field_code = QString(),
         });
         QVERIFY2(!events.isEmpty(), "no signal");
         QVERIFY2(events.last().startsWith(u"completed:false:"_s + testing::system_text(ENOTDIR) + u": "_s),

@@ -62,19 +62,19 @@ int list_command(const QStringList &arguments)
     for (const DeployedApplication &application : applications) {
         const bool folder_missing = !path_exists(application.deployment_folder);
         const bool program_missing = !path_exists(application.program);
-        array.append(
-            QJsonObject{{QStringLiteral("name"), application.name},
-                        {QStringLiteral("deployment_folder"), application.deployment_folder.text()},
-                        {QStringLiteral("launcher"), application.launcher.text()},
-                        {QStringLiteral("program"), application.program.text()},
-                        {QStringLiteral("deployment_folder_missing"), folder_missing},
-                        {QStringLiteral("program_missing"), program_missing},
-                        {QStringLiteral("window_class"),
-                         application.window_class.isEmpty() ? QJsonValue() : QJsonValue(application.window_class)},
-                        {QStringLiteral("mime_types"), QJsonArray::fromStringList(application.mime_types)}});
+        array.append(QJsonObject{
+            {QStringLiteral("name"), application.entry.name},
+            {QStringLiteral("deployment_folder"), application.deployment_folder.text()},
+            {QStringLiteral("launcher"), application.launcher.text()},
+            {QStringLiteral("program"), application.program.text()},
+            {QStringLiteral("deployment_folder_missing"), folder_missing},
+            {QStringLiteral("program_missing"), program_missing},
+            {QStringLiteral("window_class"),
+             application.entry.window_class.isEmpty() ? QJsonValue() : QJsonValue(application.entry.window_class)},
+            {QStringLiteral("mime_types"), QJsonArray::fromStringList(application.entry.mime_types)}});
         // The name may hold blanks; tabs keep the columns apart for cut and
         // awk. A missing folder takes its program with it, so it is said once.
-        QStringList fields{application.name, application.deployment_folder.text(), application.launcher.text()};
+        QStringList fields{application.entry.name, application.deployment_folder.text(), application.launcher.text()};
         if (folder_missing)
             fields << QCoreApplication::translate("launchwright::ListCommand", "deployment folder missing");
         else if (program_missing)

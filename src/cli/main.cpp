@@ -305,7 +305,7 @@ Invocation parse_command_line(const QStringList &arguments)
     const auto value_of = [&parser](const QCommandLineOption &option, const std::optional<QString> &filled) {
         return parser.isSet(option) ? std::optional<QString>(parser.value(option)) : filled;
     };
-    const std::optional<QString> app_name = value_of(name, profile ? std::optional(profile->app_name) : std::nullopt);
+    const std::optional<QString> app_name = value_of(name, profile ? std::optional(profile->entry.name) : std::nullopt);
     const std::optional<QString> binary_file = value_of(binary, profile ? profile->binary : std::nullopt);
     const std::optional<QString> icon_file = value_of(icon, profile ? profile->icon : std::nullopt);
     // An unreadable launcher is reported as the run's failure instead. The
@@ -323,28 +323,37 @@ Invocation parse_command_line(const QStringList &arguments)
                                                       "not a program to deploy; --binary gives the new program.")
                         : QCoreApplication::translate("launchwright::Cli", "Missing option --binary."));
 
-    invocation.form = FormValues{
-        .app_name = app_name.value_or(QString()),
-        .generic_name =
-            value_of(generic_name, profile ? std::optional(profile->generic_name) : std::nullopt).value_or(QString()),
-        .comment = value_of(comment, profile ? std::optional(profile->comment) : std::nullopt).value_or(QString()),
-        .binary = binary_file.value_or(QString()),
-        .icon = icon_file.value_or(QString()),
-        .parent_directory =
-            value_of(parent, profile ? profile->parent_directory : std::nullopt).value_or(home_text_or_empty()),
-        .categories = value_of(categories, profile ? std::optional(profile->categories) : std::nullopt)
-                          .value_or(QString::fromUtf16(DEFAULT_CATEGORIES)),
-        .keywords = value_of(keywords, profile ? std::optional(profile->keywords) : std::nullopt).value_or(QString()),
-        .terminal_index = parser.isSet(terminal) || (profile && profile->terminal) ? 1 : 0,
-        .launch_after = parser.isSet(launch),
-        .overwrite = parser.isSet(overwrite),
-        .support_folders = parser.values(support),
-        .filled_from_appimage = false,
-        .window_class =
-            value_of(window_class, profile ? std::optional(profile->window_class) : std::nullopt).value_or(QString()),
-        .mime_types = profile ? profile->mime_types : QStringList(),
-        .exec_field_code = profile ? profile->exec_field_code : QString(),
-    };
+    invocation.form =
+        FormValues{
+            .entry =
+                {
+                    .name = app_name.value_or(QString()),
+                    .generic_name =
+                        value_of(generic_name, profile ? std::optional(profile->entry.generic_name) : std::nullopt)
+                            .value_or(QString()),
+                    .comment = value_of(comment, profile ? std::optional(profile->entry.comment) : std::nullopt)
+                                   .value_or(QString()),
+                    .categories =
+                        value_of(categories, profile ? std::optional(profile->entry.categories) : std::nullopt)
+                            .value_or(QString::fromUtf16(DEFAULT_CATEGORIES)),
+                    .keywords = value_of(keywords, profile ? std::optional(profile->entry.keywords) : std::nullopt)
+                                    .value_or(QString()),
+                    .terminal = parser.isSet(terminal) || (profile && profile->entry.terminal),
+                    .window_class =
+                        value_of(window_class, profile ? std::optional(profile->entry.window_class) : std::nullopt)
+                            .value_or(QString()),
+                    .mime_types = profile ? profile->entry.mime_types : QStringList(),
+                    .exec_field_code = profile ? profile->entry.exec_field_code : QString(),
+                },
+            .binary = binary_file.value_or(QString()),
+            .icon = icon_file.value_or(QString()),
+            .parent_directory =
+                value_of(parent, profile ? profile->parent_directory : std::nullopt).value_or(home_text_or_empty()),
+            .launch_after = parser.isSet(launch),
+            .overwrite = parser.isSet(overwrite),
+            .support_folders = parser.values(support),
+            .filled_from_appimage = false,
+        };
     if (parser.isSet(mime_types))
         invocation.mime_types = mime_type_list(parser.value(mime_types));
     else if (parser.isSet(no_mime_types))
@@ -602,11 +611,11 @@ int deploy_command(const QStringList &arguments)
         }
     }
     if (invocation.mime_types) {
-        invocation.form.mime_types = *invocation.mime_types;
+        invocation.form.entry.mime_types = *invocation.mime_types;
         if (invocation.mime_types->isEmpty())
-            invocation.form.exec_field_code.clear();
+            invocation.form.entry.exec_field_code.clear();
     }
-    if (!invocation.name_given && trim_text(invocation.form.app_name).isEmpty())
+    if (!invocation.name_given && trim_text(invocation.form.entry.name).isEmpty())
         usage_error(QCoreApplication::translate("launchwright::Cli", "Missing option --name."));
     if (!invocation.icon_given && trim_text(invocation.form.icon).isEmpty()) {
         const QString problem = invocation.from_download.isEmpty() ? appimage_icon_problem(invocation.form) : QString();

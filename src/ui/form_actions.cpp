@@ -28,25 +28,45 @@ void MainWindow::_pick_binary()
         _set_binary(chosen);
 }
 
+MenuEntry MainWindow::_entry_values() const
+{
+    return MenuEntry{
+        .name = name_input->text(),
+        .generic_name = generic_input->text(),
+        .comment = comment_input->text(),
+        .categories = categories_input->text(),
+        .keywords = keywords_input->text(),
+        // The combo lists "No" first and "Yes" second.
+        .terminal = terminal_combo->currentIndex() == 1,
+        .window_class = window_class_input->text(),
+        .mime_types = mime_types,
+        .exec_field_code = exec_field_code,
+    };
+}
+
+void MainWindow::_show_entry(const MenuEntry &entry)
+{
+    name_input->setText(entry.name);
+    generic_input->setText(entry.generic_name);
+    comment_input->setText(entry.comment);
+    categories_input->setText(entry.categories);
+    keywords_input->setText(entry.keywords);
+    terminal_combo->setCurrentIndex(entry.terminal ? 1 : 0);
+    window_class_input->setText(entry.window_class);
+    _set_mime_types(entry.mime_types, entry.exec_field_code);
+}
+
 FormValues MainWindow::_profile_values(const QString &binary) const
 {
     return FormValues{
-        .app_name = name_input->text(),
-        .generic_name = generic_input->text(),
-        .comment = comment_input->text(),
+        .entry = _entry_values(),
         .binary = binary,
         .icon = icon_input->text(),
         .parent_directory = QString(),
-        .categories = categories_input->text(),
-        .keywords = keywords_input->text(),
-        .terminal_index = terminal_combo->currentIndex(),
         .launch_after = false,
         .overwrite = false,
         .support_folders = support_folder_paths(support_folders_list),
         .filled_from_appimage = false,
-        .window_class = window_class_input->text(),
-        .mime_types = mime_types,
-        .exec_field_code = exec_field_code,
     };
 }
 
@@ -62,15 +82,8 @@ void MainWindow::_set_binary(const QString &chosen)
     FormValues form = _profile_values(chosen);
     try {
         if (fill_form_from_appimage(form)) {
-            name_input->setText(form.app_name);
-            generic_input->setText(form.generic_name);
-            comment_input->setText(form.comment);
+            _show_entry(form.entry);
             icon_input->setText(form.icon);
-            categories_input->setText(form.categories);
-            keywords_input->setText(form.keywords);
-            terminal_combo->setCurrentIndex(form.terminal_index);
-            window_class_input->setText(form.window_class);
-            _set_mime_types(form.mime_types, form.exec_field_code);
             profile_appimage = chosen;
         }
     } catch (const DeployError &error) {
@@ -104,16 +117,9 @@ void MainWindow::_take_download(const QString &chosen)
         QMessageBox::warning(this, tr("Download Not Read"), error.message());
         return;
     }
-    name_input->setText(form.app_name);
-    generic_input->setText(form.generic_name);
-    comment_input->setText(form.comment);
+    _show_entry(form.entry);
     binary_input->setText(form.binary);
     icon_input->setText(form.icon);
-    categories_input->setText(form.categories);
-    keywords_input->setText(form.keywords);
-    terminal_combo->setCurrentIndex(form.terminal_index);
-    window_class_input->setText(form.window_class);
-    _set_mime_types(form.mime_types, form.exec_field_code);
     if (!lists_support_folder(support_folders_list, form.filled_from_download))
         append_support_folder(support_folders_list, Path(form.filled_from_download));
     profile_download = form.filled_from_download;

@@ -7,7 +7,6 @@
 #include "ui/support_list_item.h"
 
 #include <QCheckBox>
-#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -57,22 +56,14 @@ void keep_lines_whole(QMessageBox &box)
 void MainWindow::_start_generation()
 {
     const FormValues form{
-        .app_name = name_input->text(),
-        .generic_name = generic_input->text(),
-        .comment = comment_input->text(),
+        .entry = _entry_values(),
         .binary = binary_input->text(),
         .icon = icon_input->text(),
         .parent_directory = parent_input->text(),
-        .categories = categories_input->text(),
-        .keywords = keywords_input->text(),
-        .terminal_index = terminal_combo->currentIndex(),
         .launch_after = launch_check->isChecked(),
         .overwrite = overwrite_check->isChecked(),
         .support_folders = support_folder_paths(support_folders_list),
         .filled_from_appimage = !profile_appimage.isEmpty() && profile_appimage == binary_input->text(),
-        .window_class = window_class_input->text(),
-        .mime_types = mime_types,
-        .exec_field_code = exec_field_code,
         .filled_from_download = !profile_download.isEmpty() && profile_download_binary == binary_input->text()
                                     ? profile_download
                                     : QString(),

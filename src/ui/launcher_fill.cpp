@@ -3,7 +3,6 @@
 #include "deploy/launcher/launcher_profile.h"
 #include "deploy/system/deploy_error.h"
 
-#include <QComboBox>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -27,15 +26,8 @@ void MainWindow::_fill_from_launcher(const QString &launcher)
         QMessageBox::warning(this, tr("Launcher Not Read"), error.message());
         return;
     }
-    name_input->setText(profile.app_name);
-    generic_input->setText(profile.generic_name);
-    comment_input->setText(profile.comment);
-    categories_input->setText(profile.categories);
-    keywords_input->setText(profile.keywords);
-    terminal_combo->setCurrentIndex(profile.terminal ? 1 : 0);
     // A class or types the launcher recorded stay for the next deployment.
-    window_class_input->setText(profile.window_class);
-    _set_mime_types(profile.mime_types, profile.exec_field_code);
+    _show_entry(profile.entry);
     // The deployed copies cannot be their own sources: Binary and the
     // support folders stay for the user to pick, and so does an icon that
     // lies in the deployment folder.

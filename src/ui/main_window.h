@@ -18,6 +18,7 @@ namespace launchwright {
 
 class DeploymentRun;
 struct FormValues;
+struct MenuEntry;
 class GeneratorWorker;
 
 // The program's one window: the application profile form, the support-folder
@@ -73,6 +74,10 @@ class MainWindow final : public QMainWindow {
     // The profile as the form shows it, with `binary` as the Binary: what an
     // AppImage or a download fills from.
     FormValues _profile_values(const QString &binary) const;
+    // The menu fields as the profile shows them, Run in Terminal as whether
+    // it says "Yes"; and showing an entry there, all its fields at once.
+    MenuEntry _entry_values() const;
+    void _show_entry(const MenuEntry &entry);
     // Fills the profile from a desktop launcher dropped on it, to deploy
     // its application again.
     void _fill_from_launcher(const QString &launcher);

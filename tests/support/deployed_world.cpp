@@ -45,17 +45,17 @@ QString make_deployed_world(const QString &home, DeployedWorld &world)
 
     GeneratorConfig tool =
         my_tool_request(base + QStringLiteral("/src/mytool"), base + QStringLiteral("/src/mytool.png"), world.apps);
-    tool.keywords = QStringLiteral("tool;build;");
+    tool.entry.keywords = QStringLiteral("tool;build;");
     if (const QString failure = deploy(tool); !failure.isEmpty())
         return failure;
 
     GeneratorConfig game = my_tool_request(base + QStringLiteral("/dl/GameBox/bin/game"),
                                            base + QStringLiteral("/dl/game.svg"), world.apps);
-    game.app_name = QStringLiteral("Game Box");
-    game.generic_name = QStringLiteral("Puzzle Game");
-    game.comment = QStringLiteral("Boxes, and a path with a back\\slash");
-    game.categories = QStringLiteral("Game;LogicGame;");
-    game.terminal = true;
+    game.entry.name = QStringLiteral("Game Box");
+    game.entry.generic_name = QStringLiteral("Puzzle Game");
+    game.entry.comment = QStringLiteral("Boxes, and a path with a back\\slash");
+    game.entry.categories = QStringLiteral("Game;LogicGame;");
+    game.entry.terminal = true;
     game.support_folders = {Path(base + QStringLiteral("/dl/GameBox"))};
     if (const QString failure = deploy(game); !failure.isEmpty())
         return failure;
@@ -68,8 +68,8 @@ QString make_deployed_world(const QString &home, DeployedWorld &world)
         return QStringLiteral("could not write the hand-made launcher");
     // Launchwright's very lines, but the folder of its icon is Elsewhere.
     GeneratorConfig other = my_tool_request(QString(), QString(), QString());
-    other.app_name = QStringLiteral("Other");
-    const QString lookalike = launcher_text(other.menu_entry(), Path(world.apps + QStringLiteral("/Other/other")),
+    other.entry.name = QStringLiteral("Other");
+    const QString lookalike = launcher_text(other.entry, Path(world.apps + QStringLiteral("/Other/other")),
                                             Path(world.apps + QStringLiteral("/Elsewhere/other.png")));
     if (!write_file(world.lookalike_launcher(), lookalike.toUtf8(), 0755))
         return QStringLiteral("could not write the look-alike launcher");

@@ -293,22 +293,25 @@ qint64 nanoseconds(const timespec &time)
 GeneratorConfig my_tool_request(const QString &binary, const QString &icon, const QString &parent)
 {
     return GeneratorConfig{
-        .app_name = QStringLiteral("My Tool"),
-        .generic_name = QStringLiteral("My Tool"),
-        .comment = QStringLiteral("Launch My Tool."),
+        .entry =
+            {
+                .name = QStringLiteral("My Tool"),
+                .generic_name = QStringLiteral("My Tool"),
+                .comment = QStringLiteral("Launch My Tool."),
+                .categories = QStringLiteral("Utility;"),
+                .keywords = QString(),
+                .terminal = false,
+                .window_class = QString(),
+                .mime_types = {},
+                .exec_field_code = QString(),
+            },
         .binary_source = Path(binary),
         .icon_source = Path(icon),
         .parent_directory = Path(parent),
-        .categories = QStringLiteral("Utility;"),
-        .keywords = QString(),
-        .terminal = false,
         .launch_after = false,
         .overwrite = false,
         .support_folders = {},
         .filled_from_appimage = false,
-        .window_class = QString(),
-        .mime_types = {},
-        .exec_field_code = QString(),
     };
 }
 

@@ -167,17 +167,17 @@ AppImageProfile read_profile(const OpenFile &file)
                 .arg(entry_name));
 
     AppImageProfile profile;
-    profile.name = values.value(QStringLiteral("Name"));
-    profile.generic_name = values.value(QStringLiteral("GenericName"));
-    profile.comment = values.value(QStringLiteral("Comment"));
-    profile.categories = values.value(QStringLiteral("Categories"));
-    profile.keywords = values.value(QStringLiteral("Keywords"));
-    profile.terminal = values.value(QStringLiteral("Terminal")) == u"true";
-    profile.window_class = trim_text(values.value(QStringLiteral("StartupWMClass")));
-    profile.mime_types = mime_type_list(values.value(QStringLiteral("MimeType")));
+    profile.entry.name = values.value(QStringLiteral("Name"));
+    profile.entry.generic_name = values.value(QStringLiteral("GenericName"));
+    profile.entry.comment = values.value(QStringLiteral("Comment"));
+    profile.entry.categories = values.value(QStringLiteral("Categories"));
+    profile.entry.keywords = values.value(QStringLiteral("Keywords"));
+    profile.entry.terminal = values.value(QStringLiteral("Terminal")) == u"true";
+    profile.entry.window_class = trim_text(values.value(QStringLiteral("StartupWMClass")));
+    profile.entry.mime_types = mime_type_list(values.value(QStringLiteral("MimeType")));
     for (const QString &argument : exec_arguments(values.value(QStringLiteral("Exec")))) {
         if (is_file_field_code(argument))
-            profile.exec_field_code = argument;
+            profile.entry.exec_field_code = argument;
     }
     read_icon(image, values.value(QStringLiteral("Icon")), profile);
     return profile;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deploy/launcher/menu_entry.h"
 #include "deploy/system/path.h"
 
 #include <QByteArray>
@@ -13,23 +14,16 @@ namespace launchwright {
 // What an AppImage says about itself in the one desktop entry at the top of
 // its image, with the icon that entry names.
 struct AppImageProfile final {
-    QString name;
-    QString generic_name;
-    QString comment;
-    QString categories;
-    QString keywords;
-    bool terminal = false;
+    // The entry's fields; StartupWMClass, the MimeType list and the file
+    // field code (%f %F %u %U) its Exec passes documents with are empty when
+    // the entry has none.
+    MenuEntry entry;
     // The icon's bytes, empty when the entry names none that could be read.
     QByteArray icon;
     // Its kind as a file suffix: "png", "svg" or "xpm".
     QString icon_suffix;
     // Why there is no icon, when the entry names one: a text for the user.
     QString icon_problem;
-    // StartupWMClass, the MimeType list and the file field code (%f %F %u
-    // %U) its Exec passes documents with; empty when the entry has none.
-    QString window_class;
-    QStringList mime_types;
-    QString exec_field_code;
 };
 
 // Whether this build reads AppImages (it needs libsquashfs); without it an

@@ -263,17 +263,17 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
     if (desktop) {
         const auto &values = desktop->values;
         profile.desktop_entry = desktop->path;
-        profile.name = values.value(QStringLiteral("Name"));
-        profile.generic_name = values.value(QStringLiteral("GenericName"));
-        profile.comment = values.value(QStringLiteral("Comment"));
-        profile.categories = values.value(QStringLiteral("Categories"));
-        profile.keywords = values.value(QStringLiteral("Keywords"));
-        profile.terminal = values.value(QStringLiteral("Terminal")) == u"true";
-        profile.window_class = values.value(QStringLiteral("StartupWMClass"));
-        profile.mime_types = values.value(QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts);
+        profile.entry.name = values.value(QStringLiteral("Name"));
+        profile.entry.generic_name = values.value(QStringLiteral("GenericName"));
+        profile.entry.comment = values.value(QStringLiteral("Comment"));
+        profile.entry.categories = values.value(QStringLiteral("Categories"));
+        profile.entry.keywords = values.value(QStringLiteral("Keywords"));
+        profile.entry.terminal = values.value(QStringLiteral("Terminal")) == u"true";
+        profile.entry.window_class = values.value(QStringLiteral("StartupWMClass"));
+        profile.entry.mime_types = values.value(QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts);
         icon_name = values.value(QStringLiteral("Icon"));
         const QStringList words = exec_words(values.value(QStringLiteral("Exec")));
-        profile.exec_field_code = field_code(words);
+        profile.entry.exec_field_code = field_code(words);
         const QString exec = exec_program(words);
         if (exec.contains(u'/') && !exec.startsWith(u'/'))
             exec_path = inside(text_of(folder_part(desktop->path.toUtf8())), exec);
@@ -283,8 +283,8 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
     const QString readable = readable_program_name(one_top      ? profile.top_folder
                                                    : is_archive ? archive_stem(download)
                                                                 : download.final_name());
-    if (profile.name.isEmpty())
-        profile.name = readable;
+    if (profile.entry.name.isEmpty())
+        profile.entry.name = readable;
 
     // The entry's Exec names the program; its path inside the download
     // first, then its name, taking the one nearest the top.
@@ -306,7 +306,7 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
     }
     if (!chosen) {
         std::vector<const ProgramEntry *> matching;
-        const QSet<QString> keys{name_key(readable), name_key(profile.name)};
+        const QSet<QString> keys{name_key(readable), name_key(profile.entry.name)};
         for (const ProgramEntry *one : programs) {
             if (keys.contains(name_key(text_of(final_part(one->path)))))
                 matching.push_back(one);
@@ -324,7 +324,7 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
         // A folder named only for its kind ("bin", "linux-x64") says less
         // than the program in it.
         if (!desktop && readable_words(readable).isEmpty())
-            profile.name = readable_program_name(stem_of(final_part(chosen->path)));
+            profile.entry.name = readable_program_name(stem_of(final_part(chosen->path)));
     }
 
     // The icon: the entry's Icon= by path or by name, else one named like
@@ -342,7 +342,7 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
     }
     if (chosen)
         icon_keys << stem_of(final_part(chosen->path)).toLower();
-    QSet<QString> loose_keys{name_key(readable), name_key(profile.name)};
+    QSet<QString> loose_keys{name_key(readable), name_key(profile.entry.name)};
     const ProgramEntry *icon = nullptr;
     int icon_score = -1;
     for (const ProgramEntry &entry : listing.entries) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "deploy/archive/archive_listing.h"
+#include "deploy/launcher/menu_entry.h"
 #include "deploy/system/path.h"
 
 #include <QString>
@@ -23,17 +24,10 @@ struct ProgramProfile final {
     // What the support folder is called once deployed: the top folder, the
     // archive's stem when it has several top entries, or the folder's name.
     QString folder_name;
-    QString name;
-    QString generic_name;
-    QString comment;
-    QString categories;
-    QString keywords;
-    bool terminal = false;
-    // Carried for the launcher: the entry's StartupWMClass, MimeType and
-    // the file field code of its Exec ("%F" for files, "%U" for URLs).
-    QString window_class;
-    QStringList mime_types;
-    QString exec_field_code;
+    // The menu fields; carried for the launcher too: the entry's
+    // StartupWMClass, MimeType and the file field code of its Exec ("%F"
+    // for files, "%U" for URLs).
+    MenuEntry entry;
     // The bundled desktop entry's path, empty when there is none.
     QString desktop_entry;
     // The program to start; empty when none or several fit.

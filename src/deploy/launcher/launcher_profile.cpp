@@ -48,24 +48,27 @@ LauncherProfile profile_from_launcher(const Path &file)
                               .arg(file.text()));
 
     LauncherProfile profile{
-        .app_name = *name,
-        .generic_name = entry.value(QStringLiteral("GenericName")).value_or(QString()),
-        .comment = entry.value(QStringLiteral("Comment")).value_or(QString()),
-        .categories = entry.value(QStringLiteral("Categories")).value_or(QString()),
-        .keywords = entry.value(QStringLiteral("Keywords")).value_or(QString()),
-        .terminal = entry.value(QStringLiteral("Terminal")) == QStringLiteral("true"),
+        .entry =
+            {
+                .name = *name,
+                .generic_name = entry.value(QStringLiteral("GenericName")).value_or(QString()),
+                .comment = entry.value(QStringLiteral("Comment")).value_or(QString()),
+                .categories = entry.value(QStringLiteral("Categories")).value_or(QString()),
+                .keywords = entry.value(QStringLiteral("Keywords")).value_or(QString()),
+                .terminal = entry.value(QStringLiteral("Terminal")) == QStringLiteral("true"),
+                .window_class = entry.value(QStringLiteral("StartupWMClass")).value_or(QString()),
+                .mime_types = mime_type_list(entry.value(QStringLiteral("MimeType")).value_or(QString())),
+                .exec_field_code = QString(),
+            },
         .binary = std::nullopt,
         .icon = std::nullopt,
         .parent_directory = std::nullopt,
         .launchwright_own = false,
-        .window_class = entry.value(QStringLiteral("StartupWMClass")).value_or(QString()),
-        .mime_types = mime_type_list(entry.value(QStringLiteral("MimeType")).value_or(QString())),
-        .exec_field_code = QString(),
     };
     const QStringList exec = exec_arguments(entry.value(QStringLiteral("Exec")).value_or(QString()));
     for (const QString &argument : exec) {
         if (is_file_field_code(argument))
-            profile.exec_field_code = argument;
+            profile.entry.exec_field_code = argument;
     }
     const auto own = recognise_launcher(file, text);
     profile.launchwright_own = own.has_value();

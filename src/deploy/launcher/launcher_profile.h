@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deploy/launcher/menu_entry.h"
 #include "deploy/system/path.h"
 
 #include <QString>
@@ -12,12 +13,9 @@ namespace launchwright {
 // The profile a launcher gives for a new deployment of its program: the
 // start of a redeploy, without typing the profile again.
 struct LauncherProfile final {
-    QString app_name;
-    QString generic_name;
-    QString comment;
-    QString categories;
-    QString keywords;
-    bool terminal = false;
+    // With StartupWMClass, MimeType and the file field code of Exec, so
+    // that a redeploy keeps a recorded class and the document types.
+    MenuEntry entry;
     // The program, from Exec, for a launcher that Launchwright did not
     // write, when Exec starts a file given by its absolute path. A deployed
     // copy cannot be its own source, so Launchwright's own launchers give
@@ -30,11 +28,6 @@ struct LauncherProfile final {
     // made in.
     std::optional<QString> parent_directory;
     bool launchwright_own = false;
-    // StartupWMClass, MimeType and the file field code of Exec, so that a
-    // redeploy keeps a recorded class and the document types.
-    QString window_class;
-    QStringList mime_types;
-    QString exec_field_code;
 };
 
 // Reads the desktop entry at `file` and takes its profile. Throws

@@ -72,44 +72,36 @@ std::optional<DeployedApplication> recognise_launcher(const Path &launcher, cons
         return std::nullopt;
 
     DeployedApplication application{
-        .name = name,
-        .generic_name = entry.value(QStringLiteral("GenericName")).value_or(QString()),
-        .comment = entry.value(QStringLiteral("Comment")).value_or(QString()),
-        .categories = entry.value(QStringLiteral("Categories")).value_or(QString()),
-        .keywords = entry.value(QStringLiteral("Keywords")).value_or(QString()),
-        .terminal = *terminal == u"true",
+        .entry =
+            {
+                .name = name,
+                .generic_name = entry.value(QStringLiteral("GenericName")).value_or(QString()),
+                .comment = entry.value(QStringLiteral("Comment")).value_or(QString()),
+                .categories = entry.value(QStringLiteral("Categories")).value_or(QString()),
+                .keywords = entry.value(QStringLiteral("Keywords")).value_or(QString()),
+                .terminal = *terminal == u"true",
+                .window_class = entry.value(QStringLiteral("StartupWMClass")).value_or(QString()),
+                .mime_types = mime_type_list(entry.value(QStringLiteral("MimeType")).value_or(QString())),
+                .exec_field_code = QString(),
+            },
         .deployment_folder = folder,
         .launcher = launcher,
         .program = *program,
         .icon = *icon,
-        .window_class = entry.value(QStringLiteral("StartupWMClass")).value_or(QString()),
-        .mime_types = mime_type_list(entry.value(QStringLiteral("MimeType")).value_or(QString())),
-        .exec_field_code = QString(),
     };
     // Exec ends with its field code only when the launcher carries types.
-    if (!application.mime_types.isEmpty()) {
+    if (!application.entry.mime_types.isEmpty()) {
         const QStringList arguments = exec_arguments(entry.value(QStringLiteral("Exec")).value_or(QString()));
         if (!arguments.isEmpty())
-            application.exec_field_code = arguments.last();
+            application.entry.exec_field_code = arguments.last();
     }
     // Written again from what was read, the text must come out byte for
     // byte: that holds the thirteen lines, their order, every fixed value,
     // the escaping, the Exec line that starts exactly this program, and the
     // optional lines after them.
-    const MenuEntry menu{
-        .name = application.name,
-        .generic_name = application.generic_name,
-        .comment = application.comment,
-        .categories = application.categories,
-        .keywords = application.keywords,
-        .terminal = application.terminal,
-        .window_class = application.window_class,
-        .mime_types = application.mime_types,
-        .exec_field_code = application.exec_field_code,
-    };
-    if (!launcher_extras_problem(menu).isEmpty())
+    if (!launcher_extras_problem(application.entry).isEmpty())
         return std::nullopt;
-    if (launcher_text(menu, application.program, application.icon).toUtf8() != text)
+    if (launcher_text(application.entry, application.program, application.icon).toUtf8() != text)
         return std::nullopt;
     return application;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "deploy/launcher/menu_entry.h"
 #include "deploy/system/path.h"
 
 #include <QByteArray>
@@ -14,21 +15,14 @@ namespace launchwright {
 // A deployment as its launcher records it: Launchwright stores nothing else,
 // so the launcher it wrote is the record of what it deployed.
 struct DeployedApplication final {
-    QString name;
-    QString generic_name;
-    QString comment;
-    QString categories;
-    QString keywords;
-    bool terminal = false;
+    // Its window class, document types and Exec's file field code come
+    // from the optional lines after the thirteen: StartupWMClass, MimeType
+    // and the field code Exec ends with when MimeType is there.
+    MenuEntry entry;
     Path deployment_folder;
     Path launcher;
     Path program;
     Path icon;
-    // The optional lines after the thirteen: StartupWMClass, MimeType and
-    // the file field code Exec ends with when MimeType is there.
-    QString window_class;
-    QStringList mime_types;
-    QString exec_field_code;
 };
 
 // The deployment that the launcher at `launcher`, holding `text`, records,

@@ -128,17 +128,17 @@ void check_launcher_name(const QString &app_folder_name)
 // is, so the user can remove it.
 void report_earlier_folder(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter)
 {
-    const QString earlier_name = legacy_slug(config.app_name);
+    const QString earlier_name = legacy_slug(config.entry.name);
     if (earlier_name == plan.app_folder_name)
         return;
     const auto earlier = read_deployed_application(plan.launcher_dir.joined(earlier_name + QStringLiteral(".desktop")));
-    if (!earlier || slugify(earlier->name) != plan.app_folder_name)
+    if (!earlier || slugify(earlier->entry.name) != plan.app_folder_name)
         return;
     reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan",
                                              "An earlier deployment of %1 stays in %2 with its launcher %3: earlier "
                                              "versions kept only ASCII letters in folder names. Remove it when it "
                                              "is no longer needed.")
-                     .arg(earlier->name, earlier->deployment_folder.text(), earlier->launcher.text()));
+                     .arg(earlier->entry.name, earlier->deployment_folder.text(), earlier->launcher.text()));
 }
 
 // Each folder from `base` down to `folder` is made later when missing; one
@@ -348,13 +348,13 @@ void check_binary_stays_inside(const DeploymentPlan &plan)
 // The Name the run's launcher will carry, as a reader of it sees it.
 QString launcher_name(const GeneratorConfig &config, const DeploymentPlan &plan)
 {
-    const QString text = launcher_text(config.menu_entry(), plan.binary_target, plan.icon_target);
+    const QString text = launcher_text(config.entry, plan.binary_target, plan.icon_target);
     try {
         return parse_desktop_entry(text.toUtf8(), plan.launcher_path.text())
             .value(QStringLiteral("Name"))
-            .value_or(config.app_name);
+            .value_or(config.entry.name);
     } catch (const DeployError &) {
-        return config.app_name;
+        return config.entry.name;
     }
 }
 
@@ -370,12 +370,12 @@ void check_recorded_launcher(const GeneratorConfig &config, const DeploymentPlan
     const auto recorded = read_deployed_application(plan.launcher_path);
     if (!recorded)
         return;
-    if (recorded->name != launcher_name(config, plan))
+    if (recorded->entry.name != launcher_name(config, plan))
         throw DeployError(
             QCoreApplication::translate("launchwright::DeploymentPlan",
                                         "Cannot deploy %1: its launcher %2 is that of another application, %3, "
                                         "deployed in %4. Choose another name.")
-                .arg(trim_text(config.app_name), plan.launcher_path.text(), recorded->name,
+                .arg(trim_text(config.entry.name), plan.launcher_path.text(), recorded->entry.name,
                      recorded->deployment_folder.text()));
     if (recorded->deployment_folder != plan.target_dir && !config.overwrite)
         // The hint is a line of its own, translated apart: the command line
@@ -384,7 +384,7 @@ void check_recorded_launcher(const GeneratorConfig &config, const DeploymentPlan
             QCoreApplication::translate("launchwright::DeploymentPlan",
                                         "The launcher %1 is that of %2 deployed in %3; deploying into %4 replaces "
                                         "it.")
-                .arg(plan.launcher_path.text(), recorded->name, recorded->deployment_folder.text(),
+                .arg(plan.launcher_path.text(), recorded->entry.name, recorded->deployment_folder.text(),
                      plan.target_dir.text()) +
             u'\n' + QCoreApplication::translate("launchwright::Deployment", "Enable overwrite to replace it."));
 }
@@ -491,9 +491,9 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
                  : QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from folder: %1"))
                 .arg(config.filled_from_download));
 
-    if (trim_text(config.app_name).isEmpty())
+    if (trim_text(config.entry.name).isEmpty())
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Application name is required."));
-    check_launcher_name(slugify(config.app_name));
+    check_launcher_name(slugify(config.entry.name));
     refuse_undecodable(
         config.binary_source,
         QT_TRANSLATE_NOOP("launchwright::DeploymentPlan", "Binary cannot be used: its name is not valid UTF-8: %1"));
@@ -511,7 +511,7 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     if (!accepted_icon_suffixes.contains(config.icon_source.suffix().toLower()))
         throw DeployError(
             QCoreApplication::translate("launchwright::DeploymentPlan", "Icon must be PNG, SVG, XPM, or ICO."));
-    if (const QString problem = launcher_extras_problem(config.menu_entry()); !problem.isEmpty())
+    if (const QString problem = launcher_extras_problem(config.entry); !problem.isEmpty())
         throw DeployError(problem);
 
     std::vector<SupportSource> support_sources;
@@ -550,7 +550,7 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
                               .arg(config.icon_source.text()));
 
     DeploymentPlan plan;
-    plan.app_folder_name = slugify(config.app_name);
+    plan.app_folder_name = slugify(config.entry.name);
     const Path parent = resolve(expand_home(config.parent_directory));
     refuse_undecodable(parent, QT_TRANSLATE_NOOP("launchwright::DeploymentPlan",
                                                  "Parent folder cannot be used: its name is not valid UTF-8: %1"));
@@ -695,8 +695,8 @@ void check_launcher_before_run(const GeneratorConfig &config, const DeploymentPl
     // A launcher the validator refuses fails here, before anything is made,
     // rather than after everything was copied.
     if (use != PlanUse::locate)
-        check_launcher_text(launcher_text(config.menu_entry(), plan.binary_target, plan.icon_target),
-                            plan.launcher_path, reporter);
+        check_launcher_text(launcher_text(config.entry, plan.binary_target, plan.icon_target), plan.launcher_path,
+                            reporter);
 }
 
 } // namespace launchwright

@@ -51,7 +51,7 @@ const DeployedApplication *find_application(const std::vector<DeployedApplicatio
             return &application;
     }
     for (const DeployedApplication &application : applications) {
-        if (application.name == name)
+        if (application.entry.name == name)
             return &application;
     }
     return nullptr;
@@ -94,7 +94,8 @@ Removal plan_removal(const QString &name, const Reporter &reporter, RemovalUse u
         QCoreApplication::translate("launchwright::Removal", "Desktop launcher: %1").arg(application.launcher.text()));
 
     if (const auto protected_one = protected_folder(application.deployment_folder, launcher_dir))
-        throw DeployError(refusal_text(*protected_one).arg(application.name, application.deployment_folder.text()));
+        throw DeployError(
+            refusal_text(*protected_one).arg(application.entry.name, application.deployment_folder.text()));
     // The folder goes as it stands: a link there would go to the Trash as a
     // link and leave the files it leads to, which is not what was asked.
     const auto st = status_of(application.deployment_folder, false);
@@ -104,12 +105,12 @@ Removal plan_removal(const QString &name, const Reporter &reporter, RemovalUse u
         throw DeployError(
             QCoreApplication::translate("launchwright::Removal",
                                         "Refusing to remove %1: its deployment folder %2 is a symbolic link.")
-                .arg(application.name, application.deployment_folder.text()));
+                .arg(application.entry.name, application.deployment_folder.text()));
     else if (!S_ISDIR(st->st_mode))
         throw DeployError(
             QCoreApplication::translate("launchwright::Removal",
                                         "Refusing to remove %1: its deployment folder %2 is not a folder.")
-                .arg(application.name, application.deployment_folder.text()));
+                .arg(application.entry.name, application.deployment_folder.text()));
     return removal;
 }
 
@@ -161,9 +162,9 @@ QString execute_removal(const Removal &removal, const Reporter &reporter, const 
     }
     reporter.progress(100);
     return QCoreApplication::translate("launchwright::Removal", "Application removed: %1\n\nMoved to the Trash:\n%2")
-        .arg(application.name, removal.folder_present
-                                   ? application.deployment_folder.text() + u'\n' + application.launcher.text()
-                                   : application.launcher.text());
+        .arg(application.entry.name, removal.folder_present
+                                         ? application.deployment_folder.text() + u'\n' + application.launcher.text()
+                                         : application.launcher.text());
 }
 
 } // namespace launchwright

@@ -33,34 +33,8 @@ bool fill_form_from_appimage(FormValues &form, IconCaching caching)
         return false;
 
     FormValues filled = form;
-    bool changed = false;
-    const auto fill = [&changed](QString &field, const QString &value, bool empty) {
-        if (empty && !trim_text(value).isEmpty()) {
-            field = value;
-            changed = true;
-        }
-    };
-    const auto empty = [](const QString &field) { return trim_text(field).isEmpty(); };
-    fill(filled.app_name, profile->name, empty(form.app_name));
-    fill(filled.generic_name, profile->generic_name, empty(form.generic_name));
-    fill(filled.comment, profile->comment, empty(form.comment));
-    // A new form shows the default categories; they stand for "not chosen".
-    fill(filled.categories, profile->categories,
-         empty(form.categories) || trim_text(form.categories) == QString::fromUtf16(DEFAULT_CATEGORIES));
-    fill(filled.keywords, profile->keywords, empty(form.keywords));
-    // "No" is where the choice starts, so only a "Yes" from the entry is news.
-    if (profile->terminal && form.terminal_index == 0) {
-        filled.terminal_index = 1;
-        changed = true;
-    }
-    fill(filled.window_class, profile->window_class, empty(form.window_class));
-    // The types come with the field code that passes the documents.
-    if (form.mime_types.isEmpty() && !profile->mime_types.isEmpty()) {
-        filled.mime_types = profile->mime_types;
-        filled.exec_field_code = profile->exec_field_code;
-        changed = true;
-    }
-    if (empty(form.icon) && !profile->icon.isEmpty()) {
+    bool changed = fill_menu_entry(filled.entry, profile->entry);
+    if (trim_text(form.icon).isEmpty() && !profile->icon.isEmpty()) {
         if (caching == IconCaching::write) {
             filled.icon = cache_appimage_icon(*profile).text();
         } else {

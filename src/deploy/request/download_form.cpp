@@ -78,29 +78,9 @@ DownloadFill fill_form_from_download(FormValues &form, const QString &choice)
     const Path source = resolve(*download);
     FormValues filled = form;
     filled.binary = source.joined(program).text();
-    const auto empty = [](const QString &field) { return trim_text(field).isEmpty(); };
-    const auto fill_field = [&empty](QString &field, const QString &value) {
-        if (empty(field) && !empty(value))
-            field = value;
-    };
-    fill_field(filled.app_name, profile.name);
-    fill_field(filled.generic_name, profile.generic_name);
-    fill_field(filled.comment, profile.comment);
-    // A new form shows the default categories; they stand for "not chosen".
-    if (!empty(profile.categories) &&
-        (empty(form.categories) || trim_text(form.categories) == QString::fromUtf16(DEFAULT_CATEGORIES)))
-        filled.categories = profile.categories;
-    fill_field(filled.keywords, profile.keywords);
-    if (profile.terminal && form.terminal_index == 0)
-        filled.terminal_index = 1;
-    fill_field(filled.window_class, profile.window_class);
-    // The types come with the field code that passes the documents.
-    if (form.mime_types.isEmpty() && !profile.mime_types.isEmpty()) {
-        filled.mime_types = profile.mime_types;
-        filled.exec_field_code = profile.exec_field_code;
-    }
-    if (!profile.icon.isEmpty())
-        fill_field(filled.icon, source.joined(profile.icon).text());
+    fill_menu_entry(filled.entry, profile.entry);
+    if (!profile.icon.isEmpty() && trim_text(filled.icon).isEmpty())
+        filled.icon = source.joined(profile.icon).text();
     if (!filled.support_folders.contains(source.text()))
         filled.support_folders.prepend(source.text());
     filled.filled_from_download = source.text();

@@ -16,37 +16,72 @@ Path path_field(const QString &text)
 
 } // namespace
 
+bool fill_menu_entry(MenuEntry &form, const MenuEntry &found)
+{
+    bool changed = false;
+    const auto empty = [](const QString &field) { return trim_text(field).isEmpty(); };
+    const auto fill = [&changed, &empty](QString &field, const QString &value, bool free) {
+        if (free && !empty(value)) {
+            field = value;
+            changed = true;
+        }
+    };
+    fill(form.name, found.name, empty(form.name));
+    fill(form.generic_name, found.generic_name, empty(form.generic_name));
+    fill(form.comment, found.comment, empty(form.comment));
+    // A new form shows the default categories; they stand for "not chosen".
+    fill(form.categories, found.categories,
+         empty(form.categories) || trim_text(form.categories) == QString::fromUtf16(DEFAULT_CATEGORIES));
+    fill(form.keywords, found.keywords, empty(form.keywords));
+    // "No" is where the choice starts, so only a "Yes" from the entry is news.
+    if (found.terminal && !form.terminal) {
+        form.terminal = true;
+        changed = true;
+    }
+    fill(form.window_class, found.window_class, empty(form.window_class));
+    // The types come with the field code that passes the documents.
+    if (form.mime_types.isEmpty() && !found.mime_types.isEmpty()) {
+        form.mime_types = found.mime_types;
+        form.exec_field_code = found.exec_field_code;
+        changed = true;
+    }
+    return changed;
+}
+
 GeneratorConfig config_from_form(const FormValues &form)
 {
-    const QString app_name = trim_text(form.app_name);
-    const QString generic_name = trim_text(form.generic_name);
-    const QString comment = trim_text(form.comment);
+    const QString app_name = trim_text(form.entry.name);
+    const QString generic_name = trim_text(form.entry.generic_name);
+    const QString comment = trim_text(form.entry.comment);
     std::vector<Path> support_folders;
     support_folders.reserve(static_cast<std::size_t>(form.support_folders.size()));
     for (const QString &folder : form.support_folders)
         support_folders.emplace_back(folder);
     return GeneratorConfig{
-        .app_name = app_name,
-        .generic_name = generic_name.isEmpty() ? app_name : generic_name,
-        // The one text of the launcher not typed by the user: in the
-        // session's language, as the menu shows it to that user.
-        .comment = comment.isEmpty()
-                       ? QCoreApplication::translate("launchwright::RequestForm", "Launch %1.").arg(app_name)
-                       : comment,
+        .entry =
+            {
+                .name = app_name,
+                .generic_name = generic_name.isEmpty() ? app_name : generic_name,
+                // The one text of the launcher not typed by the user: in the
+                // session's language, as the menu shows it to that user.
+                .comment = comment.isEmpty()
+                               ? QCoreApplication::translate("launchwright::RequestForm", "Launch %1.").arg(app_name)
+                               : comment,
+                .categories = trim_text(form.entry.categories),
+                .keywords = trim_text(form.entry.keywords),
+                .terminal = form.entry.terminal,
+                .window_class = trim_text(form.entry.window_class),
+                .mime_types = form.entry.mime_types,
+                .exec_field_code = form.entry.exec_field_code,
+            },
         .binary_source = path_field(form.binary),
         .icon_source = path_field(form.icon),
         .parent_directory = path_field(form.parent_directory),
-        .categories = trim_text(form.categories),
-        .keywords = trim_text(form.keywords),
-        .terminal = form.terminal_index == 1,
         .launch_after = form.launch_after,
         .overwrite = form.overwrite,
         .support_folders = std::move(support_folders),
         .filled_from_appimage = form.filled_from_appimage,
         .pending_icon = form.pending_icon,
-        .window_class = trim_text(form.window_class),
-        .mime_types = form.mime_types,
-        .exec_field_code = form.exec_field_code,
         .filled_from_download = form.filled_from_download,
         .download_is_archive = form.download_is_archive,
     };

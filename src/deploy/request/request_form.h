@@ -14,16 +14,13 @@ inline constexpr char16_t DEFAULT_CATEGORIES[] = u"Utility;Development;";
 // The texts of a deployment form as the user left them, untrimmed: the window
 // reads them from its widgets, the command line from its options.
 struct FormValues final {
-    QString app_name;
-    QString generic_name;
-    QString comment;
+    // The menu fields as typed; the "Run in Terminal" choice is its
+    // terminal. The document types and Exec's file field code are shown,
+    // not typed: the program's own entry or an earlier launcher gave them.
+    MenuEntry entry;
     QString binary;
     QString icon;
     QString parent_directory;
-    QString categories;
-    QString keywords;
-    // The "Run in Terminal" choice by position: 0 is "No", 1 is "Yes".
-    int terminal_index = 0;
     bool launch_after = false;
     bool overwrite = false;
     // Support folders as listed, already resolved by the list, in copy order.
@@ -34,17 +31,18 @@ struct FormValues final {
     // The icon's bytes while they are not yet written where `icon` names (an
     // AppImage's icon in a dry run, which writes nothing).
     QByteArray pending_icon{};
-    // The "Window Class" field: empty when the user gives none.
-    QString window_class{};
-    // The program's document types and its Exec's file field code, as its
-    // own entry or an earlier launcher gave them; shown, not typed.
-    QStringList mime_types{};
-    QString exec_field_code{};
     // The program folder or archive the fields were filled from, empty when
     // none; the run says so in its log.
     QString filled_from_download = {};
     bool download_is_archive = false;
 };
+
+// Fills what the user left of `form` from what a program says of itself
+// (`found`: an AppImage's or a download's own entry): each text still empty
+// takes the found one, the default categories counting as empty; a found
+// "Yes" for the terminal; the document types with their field code when the
+// form has none. Whether anything changed.
+bool fill_menu_entry(MenuEntry &form, const MenuEntry &found);
 
 // Builds the request from the form: texts trimmed, an empty generic name and
 // description replaced by the name and "Launch {name}.", path fields trimmed

@@ -267,7 +267,7 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
                 QCoreApplication::translate("launchwright::Deployment", "Application launch command completed."));
             // A class the user gave or the program's entry declares is the
             // one meant; the window is only asked when there is none.
-            if (config.window_class.isEmpty() && started > 0)
+            if (config.entry.window_class.isEmpty() && started > 0)
                 learn_window_class(config, plan, started, reporter);
         }
     }

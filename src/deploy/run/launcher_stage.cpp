@@ -64,7 +64,7 @@ void record_window_class(const GeneratorConfig &config, const DeploymentPlan &pl
                          .arg(window_class));
         return;
     }
-    const QByteArray written = launcher_text(config.menu_entry(), plan.binary_target, plan.icon_target).toUtf8();
+    const QByteArray written = launcher_text(config.entry, plan.binary_target, plan.icon_target).toUtf8();
     // The launcher stood there for seconds; what the user or another program
     // put in its place meanwhile is theirs.
     QByteArray current;
@@ -78,9 +78,9 @@ void record_window_class(const GeneratorConfig &config, const DeploymentPlan &pl
         return;
     }
     GeneratorConfig learned = config;
-    learned.window_class = window_class;
+    learned.entry.window_class = window_class;
     write_launcher(plan.launcher_path, plan.target_dir,
-                   launcher_text(learned.menu_entry(), plan.binary_target, plan.icon_target), reporter);
+                   launcher_text(learned.entry, plan.binary_target, plan.icon_target), reporter);
     reporter.log(
         QCoreApplication::translate("launchwright::LauncherFile", "Window class recorded: %1").arg(window_class));
 }
@@ -88,7 +88,7 @@ void record_window_class(const GeneratorConfig &config, const DeploymentPlan &pl
 void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
                         const RunLimits &limits)
 {
-    const QString text = launcher_text(config.menu_entry(), plan.binary_target, plan.icon_target);
+    const QString text = launcher_text(config.entry, plan.binary_target, plan.icon_target);
     reporter.log(QCoreApplication::translate("launchwright::LauncherFile", "Writing desktop launcher..."));
     write_launcher(plan.launcher_path, plan.target_dir, text, reporter);
     reporter.progress(progress::launcher_written);
