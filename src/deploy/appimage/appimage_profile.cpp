@@ -1,6 +1,5 @@
 #include "deploy/appimage/appimage_profile.h"
 
-#include "deploy/appimage/desktop_entry_values.h"
 #include "deploy/appimage/elf_extent.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_text.h"
@@ -160,7 +159,7 @@ AppImageProfile read_profile(const OpenFile &file)
             QCoreApplication::translate("launchwright::AppImageProfile", "its desktop entry %1 is not a file")
                 .arg(entry_name));
     }
-    const QHash<QString, QString> values = desktop_entry_values(entry.bytes);
+    const QHash<QString, QString> values = parse_desktop_entry(entry.bytes, entry_name, EntryReading::lenient).keys;
     if (values.isEmpty())
         throw DeployError(
             QCoreApplication::translate("launchwright::AppImageProfile", "%1 has no [Desktop Entry] group")

@@ -1,6 +1,6 @@
 #include "deploy/archive/program_profile.h"
 
-#include "deploy/appimage/desktop_entry_values.h"
+#include "deploy/launcher/desktop_entry.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
@@ -165,7 +165,8 @@ std::optional<Desktop> bundled_entry(const ProgramListing &listing, const QByteA
                                                                                     : 99;
         if (rank >= best_rank)
             continue;
-        QHash<QString, QString> values = desktop_entry_values(entry.content);
+        QHash<QString, QString> values =
+            parse_desktop_entry(entry.content, text_of(entry.path), EntryReading::lenient).keys;
         const QString type = values.value(QStringLiteral("Type"));
         if (values.isEmpty() || (!type.isEmpty() && type != u"Application"))
             continue;
