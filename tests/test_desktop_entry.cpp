@@ -1,5 +1,5 @@
-// The strict reader of a desktop entry's main group and the splitting of
-// its Exec line, checked against texts as desktops write them and against
+// The reader of a desktop entry's main group, strict and lenient, and the
+// splitting of its Exec line, checked against texts as desktops write them and against
 // what the launcher's own writer produces.
 
 #include "deploy/launcher/desktop_entry.h"
@@ -91,6 +91,43 @@ class TestDesktopEntry : public QObject {
             QFAIL("read as a desktop entry");
         } catch (const DeployError &error) {
             QCOMPARE(error.message(), u"Not a desktop entry: /x/t.desktop\n"_s + reason);
+        }
+    }
+
+    // A program's own entry is only a source of suggestions: what the strict
+    // reader refuses is passed over, and the rest is still read.
+    void reads_a_program_entry_leniently_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<std::optional<QString>>("value");
+        using V = std::optional<QString>;
+        QTest::newRow("carriage returns and blanks around the line")
+            << "[Desktop Entry]\r\n  Name = Tool  \r\n"_ba << u"Name"_s << V(u"Tool"_s);
+        QTest::newRow("the string escapes")
+            << "[Desktop Entry]\nComment=a\\sb\\;c\n"_ba << u"Comment"_s << V(u"a b\\;c"_s);
+        QTest::newRow("the first of a key twice") << "[Desktop Entry]\nName=A\nName=B\n"_ba << u"Name"_s << V(u"A"_s);
+        QTest::newRow("a localised key is left out")
+            << "[Desktop Entry]\nName[de]=Werkzeug\n"_ba << u"Name[de]"_s << V();
+        QTest::newRow("another group first")
+            << "[Settings]\nName=X\n[Desktop Entry]\nName=Tool\n"_ba << u"Name"_s << V(u"Tool"_s);
+        QTest::newRow("a second main group is not read")
+            << "[Desktop Entry]\nName=A\n[X]\n[Desktop Entry]\nIcon=i\n"_ba << u"Icon"_s << V();
+        QTest::newRow("a line of plain text and a key with a blank")
+            << "[Desktop Entry]\nhello\nMy Name=A\n"_ba << u"My Name"_s << V(u"A"_s);
+        QTest::newRow("bytes that are not UTF-8")
+            << "[Desktop Entry]\nName=\xff\nIcon=i\n"_ba << u"Icon"_s << V(u"i"_s);
+        QTest::newRow("no main group") << "Name=Tool\n[Settings]\nIcon=i\n"_ba << u"Name"_s << V();
+    }
+    void reads_a_program_entry_leniently()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QString, key);
+        QFETCH(std::optional<QString>, value);
+        try {
+            QCOMPARE(parse_desktop_entry(text, u"t.desktop"_s, EntryReading::lenient).value(key), value);
+        } catch (const DeployError &error) {
+            QFAIL(qPrintable(error.message()));
         }
     }
 

@@ -463,7 +463,7 @@ class TestFormActions : public QObject {
         QCOMPARE(ui.log_view->toPlainText(), QString());
         QCOMPARE(ui.progress->value(), 0);
         QCOMPARE(ui.parent_input->text(), u"/srv/apps"_s);
-        QCOMPARE(ui.terminal_combo->currentText(), u"Yes"_s);
+        QCOMPARE(ui.terminal_combo->currentText(), u"No"_s);
         QVERIFY(ui.overwrite_check->isChecked());
         QVERIFY(!ui.launch_check->isChecked());
         QCOMPARE(answerer.unexpected, QStringList());

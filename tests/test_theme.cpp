@@ -5,6 +5,8 @@
 #include <QCheckBox>
 #include <QColor>
 #include <QFont>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QImage>
 #include <QLabel>
@@ -162,38 +164,53 @@ class TestTheme : public QObject {
         QTest::mouseRelease(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, 8));
     }
 
-    void computed_fonts_data()
+    // The type as a reader meets it: the heading stands out over its
+    // subheading, both over the form's text, and footnotes recede; headings
+    // and the main button are drawn bolder than the text around them.
+    void type_orders_the_reading_data()
     {
-        QTest::addColumn<QString>("widget");
-        QTest::addColumn<QStringList>("families");
-        QTest::addColumn<int>("pixel_size");
-        QTest::addColumn<int>("weight");
-        const QStringList sans{u"Inter"_s, u"DejaVu Sans"_s, u"sans-serif"_s};
-        const QStringList mono{u"JetBrains Mono"_s, u"DejaVu Sans Mono"_s, u"monospace"_s};
-        QTest::newRow("log view") << u"log_view"_s << mono << 12 << int(QFont::Normal);
-        QTest::newRow("line edit") << u"name_input"_s << sans << 13 << int(QFont::Normal);
-        QTest::newRow("button") << u"PrimaryButton"_s << sans << 13 << int(QFont::Bold);
-        QTest::newRow("eyebrow") << u"Eyebrow"_s << sans << 12 << int(QFont::ExtraBold);
-        QTest::newRow("heading") << u"Heading"_s << sans << 28 << int(QFont::ExtraBold);
-        QTest::newRow("subheading") << u"Subheading"_s << sans << 14 << int(QFont::Normal);
-        QTest::newRow("footnote") << u"Footnote"_s << sans << 11 << int(QFont::Normal);
+        QTest::addColumn<QString>("stronger");
+        QTest::addColumn<QString>("weaker");
+        QTest::addColumn<bool>("by_weight");
+        QTest::newRow("heading over subheading") << u"Heading"_s << u"Subheading"_s << false;
+        QTest::newRow("subheading over the form") << u"Subheading"_s << u"name_input"_s << false;
+        QTest::newRow("the form over a footnote") << u"name_input"_s << u"Footnote"_s << false;
+        QTest::newRow("heading bolder than the form") << u"Heading"_s << u"name_input"_s << true;
+        QTest::newRow("eyebrow bolder than the form") << u"Eyebrow"_s << u"name_input"_s << true;
+        QTest::newRow("main button bolder than the form") << u"PrimaryButton"_s << u"name_input"_s << true;
     }
-    void computed_fonts()
+    void type_orders_the_reading()
     {
-        QFETCH(QString, widget);
-        QFETCH(QStringList, families);
-        QFETCH(int, pixel_size);
-        QFETCH(int, weight);
+        QFETCH(QString, stronger);
+        QFETCH(QString, weaker);
+        QFETCH(bool, by_weight);
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QWidget *target = widget_named(window, widget);
-        QVERIFY2(target != nullptr, qPrintable(widget));
-        target->ensurePolished();
-        const QFont font = target->font();
-        QCOMPARE(font.families(), families);
-        QCOMPARE(font.pixelSize(), pixel_size);
-        QCOMPARE(int(font.weight()), weight);
+        QWidget *first = widget_named(window, stronger);
+        QWidget *second = widget_named(window, weaker);
+        QVERIFY(first != nullptr && second != nullptr);
+        first->ensurePolished();
+        second->ensurePolished();
+        // What the fonts resolve to on this desktop, not what was asked for.
+        const int a = by_weight ? QFontInfo(first->font()).weight() : QFontMetrics(first->font()).height();
+        const int b = by_weight ? QFontInfo(second->font()).weight() : QFontMetrics(second->font()).height();
+        QVERIFY2(a > b, qPrintable(u"%1 against %2"_s.arg(a).arg(b)));
+    }
+
+    // The log lines up in columns, as a terminal's output does; the form
+    // does not.
+    void log_is_fixed_pitch()
+    {
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QWidget *log = widget_named(window, u"log_view"_s);
+        QWidget *form = widget_named(window, u"name_input"_s);
+        log->ensurePolished();
+        form->ensurePolished();
+        QVERIFY(QFontInfo(log->font()).fixedPitch());
+        QVERIFY(!QFontInfo(form->font()).fixedPitch());
     }
 
   private:

@@ -24,16 +24,24 @@ using launchwright::testing::WindowWidgets;
 
 namespace {
 
-// Drops `path` on the Binary field as a file manager does.
-void drop_binary(const WindowWidgets &ui, const QString &path)
+// Drops `path` on `receiver` as a file manager does.
+void drop_on(QWidget *receiver, const QString &path)
 {
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(path)});
     const QPoint point(6, 6);
     QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(ui.binary_input, &enter);
+    QCoreApplication::sendEvent(receiver, &enter);
+    QDragMoveEvent move(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(receiver, &move);
     QDropEvent drop(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(ui.binary_input, &drop);
+    QCoreApplication::sendEvent(receiver, &drop);
+}
+
+// Drops `path` on the Binary field.
+void drop_binary(const WindowWidgets &ui, const QString &path)
+{
+    drop_on(ui.binary_input, path);
 }
 
 } // namespace
@@ -171,6 +179,49 @@ class TestWindowAppImage : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(marker), 20000);
         QCOMPARE(QString::fromUtf8(testing::read_file(marker)),
                  u"runtime %1\n"_s.arg(target + u"/My_Tool-x86_64.AppImage"_s));
+    }
+
+    // Clear forgets what filled the form: the same AppImage typed in again
+    // afterwards is only a program, and a launcher's "Yes" for the terminal
+    // goes back to "No".
+    void clear_forgets_what_filled_the_form()
+    {
+        const QString base = QDir(home_.path()).canonicalPath();
+        const testing::ScopedEnv cache_env("XDG_CACHE_HOME", QByteArray(), true);
+        QVERIFY(testing::make_app_folder(base + u"/app"_s));
+        QVERIFY(QDir().mkpath(base + u"/dl"_s));
+        const QString file = base + u"/dl/My_Tool-x86_64.AppImage"_s;
+        QCOMPARE(testing::make_appimage(file, base + u"/app"_s), QString());
+        QVERIFY(
+            testing::write_file(base + u"/drops/Console.desktop"_s,
+                                "[Desktop Entry]\nType=Application\nName=Console\nExec=/bin/true\nTerminal=true\n"));
+        QVERIFY(testing::write_file(base + u"/icon.png"_s, testing::tiny_png()));
+
+        MainWindow window;
+        WindowWidgets ui(window);
+        ModalCatcher catcher;
+        drop_on(ui.profile_scroll->widget(), base + u"/drops/Console.desktop"_s);
+        // The launcher is read once the drop is over.
+        QTRY_COMPARE(ui.terminal_combo->currentText(), u"Yes"_s);
+        QCOMPARE(catcher.titles, QStringList());
+        drop_binary(ui, file);
+        QCOMPARE(ui.generic_input->text(), u"Picture Viewer"_s);
+
+        ui.clear_button->click();
+        QCOMPARE(ui.terminal_combo->currentText(), u"No"_s);
+        ui.name_input->setText(u"My Tool"_s);
+        ui.binary_input->setText(file);
+        ui.icon_input->setText(base + u"/icon.png"_s);
+        ui.parent_input->setText(base + u"/Apps"_s);
+        ui.launch_check->setChecked(false);
+        ui.generate_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.titles, QStringList{u"Deployment Complete"_s}, 30000);
+
+        const QString log = ui.log_view->toPlainText();
+        QVERIFY2(!log.contains(u"Profile filled from"_s), qPrintable(log));
+        const QString launcher =
+            QString::fromUtf8(testing::read_file(base + u"/.local/share/applications/My-Tool.desktop"_s));
+        QVERIFY2(launcher.contains(u"\nTerminal=false\n"_s), qPrintable(launcher));
     }
 
   private:

@@ -568,22 +568,6 @@ Starter: %2</translation>
         <translation>In %1 kann nicht bereitgestellt werden: er ist der Starterordner %2, liegt darin oder enthält ihn.</translation>
     </message>
     <message>
-        <source>Binary %1</source>
-        <translation>Programm %1</translation>
-    </message>
-    <message>
-        <source>icon %1</source>
-        <translation>Symbol %1</translation>
-    </message>
-    <message>
-        <source>support folder %1</source>
-        <translation>Zusatzordner %1</translation>
-    </message>
-    <message>
-        <source>%1 and %2 would both be deployed as %3.</source>
-        <translation>%1 und %2 würden beide als %3 bereitgestellt.</translation>
-    </message>
-    <message>
         <source>Binary %1 would lead outside the deployment folder: the link %2 points to %3</source>
         <translation>Programm %1 würde aus dem Bereitstellungsordner hinausführen: die Verknüpfung %2 zeigt auf %3</translation>
     </message>
@@ -682,6 +666,22 @@ Starter: %2</translation>
     <message>
         <source>Profile filled from folder: %1</source>
         <translation>Profil aus dem Ordner übernommen: %1</translation>
+    </message>
+    <message>
+        <source>Binary %1 and icon %2 would both be deployed as %3.</source>
+        <translation>Programm %1 und Symbol %2 würden beide als %3 bereitgestellt.</translation>
+    </message>
+    <message>
+        <source>Binary %1 and support folder %2 would both be deployed as %3.</source>
+        <translation>Programm %1 und Zusatzordner %2 würden beide als %3 bereitgestellt.</translation>
+    </message>
+    <message>
+        <source>Icon %1 and support folder %2 would both be deployed as %3.</source>
+        <translation>Symbol %1 und Zusatzordner %2 würden beide als %3 bereitgestellt.</translation>
+    </message>
+    <message>
+        <source>Support folder %1 and support folder %2 would both be deployed as %3.</source>
+        <translation>Zusatzordner %1 und Zusatzordner %2 würden beide als %3 bereitgestellt.</translation>
     </message>
 </context>
 <context>

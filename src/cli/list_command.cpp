@@ -3,6 +3,7 @@
 #include "deploy/launcher/launcher_record.h"
 #include "deploy/plan/deployment_plan.h"
 #include "deploy/system/deploy_error.h"
+#include "deploy/system/file_system.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>

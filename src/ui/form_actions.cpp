@@ -189,6 +189,13 @@ void MainWindow::_clear_form()
     keywords_input->clear();
     window_class_input->clear();
     _set_mime_types({}, QString());
+    terminal_combo->setCurrentIndex(0);
+    // What filled the form is forgotten with it: a later run must not say
+    // the profile came from an AppImage or a download that no longer shows.
+    profile_appimage.clear();
+    profile_download.clear();
+    profile_download_binary.clear();
+    profile_download_is_archive = false;
     support_folders_list->clear();
     log_view->clear();
     progress->setValue(0);

@@ -1,13 +1,14 @@
 #include "deploy/appimage/appimage_profile.h"
 
-#include "deploy/appimage/desktop_entry_values.h"
 #include "deploy/appimage/elf_extent.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_text.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
+#include "deploy/system/replacement_file.h"
 #include "deploy/system/text.h"
+#include "deploy/system/xdg_folders.h"
 
 #if LAUNCHWRIGHT_APPIMAGE
 #include "deploy/appimage/squashfs_image.h"
@@ -15,7 +16,6 @@
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
-#include <QFile>
 #include <QStringList>
 
 #include <cstdio>
@@ -160,7 +160,7 @@ AppImageProfile read_profile(const OpenFile &file)
             QCoreApplication::translate("launchwright::AppImageProfile", "its desktop entry %1 is not a file")
                 .arg(entry_name));
     }
-    const QHash<QString, QString> values = desktop_entry_values(entry.bytes);
+    const QHash<QString, QString> values = parse_desktop_entry(entry.bytes, entry_name, EntryReading::lenient).keys;
     if (values.isEmpty())
         throw DeployError(
             QCoreApplication::translate("launchwright::AppImageProfile", "%1 has no [Desktop Entry] group")
@@ -184,15 +184,6 @@ AppImageProfile read_profile(const OpenFile &file)
 }
 
 #endif
-
-Path cache_folder()
-{
-    const QByteArray cache_home = qgetenv("XDG_CACHE_HOME");
-    // A relative XDG_CACHE_HOME is to be ignored, as the base-directory rules say.
-    if (cache_home.startsWith('/'))
-        return Path(QFile::decodeName(cache_home)).joined(QStringLiteral("launchwright"));
-    return home_directory().joined(QStringLiteral(".cache")).joined(QStringLiteral("launchwright"));
-}
 
 } // namespace
 
@@ -227,7 +218,9 @@ Path appimage_icon_cache_path(const AppImageProfile &profile)
     // Named from the icon alone: the same icon gets the same file, and an
     // AppImage of gigabytes is not read through to name a small picture.
     const QByteArray hash = QCryptographicHash::hash(profile.icon, QCryptographicHash::Sha256).toHex();
-    return cache_folder().joined(QString::fromLatin1(hash) + u'.' + profile.icon_suffix);
+    return user_cache_folder()
+        .joined(QStringLiteral("launchwright"))
+        .joined(QString::fromLatin1(hash) + u'.' + profile.icon_suffix);
 }
 
 Path cache_appimage_icon(const AppImageProfile &profile)
@@ -257,20 +250,13 @@ Path cache_appimage_icon(const AppImageProfile &profile)
     // A file written beside the final name and renamed over it: a reader
     // never sees half an icon, and a link standing at that name is replaced,
     // not written through (QSaveFile would write to the link's target).
-    const Path temporary = folder.joined(QStringLiteral(".%1.%2.part").arg(::getpid()).arg(icon.final_name()));
-    const QByteArray temporary_native = temporary.native();
-    UniqueFd out;
-    if (const int error = open_at(AT_FDCWD, temporary_native.constData(),
-                                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW, out, 0644))
-        refuse(system_error_text(error, temporary.text()));
-    int error = write_all(out.get(), profile.icon);
-    if (error == 0)
-        error = out.close();
-    if (error == 0)
-        error = rename_at(AT_FDCWD, temporary_native.constData(), AT_FDCWD, icon.native().constData());
-    if (error != 0) {
-        ::unlink(temporary_native.constData());
-        refuse(system_error_text(error, icon.text()));
+    try {
+        ReplacementFile out(icon, 0644);
+        if (const int error = write_all(out.fd(), profile.icon))
+            throw_system_error(error, icon.text());
+        out.commit();
+    } catch (const DeployError &error) {
+        refuse(error.message());
     }
     return icon;
 }

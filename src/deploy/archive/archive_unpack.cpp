@@ -1,6 +1,7 @@
 #include "deploy/archive/archive_unpack.h"
 
 #include "deploy/archive/archive_listing.h"
+#include "deploy/archive/byte_path.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/posix.h"
 
@@ -21,22 +22,6 @@ namespace launchwright {
 namespace {
 
 #if LAUNCHWRIGHT_ARCHIVE
-
-QString shown(const QByteArray &path)
-{
-    return QFile::decodeName(path);
-}
-
-QByteArray final_part(const QByteArray &path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
-QByteArray folder_part(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? QByteArray() : path.left(slash);
-}
 
 // Whether a link in `folder` to `target` stays inside the unpacked tree,
 // judged on the text; the kernel's own check follows once all links exist.
@@ -109,7 +94,7 @@ class Unpacker final {
             case ProgramEntry::Kind::other:
                 log(QCoreApplication::translate("launchwright::ArchiveUnpack",
                                                 "Skipped %1: device nodes, pipes and sockets are not unpacked.")
-                        .arg(shown(relative)));
+                        .arg(text_of(relative)));
                 break;
             }
         }
@@ -120,7 +105,7 @@ class Unpacker final {
     [[noreturn]] void refuse(const char *sentence, const QByteArray &entry) const
     {
         throw DeployError(
-            QCoreApplication::translate("launchwright::ArchiveUnpack", sentence).arg(file_.text(), shown(entry)));
+            QCoreApplication::translate("launchwright::ArchiveUnpack", sentence).arg(file_.text(), text_of(entry)));
     }
 
     [[noreturn]] void damaged(const ArchiveHandle &archive) const
@@ -134,7 +119,7 @@ class Unpacker final {
     {
         throw DeployError(
             QCoreApplication::translate("launchwright::ArchiveUnpack", "Cannot unpack %1 from the archive %2: %3.")
-                .arg(shown(relative), file_.text(), error_description(error)));
+                .arg(text_of(relative), file_.text(), error_description(error)));
     }
 
     void log(const QString &line) const
@@ -280,7 +265,7 @@ class Unpacker final {
         if (!stays_inside(folder_part(relative), target)) {
             log(QCoreApplication::translate("launchwright::ArchiveUnpack",
                                             "Skipped the link %1: it points to %2, outside the program's folder.")
-                    .arg(shown(relative), shown(target)));
+                    .arg(text_of(relative), text_of(target)));
             return;
         }
         const int parent = open_folder(folder_part(relative), true, relative);
@@ -332,7 +317,7 @@ class Unpacker final {
                 fail(removed, link);
             log(QCoreApplication::translate("launchwright::ArchiveUnpack",
                                             "Skipped the link %1: it leads outside the program's folder.")
-                    .arg(shown(link)));
+                    .arg(text_of(link)));
         }
     }
 

@@ -1,12 +1,12 @@
 #include "deploy/archive/program_profile.h"
 
-#include "deploy/appimage/desktop_entry_values.h"
+#include "deploy/archive/byte_path.h"
+#include "deploy/launcher/desktop_entry.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -15,22 +15,6 @@
 namespace launchwright {
 
 namespace {
-
-QString text_of(const QByteArray &bytes)
-{
-    return QFile::decodeName(bytes);
-}
-
-QByteArray final_part(const QByteArray &path)
-{
-    return path.mid(path.lastIndexOf('/') + 1);
-}
-
-QByteArray folder_part(const QByteArray &path)
-{
-    const qsizetype slash = path.lastIndexOf('/');
-    return slash < 0 ? QByteArray() : path.left(slash);
-}
 
 // "tool.sh" and "Tool" both give "tool": how names are compared when a
 // program, its folder and its icon are matched.
@@ -165,7 +149,8 @@ std::optional<Desktop> bundled_entry(const ProgramListing &listing, const QByteA
                                                                                     : 99;
         if (rank >= best_rank)
             continue;
-        QHash<QString, QString> values = desktop_entry_values(entry.content);
+        QHash<QString, QString> values =
+            parse_desktop_entry(entry.content, text_of(entry.path), EntryReading::lenient).keys;
         const QString type = values.value(QStringLiteral("Type"));
         if (values.isEmpty() || (!type.isEmpty() && type != u"Application"))
             continue;

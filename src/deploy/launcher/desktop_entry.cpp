@@ -78,8 +78,42 @@ std::optional<QString> DesktopEntry::value(const QString &key) const
     return *found;
 }
 
-DesktopEntry parse_desktop_entry(const QByteArray &bytes, const QString &origin)
+namespace {
+
+DesktopEntry parse_lenient(const QByteArray &bytes)
 {
+    DesktopEntry entry;
+    bool inside = false;
+    bool seen = false;
+    for (const QByteArray &raw : bytes.split('\n')) {
+        const QString line = QString::fromUtf8(raw).trimmed();
+        if (line.isEmpty() || line.startsWith(u'#'))
+            continue;
+        if (line.startsWith(u'[')) {
+            // Only the first group of that name counts; a second one is a
+            // damaged file, and its values must not replace the first's.
+            inside = !seen && line == u"[Desktop Entry]";
+            seen = seen || inside;
+            continue;
+        }
+        const qsizetype equals = line.indexOf(u'=');
+        if (!inside || equals <= 0)
+            continue;
+        const QString key = line.left(equals).trimmed();
+        if (key.contains(u'[') || entry.keys.contains(key))
+            continue;
+        entry.keys.insert(key, unescape(line.mid(equals + 1).trimmed()));
+    }
+    return entry;
+}
+
+} // namespace
+
+DesktopEntry parse_desktop_entry(const QByteArray &bytes, const QString &origin, EntryReading reading)
+{
+    if (reading == EntryReading::lenient)
+        return parse_lenient(bytes);
+
     const auto refuse = [&origin](const QString &reason) {
         throw DeployError(QCoreApplication::translate("launchwright::DesktopEntry", "Not a desktop entry: %1\n%2")
                               .arg(origin, reason));

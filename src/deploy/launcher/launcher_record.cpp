@@ -168,13 +168,4 @@ std::vector<DeployedApplication> list_deployed_applications(const Path &launcher
     return applications;
 }
 
-bool path_exists(const Path &path)
-{
-    try {
-        return status_of(path).has_value();
-    } catch (const DeployError &) {
-        return false;
-    }
-}
-
 } // namespace launchwright

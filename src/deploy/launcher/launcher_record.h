@@ -52,10 +52,6 @@ bool replaced_in_place(const Path &launcher, const Path &deployment_folder);
 // does not exist. Throws DeployError when it cannot be listed.
 std::vector<DeployedApplication> list_deployed_applications(const Path &launcher_dir);
 
-// Whether `path` exists (a dangling link does not); false also when the
-// system refuses to say.
-bool path_exists(const Path &path);
-
 // The largest file taken for a desktop entry; a launcher is a few hundred
 // bytes.
 inline constexpr qint64 DESKTOP_ENTRY_LIMIT = 1024 * 1024;

@@ -95,19 +95,6 @@ void refuse_non_file(const Path &target, const char *refusal)
                               .arg(kind_of_mode(st->st_mode), target.text()));
 }
 
-// Whether the support folder and the deployment folder overlap: the same,
-// or one inside the other, by their texts, by the deployment folder's
-// resolved path (it may be a link, or lie below one), and by identity.
-bool overlaps(const Path &support, const Path &target_dir)
-{
-    if (is_same_or_inside(target_dir, support) || is_same_or_inside(support, target_dir))
-        return true;
-    const Path real_target = resolve(target_dir);
-    if (is_same_or_inside(real_target, support) || is_same_or_inside(support, real_target))
-        return true;
-    return lies_inside(real_target, support) || lies_inside(support, real_target);
-}
-
 // The launcher's file name must fit in one directory entry; finding that out
 // while writing it would leave everything else already deployed.
 void check_launcher_name(const QString &app_folder_name)
@@ -249,31 +236,39 @@ void check_deployment_folder(const DeploymentPlan &plan)
 // name of its own.
 void check_name_clashes(const GeneratorConfig &config, const DeploymentPlan &plan)
 {
+    // Each pair of kinds has a sentence of its own, so that a translation
+    // words and inflects both names as its grammar wants.
+    enum class Kind { binary, icon, support_folder };
     struct Item {
-        QString what;
+        Kind kind;
+        Path source;
         Path target;
     };
     std::vector<Item> items;
     if (!plan.binary_in_support)
-        items.push_back(
-            {QCoreApplication::translate("launchwright::DeploymentPlan", "Binary %1").arg(config.binary_source.text()),
-             plan.binary_target});
-    items.push_back(
-        {QCoreApplication::translate("launchwright::DeploymentPlan", "icon %1").arg(config.icon_source.text()),
-         plan.icon_target});
+        items.push_back({Kind::binary, config.binary_source, plan.binary_target});
+    items.push_back({Kind::icon, config.icon_source, plan.icon_target});
     for (const CopyStep &copy : plan.support_copies())
-        items.push_back(
-            {QCoreApplication::translate("launchwright::DeploymentPlan", "support folder %1").arg(copy.source.text()),
-             copy.destination});
+        items.push_back({Kind::support_folder, copy.source, copy.destination});
+    const auto sentence = [](Kind first, Kind second) {
+        if (first == Kind::binary && second == Kind::icon)
+            return QCoreApplication::translate("launchwright::DeploymentPlan",
+                                               "Binary %1 and icon %2 would both be deployed as %3.");
+        if (first == Kind::binary)
+            return QCoreApplication::translate("launchwright::DeploymentPlan",
+                                               "Binary %1 and support folder %2 would both be deployed as %3.");
+        if (first == Kind::icon)
+            return QCoreApplication::translate("launchwright::DeploymentPlan",
+                                               "Icon %1 and support folder %2 would both be deployed as %3.");
+        return QCoreApplication::translate("launchwright::DeploymentPlan",
+                                           "Support folder %1 and support folder %2 would both be deployed as %3.");
+    };
     for (std::size_t i = 0; i < items.size(); ++i) {
         for (std::size_t j = i + 1; j < items.size(); ++j) {
             if (items[i].target != items[j].target)
                 continue;
-            QString first = items[i].what;
-            first[0] = first[0].toUpper();
-            throw DeployError(
-                QCoreApplication::translate("launchwright::DeploymentPlan", "%1 and %2 would both be deployed as %3.")
-                    .arg(first, items[j].what, items[i].target.text()));
+            throw DeployError(sentence(items[i].kind, items[j].kind)
+                                  .arg(items[i].source.text(), items[j].source.text(), items[i].target.text()));
         }
     }
 }
@@ -647,7 +642,8 @@ void refuse_conflicts(const GeneratorConfig &config, const DeploymentPlan &plan)
                             QT_TRANSLATE_NOOP("launchwright::DeploymentPlan", "Cannot copy the icon over %1: %2"));
     }
     for (const CopyStep &step : plan.copies) {
-        if (step.kind == CopyStep::Kind::support_folder && overlaps(step.source, plan.target_dir))
+        if (step.kind == CopyStep::Kind::support_folder &&
+            (same_or_inside(step.source, plan.target_dir) || same_or_inside(plan.target_dir, step.source)))
             throw DeployError(
                 QCoreApplication::translate("launchwright::DeploymentPlan",
                                             "Support folders must be outside the deployment directory: %1")

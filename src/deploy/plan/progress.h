@@ -2,10 +2,10 @@
 
 namespace launchwright::progress {
 
-// The points of the progress bar that a run reports, in the order it reaches
-// them, so the bar's shape is read here in one place. Between
-// files_copied and support_copied the support folders report values of their
-// own, each its share of that stretch.
+// The points of the progress bar that a run and a removal report, in the
+// order they reach them, so the bar's shape is read here in one place.
+// Between files_copied and support_copied the support folders report values
+// of their own, each its share of that stretch.
 
 // The request was checked.
 inline constexpr int checked = 5;
@@ -25,5 +25,12 @@ inline constexpr int launcher_written = 78;
 inline constexpr int launcher_done = 92;
 // The run is complete.
 inline constexpr int finished = 100;
+
+// A removal's points.
+// The deployment folder was moved to the Trash, or found missing.
+inline constexpr int folder_removed = 50;
+// The launcher was moved to the Trash.
+inline constexpr int launcher_removed = 75;
+// The removal is complete (the menu refreshed or not): `finished`.
 
 } // namespace launchwright::progress

@@ -3,6 +3,7 @@
 #include "deploy/launcher/menu_refresh.h"
 #include "deploy/launcher/naming.h"
 #include "deploy/plan/deployment_plan.h"
+#include "deploy/plan/progress.h"
 #include "deploy/plan/protected_folders.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
@@ -126,13 +127,13 @@ QString execute_removal(const Removal &removal, const Reporter &reporter, const 
         reporter.log(QCoreApplication::translate("launchwright::Removal", "Deployment folder not found: %1")
                          .arg(application.deployment_folder.text()));
     }
-    reporter.progress(50);
+    reporter.progress(progress::folder_removed);
 
     stop_point(reporter.stop);
     move_to_trash(application.launcher);
     reporter.log(QCoreApplication::translate("launchwright::Removal", "Moved desktop launcher to the Trash: %1")
                      .arg(application.launcher.text()));
-    reporter.progress(75);
+    reporter.progress(progress::launcher_removed);
     // The moves are on the disk before the removal says it is done.
     std::vector<Path> moved_from{removal.launcher_dir};
     if (removal.folder_present)
@@ -160,7 +161,7 @@ QString execute_removal(const Removal &removal, const Reporter &reporter, const 
                                                  "update-desktop-database not found; menu refresh skipped."));
         break;
     }
-    reporter.progress(100);
+    reporter.progress(progress::finished);
     return QCoreApplication::translate("launchwright::Removal", "Application removed: %1\n\nMoved to the Trash:\n%2")
         .arg(application.entry.name, removal.folder_present
                                          ? application.deployment_folder.text() + u'\n' + application.launcher.text()

@@ -21,6 +21,15 @@ std::optional<struct stat> status_of(const Path &path, bool follow)
     throw_system_error(error, path.text());
 }
 
+bool path_exists(const Path &path)
+{
+    try {
+        return status_of(path).has_value();
+    } catch (const DeployError &) {
+        return false;
+    }
+}
+
 void make_directories(const Path &folder)
 {
     Path prefix(folder.root().isEmpty() ? QStringLiteral(".") : folder.root());

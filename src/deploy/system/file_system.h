@@ -17,6 +17,10 @@ namespace launchwright {
 // system's text. `follow` chooses stat or lstat.
 std::optional<struct stat> status_of(const Path &path, bool follow = true);
 
+// Whether `path` exists (a dangling link does not); false also when the
+// system refuses to say.
+bool path_exists(const Path &path);
+
 // Creates `folder` and any missing parents, as mkdir -p does: an existing
 // folder, or a link to one, is fine; anything else in the way (a file, a
 // dangling link) throws DeployError with the system's text.

@@ -32,6 +32,13 @@ std::optional<Path> xdg_cache_home()
     return absolute_variable("XDG_CACHE_HOME");
 }
 
+Path user_cache_folder()
+{
+    if (const auto cache = xdg_cache_home())
+        return *cache;
+    return home_directory().joined(QStringLiteral(".cache"));
+}
+
 std::optional<Path> runtime_folder()
 {
     const auto folder = absolute_variable("XDG_RUNTIME_DIR");
