@@ -89,7 +89,7 @@ class TestJob : public QObject {
             job.request_stop();
         QSignalSpy completed(&job, &Job::completed);
         job.start();
-        QVERIFY(completed.wait(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty(), 60000);
         QVERIFY(job.wait(QDeadlineTimer(60000)));
         QCoreApplication::processEvents();
 
@@ -155,7 +155,7 @@ class TestJob : public QObject {
                                                home_.filePath(u"Apps"_s)));
         QSignalSpy completed(&job, &Job::completed);
         job.start();
-        QVERIFY(completed.wait(60000));
+        QTRY_VERIFY_WITH_TIMEOUT(!completed.isEmpty(), 60000);
         QVERIFY(job.wait(QDeadlineTimer(60000)));
 
         QCOMPARE(completed.first().at(0).toBool(), false);
