@@ -439,6 +439,9 @@ class TestCli : public QObject {
         QVERIFY2(!epilogue.isEmpty(), qPrintable(help.out));
         for (const QString &status : {u"  0 "_s, u"  1 "_s, u"  2 "_s, u"  130 "_s})
             QVERIFY2(epilogue.contains(u'\n' + status), qPrintable(status));
+        // The statuses of a stop by the other signals, as the stop tests see
+        // them: 128 + SIGHUP when the terminal was closed, 128 + SIGTERM.
+        QVERIFY2(epilogue.contains(u"(129 for SIGHUP, 143 for SIGTERM)"_s), qPrintable(epilogue));
         QVERIFY2(epilogue.contains(u"\nExample:\n  launchwright-cli deploy --name"_s), qPrintable(epilogue));
         QVERIFY2(help.out.endsWith(u"\nSee man launchwright-cli.\n"_s), qPrintable(help.out));
     }

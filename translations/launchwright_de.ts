@@ -194,35 +194,6 @@
         <translation>Meinten Sie --%1?</translation>
     </message>
     <message>
-        <source>
-Exit status:
-  0    Deployed (with --dry-run: the checks passed).
-  1    The deployment was refused or failed; the message is on standard error.
-  2    The command line was wrong.
-  130  Stopped by Ctrl+C at the next safe point (143 for SIGTERM).
-
-Example:
-  launchwright-cli deploy --name &quot;My Tool&quot; --binary build/mytool --icon art/mytool.svg \
-      --support build/assets --parent ~/Apps --overwrite
-
-See man launchwright-cli.
-</source>
-        <translation>
-Exit-Status:
-  0    Bereitgestellt (mit --dry-run: die Prüfungen waren erfolgreich).
-  1    Die Bereitstellung wurde abgelehnt oder ist fehlgeschlagen; die Meldung
-       steht in der Standardfehlerausgabe.
-  2    Die Befehlszeile war falsch.
-  130  Mit Strg+C am nächsten sicheren Punkt abgebrochen (143 bei SIGTERM).
-
-Beispiel:
-  launchwright-cli deploy --name &quot;My Tool&quot; --binary build/mytool --icon art/mytool.svg \
-      --support build/assets --parent ~/Apps --overwrite
-
-Siehe man launchwright-cli.
-</translation>
-    </message>
-    <message>
         <source>deploy; or list, or remove NAME (see their own --help).</source>
         <translation>deploy; oder list, oder remove NAME (siehe deren eigene --help).</translation>
     </message>
@@ -411,6 +382,36 @@ Wählen Sie eines mit --binary RELATIVER/PFAD.</translation>
         <source>Missing option --icon (%1 holds no icon named like its program).</source>
         <translation>Option --icon fehlt (%1 enthält kein Symbol, das wie sein Programm heißt).</translation>
     </message>
+    <message>
+        <source>
+Exit status:
+  0    Deployed (with --dry-run: the checks passed).
+  1    The deployment was refused or failed; the message is on standard error.
+  2    The command line was wrong.
+  130  Stopped by Ctrl+C at the next safe point (129 for SIGHUP, 143 for SIGTERM).
+
+Example:
+  launchwright-cli deploy --name &quot;My Tool&quot; --binary build/mytool --icon art/mytool.svg \
+      --support build/assets --parent ~/Apps --overwrite
+
+See man launchwright-cli.
+</source>
+        <translation>
+Exit-Status:
+  0    Bereitgestellt (mit --dry-run: die Prüfungen waren erfolgreich).
+  1    Die Bereitstellung wurde abgelehnt oder ist fehlgeschlagen; die Meldung
+       steht in der Standardfehlerausgabe.
+  2    Die Befehlszeile war falsch.
+  130  Mit Strg+C am nächsten sicheren Punkt abgebrochen (129 bei SIGHUP,
+       143 bei SIGTERM).
+
+Beispiel:
+  launchwright-cli deploy --name &quot;My Tool&quot; --binary build/mytool --icon art/mytool.svg \
+      --support build/assets --parent ~/Apps --overwrite
+
+Siehe man launchwright-cli.
+</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::CommandLine</name>
@@ -435,10 +436,6 @@ Wählen Sie eines mit --binary RELATIVER/PFAD.</translation>
     <message>
         <source>Enable overwrite to replace it.</source>
         <translation>Aktivieren Sie das Überschreiben, um ihn zu ersetzen.</translation>
-    </message>
-    <message>
-        <source>Support folder already exists: %1</source>
-        <translation>Zusatzordner ist bereits vorhanden: %1</translation>
     </message>
     <message>
         <source>Moved previous support folder to the Trash: %1</source>
@@ -830,7 +827,7 @@ Starter: %2</translation>
     </message>
 </context>
 <context>
-    <name>launchwright::GeneratorWorker</name>
+    <name>launchwright::Job</name>
     <message>
         <source>Unexpected internal error.</source>
         <translation>Unerwarteter interner Fehler.</translation>

@@ -10,6 +10,18 @@
 
 namespace launchwright {
 
+void usage_error(const QString &text, const QString &hint)
+{
+    const QString name = QCoreApplication::applicationName();
+    QString message = QStringLiteral("%1: %2\n").arg(name, text);
+    if (!hint.isEmpty())
+        message += hint + u'\n';
+    message +=
+        QCoreApplication::translate("launchwright::Cli", "Try '%1 --help' for more information.").arg(name) + u'\n';
+    std::fputs(qPrintable(message), stderr);
+    std::exit(exit_usage);
+}
+
 void command_usage_error(const QString &command, const QString &text)
 {
     const QString name = QCoreApplication::applicationName();

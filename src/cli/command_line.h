@@ -7,12 +7,27 @@
 
 namespace launchwright {
 
+// The program's exit statuses, for every command; --help lists them.
 inline constexpr int exit_success = 0;
+// Refused or failed; the message is on standard error.
 inline constexpr int exit_failure = 1;
+// The command line was wrong.
 inline constexpr int exit_usage = 2;
 
-// Prints a wrong command line's text, with the pointer to the command's
-// --help, on standard error and ends the program with exit_usage.
+// Stopped at a safe point by a signal: 130 for SIGINT (Ctrl+C), 129 for
+// SIGHUP (the terminal was closed), 143 for SIGTERM, as shells report them.
+constexpr int exit_after_signal(int signal_number)
+{
+    return 128 + signal_number;
+}
+
+// Prints a wrong command line's text on standard error, then `hint` (an
+// optional line of its own) and the pointer to --help, and ends the program
+// with exit_usage. Usage errors are sentences, capitalised and ending in a
+// full stop, like the parser's own ("Unknown option 'x'.").
+[[noreturn]] void usage_error(const QString &text, const QString &hint = QString());
+
+// The same for a command with its own --help: the pointer names it.
 [[noreturn]] void command_usage_error(const QString &command, const QString &text);
 
 // Writes `bytes` to `stream` and flushes it. Once a stream has failed (its

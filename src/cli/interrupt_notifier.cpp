@@ -1,5 +1,7 @@
 #include "cli/interrupt_notifier.h"
 
+#include "cli/command_line.h"
+
 #include "deploy/system/process.h"
 
 #include <QSocketNotifier>
@@ -28,7 +30,7 @@ extern "C" void on_signal(int signal_number)
     if (signals_seen.fetch_add(1) > 0) {
         // The tool may ignore SIGTERM, or not yet have had its grace.
         kill_running_programs();
-        ::_exit(128 + signal_number);
+        ::_exit(exit_after_signal(signal_number));
     }
     // The code this handler interrupted may read errno as soon as it
     // resumes, so the write below must leave it as it was.

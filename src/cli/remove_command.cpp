@@ -1,8 +1,9 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
-#include "cli/interrupt_notifier.h"
+#include "cli/foreground_job.h"
 #include "cli/run_output.h"
 #include "deploy/remove/removal.h"
+#include "deploy/run/removal_job.h"
 #include "deploy/system/deploy_error.h"
 
 #include <QCommandLineParser>
@@ -11,22 +12,17 @@
 #include <QJsonObject>
 
 #include <optional>
-#include <thread>
+#include <utility>
 
 namespace launchwright {
 
 namespace {
 
-QJsonObject result_object(const QString &outcome, const QString &message, const std::optional<Removal> &removal)
+QJsonObject removal_result(const QString &outcome, const QString &message, const std::optional<Removal> &removal)
 {
-    QJsonObject result{{QStringLiteral("outcome"), outcome},
-                       {QStringLiteral("message"), message},
-                       {QStringLiteral("target_directory"), QJsonValue::Null},
-                       {QStringLiteral("launcher"), QJsonValue::Null}};
-    if (removal) {
-        result.insert(QStringLiteral("target_directory"), removal->application.deployment_folder.text());
-        result.insert(QStringLiteral("launcher"), removal->application.launcher.text());
-    }
+    QJsonObject result = result_object(outcome, message);
+    if (removal)
+        add_locations(result, removal->application.deployment_folder, removal->application.launcher);
     return result;
 }
 
@@ -92,9 +88,7 @@ int remove_command(const QStringList &arguments)
         removal = plan_removal(name, Reporter{[&output](const QString &line) { output.log(line); }, [](int) {}},
                                parser.isSet(dry_run) ? RemovalUse::dry_run : RemovalUse::remove);
     } catch (const DeployError &error) {
-        output.failure(error.message());
-        output.finish(result_object(QStringLiteral("failure"), error.message(), removal));
-        return exit_failure;
+        return output.finish_failure(error.message());
     }
 
     if (parser.isSet(dry_run)) {
@@ -105,56 +99,23 @@ int remove_command(const QStringList &arguments)
         const QString message =
             QCoreApplication::translate("launchwright::RemoveCommand", "Dry run: nothing was changed.");
         output.print(message);
-        QJsonObject result = result_object(QStringLiteral("success"), message, removal);
+        QJsonObject result = removal_result(QStringLiteral("success"), message, removal);
         result.insert(QStringLiteral("moves"), QJsonArray::fromStringList(moves));
         output.finish(result);
         return exit_success;
     }
 
-    // The moves run on a thread of their own, as a deployment does, so that
-    // Ctrl+C is seen while they run and stops the removal between them.
-    QCoreApplication *app = QCoreApplication::instance();
-    std::stop_source stop;
-    InterruptNotifier interrupts;
-    QObject::connect(&interrupts, &InterruptNotifier::interrupted, app, [&stop](int) { stop.request_stop(); });
-    bool success = false;
-    QString message;
-    // Named, so that every clang-format lays the calls out alike.
-    auto log_line = [app, &output](const QString &line) {
-        auto show = [&output, line] { output.log(line); };
-        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
-    };
-    auto show_progress = [app, &output](int percent) {
-        auto show = [&output, percent] { output.progress(percent); };
-        QMetaObject::invokeMethod(app, show, Qt::QueuedConnection);
-    };
-    const Reporter reporter{log_line, show_progress, stop.get_token()};
-    std::thread thread([&] {
-        try {
-            message = execute_removal(*removal, reporter);
-            success = true;
-        } catch (const DeployError &error) {
-            message = error.message();
-        }
-        // Queued after every report, so all of them are shown when the loop
-        // ends.
-        QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
-    });
-    QCoreApplication::exec();
-    thread.join();
-
-    const int signal_number = interrupts.received();
-    if (success)
-        output.print(message);
+    // The moves run as a job, on a thread of their own as a deployment's
+    // steps do, so that Ctrl+C is seen while they run and stops the removal
+    // between them.
+    RemovalJob job(std::move(*removal));
+    const JobEnd end = run_in_foreground(job, output);
+    if (end.success)
+        output.print(end.message);
     else
-        output.failure(message);
-    const QString outcome = success              ? QStringLiteral("success")
-                            : signal_number != 0 ? QStringLiteral("stopped")
-                                                 : QStringLiteral("failure");
-    output.finish(result_object(outcome, message, removal));
-    if (signal_number != 0)
-        return 128 + signal_number;
-    return success ? exit_success : exit_failure;
+        output.failure(end.message);
+    output.finish(removal_result(end.outcome(), end.message, job.removal));
+    return end.exit_status();
 }
 
 } // namespace launchwright

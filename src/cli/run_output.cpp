@@ -1,6 +1,8 @@
 #include "cli/run_output.h"
 
 #include "cli/command_line.h"
+#include "deploy/system/deploy_error.h"
+#include "deploy/system/path.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -16,21 +18,39 @@ namespace {
 
 constexpr int bar_width = 30;
 
-// The engine words its refusals for the window, whose switch is the check
-// box "Overwrite matching files"; on the command line that switch is
-// --overwrite. The engine's hints are lines of their own, translated apart,
-// so they are found in any language.
-QString for_command_line(QString message)
+} // namespace
+
+QString command_line_text(const DeployError &error)
 {
-    message.replace(
-        QCoreApplication::translate("launchwright::DeploymentPlan", "Enable overwrite to replace matching files."),
-        QCoreApplication::translate("launchwright::RunOutput", "Use --overwrite to replace matching files."));
-    message.replace(QCoreApplication::translate("launchwright::Deployment", "Enable overwrite to replace it."),
-                    QCoreApplication::translate("launchwright::RunOutput", "Use --overwrite to replace it."));
-    return message;
+    // The engine words its refusals for the window, whose switch is the check
+    // box "Overwrite matching files"; on the command line that switch is
+    // --overwrite, named in a hint of the command line's own.
+    switch (error.kind()) {
+    case DeployError::Kind::deployment_folder_not_empty:
+        return error.reason() + u'\n' +
+               QCoreApplication::translate("launchwright::RunOutput", "Use --overwrite to replace matching files.");
+    case DeployError::Kind::launcher_of_other_folder:
+        return error.reason() + u'\n' +
+               QCoreApplication::translate("launchwright::RunOutput", "Use --overwrite to replace it.");
+    case DeployError::Kind::failure:
+        break;
+    }
+    return error.message();
 }
 
-} // namespace
+QJsonObject result_object(const QString &outcome, const QString &message)
+{
+    return QJsonObject{{QStringLiteral("outcome"), outcome},
+                       {QStringLiteral("message"), message},
+                       {QStringLiteral("target_directory"), QJsonValue::Null},
+                       {QStringLiteral("launcher"), QJsonValue::Null}};
+}
+
+void add_locations(QJsonObject &result, const Path &target_directory, const Path &launcher)
+{
+    result.insert(QStringLiteral("target_directory"), target_directory.text());
+    result.insert(QStringLiteral("launcher"), launcher.text());
+}
 
 RunOutput::RunOutput(Mode mode) : mode_(mode), bar_(!mode.quiet && ::isatty(STDERR_FILENO) == 1)
 {
@@ -69,7 +89,7 @@ void RunOutput::print(const QString &line)
 void RunOutput::failure(const QString &message)
 {
     _clear_bar();
-    write_stream(stderr, for_command_line(message).toUtf8() + '\n');
+    write_stream(stderr, message.toUtf8() + '\n');
 }
 
 void RunOutput::finish(QJsonObject result)
@@ -78,10 +98,15 @@ void RunOutput::finish(QJsonObject result)
     bar_ = false;
     if (!mode_.json)
         return;
-    if (const QJsonValue message = result.value(QStringLiteral("message")); message.isString())
-        result.insert(QStringLiteral("message"), for_command_line(message.toString()));
     result.insert(QStringLiteral("log"), QJsonArray::fromStringList(lines_));
     write_stream(stdout, QJsonDocument(result).toJson(QJsonDocument::Indented));
+}
+
+int RunOutput::finish_failure(const QString &message)
+{
+    failure(message);
+    finish(result_object(QStringLiteral("failure"), message));
+    return exit_failure;
 }
 
 void RunOutput::_clear_bar()

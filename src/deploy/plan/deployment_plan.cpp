@@ -373,15 +373,16 @@ void check_recorded_launcher(const GeneratorConfig &config, const DeploymentPlan
                 .arg(trim_text(config.entry.name), plan.launcher_path.text(), recorded->entry.name,
                      recorded->deployment_folder.text()));
     if (recorded->deployment_folder != plan.target_dir && !config.overwrite)
-        // The hint is a line of its own, translated apart: the command line
-        // puts its own switch in its place.
+        // The hint names the window's switch; the command line words its own
+        // from the kind.
         throw DeployError(
+            DeployError::Kind::launcher_of_other_folder,
             QCoreApplication::translate("launchwright::DeploymentPlan",
                                         "The launcher %1 is that of %2 deployed in %3; deploying into %4 replaces "
                                         "it.")
                 .arg(plan.launcher_path.text(), recorded->entry.name, recorded->deployment_folder.text(),
-                     plan.target_dir.text()) +
-            u'\n' + QCoreApplication::translate("launchwright::Deployment", "Enable overwrite to replace it."));
+                     plan.target_dir.text()),
+            QCoreApplication::translate("launchwright::Deployment", "Enable overwrite to replace it."));
 }
 
 // A support folder as given and as found: a folder, or an archive that is
@@ -624,12 +625,12 @@ void refuse_conflicts(const GeneratorConfig &config, const DeploymentPlan &plan)
     // place, or a folder that cannot be read, ends the run here, before
     // anything is created, whatever overwrite says.
     if (status_of(plan.target_dir) && has_entries(plan.target_dir) && !config.overwrite)
-        // The hint is a line of its own, translated apart: the command line
-        // puts its own switch in its place.
+        // The hint names the window's switch; the command line words its own
+        // from the kind.
         throw DeployError(
+            DeployError::Kind::deployment_folder_not_empty,
             QCoreApplication::translate("launchwright::DeploymentPlan", "Target directory is not empty: %1")
-                .arg(plan.target_dir.text()) +
-            u'\n' +
+                .arg(plan.target_dir.text()),
             QCoreApplication::translate("launchwright::DeploymentPlan", "Enable overwrite to replace matching files."));
     // Inside a support folder the executable arrives with its folder, which
     // replaces whatever was there.

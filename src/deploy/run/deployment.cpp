@@ -62,21 +62,15 @@ double share_done(const TreeAmount &done, const TreeAmount &total)
 // of `count`, moving what stands in its place to the Trash when overwrite
 // allows: before a copy, and after an unpacking, which is renamed into place
 // only once complete.
-void copy_support_folder(const GeneratorConfig &config, const CopyStep &step, std::size_t index, std::size_t count,
-                         const Reporter &reporter)
+void copy_support_folder(const CopyStep &step, std::size_t index, std::size_t count, const Reporter &reporter)
 {
     // What the plan saw there, a dangling link included: the run does what
-    // the dry run said.
-    const auto make_room = [&config, &step, &reporter] {
+    // the dry run said. Without overwrite the checks refused a deployment
+    // folder holding anything, so a place taken here is one overwrite may
+    // replace.
+    const auto make_room = [&step, &reporter] {
         if (!step.replaces)
             return;
-        if (!config.overwrite)
-            // The hint is a line of its own, translated apart: the command
-            // line puts its own switch in its place.
-            throw DeployError(
-                QCoreApplication::translate("launchwright::Deployment", "Support folder already exists: %1")
-                    .arg(step.destination.text()) +
-                u'\n' + QCoreApplication::translate("launchwright::Deployment", "Enable overwrite to replace it."));
         // Whatever stands there (a folder, a file, or a link, which goes as a
         // link) is moved aside whole, never deleted: it may hold files the
         // user made, and one rename is not stopped halfway by a read-only
@@ -98,9 +92,6 @@ void copy_support_folder(const GeneratorConfig &config, const CopyStep &step, st
         options.top_folder = step.top_folder;
         options.log = reporter.log;
         options.make_room = make_room;
-        // Without overwrite the refusal comes before the work, not after it.
-        if (!config.overwrite)
-            make_room();
         options.progress = [&reporter, &step, before, after, shown = before](std::uint64_t done) mutable {
             const double share =
                 step.unpacked_bytes == 0 ? 0 : std::min(1.0, double(done) / double(step.unpacked_bytes));
@@ -223,7 +214,7 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
                 reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying %n support folder(s)...",
                                                          nullptr, folders));
             stop_point(reporter.stop);
-            copy_support_folder(config, step, folders_copied, folder_count, reporter);
+            copy_support_folder(step, folders_copied, folder_count, reporter);
             ++folders_copied;
             break;
         }

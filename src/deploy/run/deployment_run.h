@@ -9,11 +9,11 @@
 
 namespace launchwright {
 
-// One deployment as a front end sees it: it owns the GeneratorWorker, starts
-// it, passes its log, progress and completed signals on from this object's
-// thread, in the order the worker emitted them, and stops it. Both the
-// window and the command line run deployments through it, so they see the
-// same reports in the same order.
+// One deployment as the window holds it: it owns the GeneratorWorker (the
+// deployment job), starts it, passes its log, progress and completed signals
+// on from this object's thread, in the order the job emitted them, and stops
+// it. The command line runs the same job directly and sees the same reports
+// in the same order.
 class DeploymentRun final : public QObject {
     Q_OBJECT
 

@@ -10,20 +10,44 @@ namespace launchwright {
 struct SystemFailure;
 
 // The engine's one failure type. It carries the finished, human-readable text
-// and nothing else: callers show message() and never inspect it. A run's
-// failures reach the front ends through the worker's completed signal. Outside
-// a run it is caught only to show it (building the request in both front
-// ends, resolving a chosen support folder in the window, the checks of the
-// command line's dry run) or to fall back to an empty text
-// (home_text_or_empty).
+// and the kind of failure: front ends show message(), and only a refusal that
+// overwrite would lift is told apart, so that each front end can name its own
+// switch. A run's failures reach the front ends through the job's completed
+// signal and failure(). Outside a job it is caught only to show it (building
+// the request in both front ends, resolving a chosen support folder in the
+// window, the command line's look at what a removal would move) or to fall
+// back to an empty text (home_text_or_empty).
 class DeployError final : public std::exception {
   public:
-    explicit DeployError(QString message) : message_(std::move(message)), utf8_(message_.toUtf8()) {}
+    enum class Kind {
+        failure,
+        // The deployment folder already holds files.
+        deployment_folder_not_empty,
+        // The launcher's place holds the launcher of this application
+        // deployed in another folder.
+        launcher_of_other_folder,
+    };
 
+    explicit DeployError(QString message) : DeployError(Kind::failure, std::move(message), QString()) {}
+    // A refusal of `kind`: `reason` says what stands in the way, and the
+    // window's `hint`, a sentence of its own, says how to go on.
+    DeployError(Kind kind, QString reason, const QString &hint)
+        : kind_(kind), reason_(std::move(reason)), message_(hint.isEmpty() ? reason_ : reason_ + u'\n' + hint),
+          utf8_(message_.toUtf8())
+    {
+    }
+
+    Kind kind() const noexcept { return kind_; }
+    // Whether the same request with overwrite would go past this refusal.
+    bool needs_overwrite() const noexcept { return kind_ != Kind::failure; }
+    // The text without the window's hint.
+    const QString &reason() const noexcept { return reason_; }
     const QString &message() const noexcept { return message_; }
     const char *what() const noexcept override { return utf8_.constData(); }
 
   private:
+    Kind kind_;
+    QString reason_;
     QString message_;
     QByteArray utf8_;
 };
