@@ -54,8 +54,8 @@ class TestCheckTranslations : public QObject {
             << u"\nconst char *const extra = QT_TRANSLATE_NOOP(\"launchwright::Naming\", \"Nobody translated this\");\n"_s
             << 1 << u"translations/launchwright_de.ts has 1 unfinished entries"_s;
         QTest::newRow("a marked text changes")
-            << u"src/cli/deploy_command.cpp"_s << u"adds it to the application menu."_s << u"adds it to the menu."_s << 1
-            << u"entries whose text is no longer in the sources"_s;
+            << u"src/cli/deploy_command.cpp"_s << u"adds it to the application menu."_s << u"adds it to the menu."_s
+            << 1 << u"entries whose text is no longer in the sources"_s;
         QTest::newRow("a catalogue with line numbers")
             << u"translations/launchwright_de.ts"_s << u"<message>\n"_s
             << u"<message>\n        <location filename=\"../src/cli/main.cpp\" line=\"52\"/>\n"_s << 1

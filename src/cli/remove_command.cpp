@@ -80,7 +80,7 @@ int remove_command(const QStringList &arguments)
         command_usage_error(command,
                             QCoreApplication::translate("launchwright::RemoveCommand", "Unexpected argument '%1'.")
                                 .arg(positional.at(2)));
-    const QString name = positional.at(1);
+    const QString &name = positional.at(1);
 
     RunOutput output(RunOutput::Mode{.json = parser.isSet(json), .quiet = parser.isSet(quiet)});
     std::optional<Removal> removal;

@@ -195,7 +195,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (watched == binary_input) {
         // A download is read once the drop is over: its chooser or message
         // box must not hold the file manager's drag open.
-        const QString chosen = paths.first();
+        const QString &chosen = paths.first();
         if (is_program_download(Path(chosen)))
             QTimer::singleShot(0, this, [this, chosen] { _take_download(chosen); });
         else

@@ -6,7 +6,7 @@ namespace launchwright {
 
 void append_support_folder(QListWidget *list, const Path &folder)
 {
-    const QString path_text = folder.text();
+    const QString &path_text = folder.text();
     auto *item = new QListWidgetItem(folder.final_name());
     item->setData(Qt::UserRole, path_text);
     item->setToolTip(path_text);

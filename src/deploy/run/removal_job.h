@@ -12,7 +12,7 @@ class RemovalJob final : public Job {
     Q_OBJECT
 
   public:
-    explicit RemovalJob(Removal removal, QObject *parent = nullptr);
+    explicit RemovalJob(Removal what, QObject *parent = nullptr);
     ~RemovalJob() override;
     RemovalJob(const RemovalJob &) = delete;
     RemovalJob &operator=(const RemovalJob &) = delete;

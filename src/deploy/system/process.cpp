@@ -297,6 +297,7 @@ ProcessResult run_captured(const Path &program, const QStringList &arguments, co
     for (const QString &argument : arguments)
         encoded.push_back(QFile::encodeName(argument));
     std::vector<char *> argv;
+    argv.reserve(encoded.size() + 1);
     for (QByteArray &argument : encoded)
         argv.push_back(argument.data());
     argv.push_back(nullptr);

@@ -226,7 +226,7 @@ bool window_class_reading_available()
     return LAUNCHWRIGHT_XCB != 0;
 }
 
-WindowClassSighting wait_for_window_class(pid_t program, std::chrono::milliseconds limit, std::stop_token stop)
+WindowClassSighting wait_for_window_class(pid_t program, std::chrono::milliseconds limit, const std::stop_token &stop)
 {
 #if LAUNCHWRIGHT_XCB
     // DISPLAY decides: unset on a native Wayland session, set where X11 (or

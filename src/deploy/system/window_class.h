@@ -39,6 +39,6 @@ bool window_class_reading_available();
 // process still in the session it leads), and gives the second string of
 // that window's WM_CLASS, read as Latin-1. Looks again every tenth of a
 // second; `stop` ends the wait at the next look.
-WindowClassSighting wait_for_window_class(pid_t program, std::chrono::milliseconds limit, std::stop_token stop);
+WindowClassSighting wait_for_window_class(pid_t program, std::chrono::milliseconds limit, const std::stop_token &stop);
 
 } // namespace launchwright
