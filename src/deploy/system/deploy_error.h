@@ -13,10 +13,8 @@ struct SystemFailure;
 // and the kind of failure: front ends show message(), and only a refusal that
 // overwrite would lift is told apart, so that each front end can name its own
 // switch. A run's failures reach the front ends through the job's completed
-// signal and failure(). Outside a job it is caught only to show it (building
-// the request in both front ends, resolving a chosen support folder in the
-// window, the command line's look at what a removal would move) or to fall
-// back to an empty text (home_text_or_empty).
+// signal and failure(). Where else it is caught, and why, CONTRIBUTING's "How
+// errors travel" lists.
 class DeployError final : public std::exception {
   public:
     enum class Kind {
