@@ -136,8 +136,22 @@ check_deb() {
   local build=$1
   [[ -f "$build/CPackConfig.cmake" ]] || fail "no CPackConfig.cmake in $build"
 
-  cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 \
-    || { cat "$work/cpack.log" >&2; fail "cpack could not build the package"; }
+  # cpack installs through the build tree's install script, which rewrites
+  # install_manifest.txt with the package's /usr paths; the README's
+  # uninstall recipe reads that file after the user's own install, so it is
+  # put back as it was (or removed when there was none).
+  local manifest="$build/install_manifest.txt"
+  if [[ -f "$manifest" ]]; then
+    cp -p "$manifest" "$work/install_manifest.txt"
+  fi
+  local cpack_status=0
+  cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work/out" >"$work/cpack.log" 2>&1 || cpack_status=$?
+  if [[ -f "$work/install_manifest.txt" ]]; then
+    mv -f "$work/install_manifest.txt" "$manifest"
+  else
+    rm -f "$manifest"
+  fi
+  [[ $cpack_status -eq 0 ]] || { cat "$work/cpack.log" >&2; fail "cpack could not build the package"; }
   local debs=("$work"/out/*.deb)
   [[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || fail "cpack made no single .deb: ${debs[*]}"
   local deb=${debs[0]}
