@@ -3,9 +3,11 @@
 # (those below it). Its headers are reachable only through the include
 # folder made here, build/layers/TARGET, which holds FOLDER as a link to the
 # sources: a target sees a layer's headers only when it links that layer, so
-# an include that reaches up (or sideways into a layer it does not link)
-# fails that library's own build with "No such file or directory". Includes
-# keep their form from src/ ("deploy/copy/tree_copy.h").
+# an include written from src/ that reaches up (or sideways into a layer it
+# does not link) fails that library's own build with "No such file or
+# directory". A spelling with ".." would still find the file beside the
+# source or behind the link; test_layers refuses any such include, and that
+# the map drawn below points only down.
 function(launchwright_layer target folder)
   cmake_parse_arguments(arg "" "" "SOURCES;LAYERS;LIBS" ${ARGN})
   add_library(${target} STATIC ${arg_SOURCES})
@@ -15,12 +17,17 @@ function(launchwright_layer target folder)
   file(CREATE_LINK ${PROJECT_SOURCE_DIR}/src/${folder} ${root}/${folder} SYMBOLIC)
   target_include_directories(${target} PUBLIC ${root})
   target_link_libraries(${target} PUBLIC ${arg_LAYERS} PRIVATE launchwright_options ${arg_LIBS})
-  launchwright_record_layer(${target})
+  launchwright_record_layer(${target} ${folder})
 endfunction()
 
-# Adds TARGET to the layer map, in the order of the calls (bottom up).
+# Adds TARGET to the layer map, in the order of the calls (bottom up), with
+# the folder of src/ its sources are in when it has one of its own.
 function(launchwright_record_layer target)
   set_property(GLOBAL APPEND PROPERTY launchwright_layer_targets ${target})
+  if(ARGC GREATER 1)
+    string(REGEX REPLACE "^launchwright_" "" name ${target})
+    set_property(GLOBAL APPEND PROPERTY launchwright_layer_folders "${name} ${ARGV1}")
+  endif()
 endfunction()
 
 # Writes build/layers/map.txt, the map of the layers drawn from what each
@@ -53,4 +60,8 @@ function(launchwright_write_layer_map)
     endif()
   endforeach()
   file(WRITE ${PROJECT_BINARY_DIR}/layers/map.txt "${text}")
+  # Which folder of src/ each layer is made of, for test_layers: "NAME FOLDER".
+  get_property(folders GLOBAL PROPERTY launchwright_layer_folders)
+  list(JOIN folders "\n" folders)
+  file(WRITE ${PROJECT_BINARY_DIR}/layers/folders.txt "${folders}\n")
 endfunction()

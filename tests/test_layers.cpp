@@ -1,10 +1,13 @@
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QSet>
 #include <QTest>
 
@@ -15,30 +18,33 @@ namespace {
 const QString build_dir = QStringLiteral(LAUNCHWRIGHT_BUILD_DIR);
 const QString source_dir = QStringLiteral(LAUNCHWRIGHT_SOURCE_DIR);
 
-// The folder under src/ that each layer library is made of.
-const QMap<QString, QString> layer_folders{
-    {u"system"_s, u"deploy/system"_s},
-    {u"copy"_s, u"deploy/copy"_s},
-    {u"launcher"_s, u"deploy/launcher"_s},
-    {u"appimage"_s, u"deploy/appimage"_s},
-    {u"archive"_s, u"deploy/archive"_s},
-    {u"request"_s, u"deploy/request"_s},
-    {u"plan"_s, u"deploy/plan"_s},
-    {u"remove"_s, u"deploy/remove"_s},
-    {u"run"_s, u"deploy/run"_s},
-    {u"translation"_s, u"translation"_s},
-    {u"ui"_s, u"ui"_s},
-    {u"cli_parts"_s, u"cli"_s},
-};
+// The folder under src/ that each layer is made of, as the build recorded
+// it when it declared the layer.
+QMap<QString, QString> layer_folders()
+{
+    QFile file(build_dir + u"/layers/folders.txt"_s);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QMap<QString, QString> folders;
+    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts))
+        folders[line.section(u' ', 0, 0)] = line.section(u' ', 1);
+    return folders;
+}
 
-// The layer map the build wrote from its targets: what each one links.
-QMap<QString, QStringList> layer_map()
+// The map's lines in the build's order, bottom up.
+QStringList layer_map_lines()
 {
     QFile file(build_dir + u"/layers/map.txt"_s);
     if (!file.open(QIODevice::ReadOnly))
         return {};
+    return QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+}
+
+// The layer map the build wrote from its targets: what each one links.
+QMap<QString, QStringList> layer_map()
+{
     QMap<QString, QStringList> map;
-    for (const QString &line : QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts)) {
+    for (const QString &line : layer_map_lines()) {
         const QString name = line.section(u" -> "_s, 0, 0);
         const QString below = line.section(u" -> "_s, 1);
         map[name] = below.isEmpty() ? QStringList() : below.split(u", "_s);
@@ -97,21 +103,24 @@ class TestLayers : public QObject {
     void headers_reach_only_linked_layers_data()
     {
         QTest::addColumn<QString>("layer");
-        for (const QString &layer : layer_folders.keys())
+        const QMap<QString, QString> folders = layer_folders();
+        QVERIFY2(!folders.isEmpty(), "the build wrote which folder each layer is made of");
+        for (const QString &layer : folders.keys())
             QTest::newRow(qPrintable(layer)) << layer;
     }
     void headers_reach_only_linked_layers()
     {
         QFETCH(QString, layer);
         const QMap<QString, QStringList> map = layer_map();
+        const QMap<QString, QString> folders = layer_folders();
         QVERIFY2(map.contains(layer), "the build's layer map names the layer");
-        const QStringList flags = include_flags(layer_folders[layer]);
+        const QStringList flags = include_flags(folders[layer]);
         if (flags.isEmpty())
             QSKIP("this build compiles no source of the layer");
         const QSet<QString> linked = reached_from(layer, map);
 
         QString probe;
-        for (auto other = layer_folders.cbegin(); other != layer_folders.cend(); ++other) {
+        for (auto other = folders.cbegin(); other != folders.cend(); ++other) {
             const QStringList headers =
                 QDir(source_dir + u"/src/"_s + other.value()).entryList({u"*.h"_s}, QDir::Files, QDir::Name);
             if (headers.isEmpty())
@@ -130,6 +139,59 @@ class TestLayers : public QObject {
         QVERIFY(compiler.waitForFinished(60000));
         QVERIFY2(compiler.exitStatus() == QProcess::NormalExit && compiler.exitCode() == 0,
                  compiler.readAllStandardError().constData());
+    }
+
+    // The map is drawn bottom up, so each target may link only what an
+    // earlier line names: a layer that links one above it (a cycle, which
+    // CMake accepts between static libraries) fails here.
+    void map_points_down()
+    {
+        const QStringList lines = layer_map_lines();
+        QVERIFY2(!lines.isEmpty(), "the build wrote its layer map");
+        QSet<QString> below;
+        for (const QString &line : lines) {
+            const QString name = line.section(u" -> "_s, 0, 0);
+            const QString links = line.section(u" -> "_s, 1);
+            for (const QString &link : links.isEmpty() ? QStringList() : links.split(u", "_s))
+                QVERIFY2(below.contains(link), qPrintable(u"%1 links %2, which is not below it"_s.arg(name, link)));
+            below.insert(name);
+        }
+    }
+
+    // Every folder of src/ that holds sources is some layer's, so none
+    // escapes the map and the reach test above.
+    void every_source_folder_is_a_layer()
+    {
+        if (!layer_map().contains(u"ui"_s))
+            QSKIP("an engine-only build declares no layer for the window's folders");
+        const QStringList known = layer_folders().values();
+        QDirIterator walk(source_dir + u"/src"_s, {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
+        QSet<QString> missing;
+        while (walk.hasNext()) {
+            const QString folder = QFileInfo(walk.next()).path().mid(source_dir.size() + 5);
+            if (!known.contains(folder))
+                missing.insert(folder);
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(QStringList(missing.values()).join(u", "_s)));
+    }
+
+    // An include with ".." finds a header beside the source, or behind the
+    // include folder's link, whatever layer it is in: none is written so.
+    void includes_never_climb()
+    {
+        const QRegularExpression include(uR"(^\s*#\s*include\s*[<"]([^>"]*)[>"])"_s,
+                                         QRegularExpression::MultilineOption);
+        QStringList climbing;
+        QDirIterator walk(source_dir + u"/src"_s, {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            QFile file(walk.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            for (const QRegularExpressionMatch &match : include.globalMatch(QString::fromUtf8(file.readAll()))) {
+                if (match.captured(1).split(u'/').contains(u".."_s))
+                    climbing << file.fileName().mid(source_dir.size() + 1) + u": "_s + match.captured(1);
+            }
+        }
+        QVERIFY2(climbing.isEmpty(), qPrintable(climbing.join(u"; "_s)));
     }
 
     // CONTRIBUTING.md's map of the layers is the one the build draws from

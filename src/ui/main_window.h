@@ -22,8 +22,9 @@ struct MenuEntry;
 class GeneratorWorker;
 
 // The program's one window: the application profile form, the support-folder
-// list, the deployment log and the progress bar. The window only collects
-// input and shows what the worker reports; every decision is the engine's.
+// list, the deployment log and the progress bar. The window collects input
+// and shows what the worker reports; the checks and the plan of a run are the
+// engine's, the window only words its own hints and picks what it shows.
 // Its widget members carry their member names as object names, which is how
 // tests find them, except generate_button, whose object name is the style
 // sheet's "PrimaryButton".

@@ -23,7 +23,9 @@ struct FormValues final {
     QString parent_directory;
     bool launch_after = false;
     bool overwrite = false;
-    // Support folders as listed, already resolved by the list, in copy order.
+    // Support folders in copy order: the window's list resolved each as it
+    // was added, the command line passes them as typed, and the plan expands
+    // and resolves them either way.
     QStringList support_folders;
     // Whether fields were filled from the Binary's own profile (an
     // AppImage's desktop entry); the run then says so in its log.
@@ -45,8 +47,9 @@ struct FormValues final {
 bool fill_menu_entry(MenuEntry &form, const MenuEntry &found);
 
 // Builds the request from the form: texts trimmed, an empty generic name and
-// description replaced by the name and "Launch {name}.", path fields trimmed
-// and home-expanded. Throws DeployError when a "~" cannot be expanded.
+// description replaced by the name and "Launch {name}.", the program, icon
+// and parent folder trimmed and home-expanded (the support folders are kept as
+// given, see FormValues). Throws DeployError when a "~" cannot be expanded.
 GeneratorConfig config_from_form(const FormValues &form);
 
 // The user's home folder as text, or empty when none can be found: the

@@ -31,9 +31,11 @@ Reporter Job::_reporter()
 void Job::run()
 {
     // Where a job's failures end: whatever escapes the work ends the job with
-    // its text, and nothing done is undone. Inside the work only run_captured
-    // and copy_tree catch, to release their pipes and threads, and throw the
-    // failure on.
+    // its text. Inside the work a catch either releases what it holds and
+    // throws the failure on (run_captured's pipes, copy_tree's threads, an
+    // unpacking's hidden folder) or takes a failure for an answer (a reader
+    // that decides whether something is ours or usable, as CONTRIBUTING
+    // lists them).
     QString message;
     try {
         message = _work();
