@@ -148,12 +148,15 @@ class TestLayers : public QObject {
     {
         const QStringList lines = layer_map_lines();
         QVERIFY2(!lines.isEmpty(), "the build wrote its layer map");
+        const QMap<QString, QStringList> map = layer_map();
         QSet<QString> below;
         for (const QString &line : lines) {
             const QString name = line.section(u" -> "_s, 0, 0);
             const QString links = line.section(u" -> "_s, 1);
+            // A generated header's target (app_info) is no layer of the map.
             for (const QString &link : links.isEmpty() ? QStringList() : links.split(u", "_s))
-                QVERIFY2(below.contains(link), qPrintable(u"%1 links %2, which is not below it"_s.arg(name, link)));
+                QVERIFY2(below.contains(link) || !map.contains(link),
+                         qPrintable(u"%1 links %2, which is not below it"_s.arg(name, link)));
             below.insert(name);
         }
     }
@@ -179,7 +182,7 @@ class TestLayers : public QObject {
     // include folder's link, whatever layer it is in: none is written so.
     void includes_never_climb()
     {
-        const QRegularExpression include(uR"(^\s*#\s*include\s*[<"]([^>"]*)[>"])"_s,
+        const QRegularExpression include(u"^\\s*#\\s*include\\s*[<\"]([^>\"]*)[>\"]"_s,
                                          QRegularExpression::MultilineOption);
         QStringList climbing;
         QDirIterator walk(source_dir + u"/src"_s, {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);

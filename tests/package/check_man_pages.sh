@@ -15,7 +15,8 @@ unset LANG
 
 options=$(for command in deploy list remove; do
   "$cli" "$command" --help
-done | grep -oE -- '--[a-z][a-z-]*' | sort -u)
+done | grep -oE -- '--[a-z][a-z-]*' | grep -vx -- '--help-all' | sort -u)
+# (--help-all is Qt's own, printed by every Qt program's help.)
 [[ -n "$options" ]] || { echo "FAIL: no option found in the help of $cli" >&2; exit 1; }
 
 failed=0
