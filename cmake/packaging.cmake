@@ -63,17 +63,22 @@ foreach(page launchwright launchwright-cli)
   install(FILES ${launchwright_packaging_out}/${page}.1.gz
     DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 endforeach()
-# The German pages, for a German session's man (man/de). A page's German
-# source sits beside the English one as PAGE.de.1.in.
+# The translated pages, for a session in that language (man/LANGUAGE): a
+# page's translation sits beside the English one as PAGE.LANGUAGE.1.in, so a
+# new language needs only its files here.
 foreach(page launchwright launchwright-cli)
-  configure_file(${launchwright_packaging_src}/${page}.de.1.in
-    ${launchwright_packaging_out}/man/de/${page}.1 @ONLY)
-  file(MAKE_DIRECTORY ${launchwright_packaging_out}/de)
-  launchwright_gzip(${launchwright_packaging_out}/man/de/${page}.1
-    ${launchwright_packaging_out}/de/${page}.1.gz)
-  list(APPEND launchwright_packaging_outputs ${launchwright_packaging_out}/de/${page}.1.gz)
-  install(FILES ${launchwright_packaging_out}/de/${page}.1.gz
-    DESTINATION ${CMAKE_INSTALL_MANDIR}/de/man1)
+  file(GLOB translated_pages RELATIVE ${launchwright_packaging_src} ${launchwright_packaging_src}/${page}.*.1.in)
+  foreach(translated IN LISTS translated_pages)
+    string(REGEX REPLACE "^${page}\\.([a-zA-Z_]+)\\.1\\.in$" "\\1" language ${translated})
+    configure_file(${launchwright_packaging_src}/${translated}
+      ${launchwright_packaging_out}/man/${language}/${page}.1 @ONLY)
+    file(MAKE_DIRECTORY ${launchwright_packaging_out}/${language})
+    launchwright_gzip(${launchwright_packaging_out}/man/${language}/${page}.1
+      ${launchwright_packaging_out}/${language}/${page}.1.gz)
+    list(APPEND launchwright_packaging_outputs ${launchwright_packaging_out}/${language}/${page}.1.gz)
+    install(FILES ${launchwright_packaging_out}/${language}/${page}.1.gz
+      DESTINATION ${CMAKE_INSTALL_MANDIR}/${language}/man1)
+  endforeach()
 endforeach()
 launchwright_gzip(${launchwright_packaging_src}/changelog
   ${launchwright_packaging_out}/changelog.gz)
