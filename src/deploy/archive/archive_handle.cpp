@@ -138,9 +138,13 @@ struct ArchiveHandle::Reader final {
             return false;
         }
         if (bounds.ratio_limit > 0) {
-            const std::uint64_t filtered =
-                archive ? std::uint64_t(std::max<la_int64_t>(archive_filter_bytes(archive, 0), 0)) : 0;
-            const std::uint64_t unpacked = std::max({decoded_total, data_bytes, filtered});
+            // What a compression filter handed on; without one, the file's
+            // own position moves with every seek and says nothing.
+            const bool filtered = packing == Packing::gzip || packing == Packing::bzip2 ||
+                                  packing == Packing::zstd || packing == Packing::lz4;
+            const std::uint64_t handed_on =
+                filtered && archive ? std::uint64_t(std::max<la_int64_t>(archive_filter_bytes(archive, 0), 0)) : 0;
+            const std::uint64_t unpacked = std::max({decoded_total, data_bytes, handed_on});
             if (unpacked > bounds.ratio_floor && unpacked / bounds.ratio_limit > raw_read) {
                 refusal = QCoreApplication::translate("launchwright::ArchiveListing",
                                                       "it unpacks to more than %1 times its size, as an archive "
