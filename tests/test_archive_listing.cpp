@@ -140,8 +140,8 @@ class TestArchiveListing final : public QObject {
                 << u"Tool.7z"_s
                 << QStringList{u"bsdtar"_s, seven_zip, u"--options=7zip:compression="_s + method, u"-cf"_s};
         QTest::newRow("tar.xz -9") << u"Tool.tar.xz"_s << QStringList{u"xz"_s, u"-9"_s};
-        QTest::newRow("tar.xz in blocks") << u"Tool.tar.xz"_s
-                                          << QStringList{u"xz"_s, u"-T2"_s, u"--block-size=64KiB"_s};
+        QTest::newRow("tar.xz in blocks")
+            << u"Tool.tar.xz"_s << QStringList{u"xz"_s, u"-T2"_s, u"--block-size=64KiB"_s};
         QTest::newRow("tar.lz4") << u"Tool.tar.gz"_s << QStringList{u"bsdtar"_s, u"--lz4"_s, u"-cf"_s};
         QTest::newRow("tar") << u"Tool.tar"_s << QStringList{u"bsdtar"_s, u"-cf"_s};
         QTest::newRow("zip") << u"Tool.zip"_s << QStringList{u"bsdtar"_s, u"--format=zip"_s, u"-cf"_s};
@@ -170,8 +170,8 @@ class TestArchiveListing final : public QObject {
         }
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-        QStringList expected{u"Tool"_s, u"Tool/bin"_s, u"Tool/bin/tool"_s, u"Tool/noise"_s, u"Tool/share"_s,
-                             u"Tool/share/tool.svg"_s};
+        QStringList expected{u"Tool"_s,       u"Tool/bin"_s,   u"Tool/bin/tool"_s,
+                             u"Tool/noise"_s, u"Tool/share"_s, u"Tool/share/tool.svg"_s};
         for (int k = 0; k < 50; ++k)
             expected << u"Tool/share/data%1.txt"_s.arg(k);
         expected.sort();
@@ -231,8 +231,8 @@ class TestArchiveListing final : public QObject {
             << u"it is compressed more than once"_s;
         // Not hostile, only large: 2 GiB stored, in a sparse file. It lists,
         // and a stop ends it.
-        QTest::newRow("7z storing 2 GiB") << u"stored.7z"_s << QByteArray("one_stream(2 << 30, b'\\x00', b'', b'', 2 << 30)\n")
-                                          << QString();
+        QTest::newRow("7z storing 2 GiB")
+            << u"stored.7z"_s << QByteArray("one_stream(2 << 30, b'\\x00', b'', b'', 2 << 30)\n") << QString();
     }
 
     // Each within a bounded memory (the forked child's peak) and time, and

@@ -140,8 +140,8 @@ struct ArchiveHandle::Reader final {
         if (bounds.ratio_limit > 0) {
             // What a compression filter handed on; without one, the file's
             // own position moves with every seek and says nothing.
-            const bool filtered = packing == Packing::gzip || packing == Packing::bzip2 ||
-                                  packing == Packing::zstd || packing == Packing::lz4;
+            const bool filtered = packing == Packing::gzip || packing == Packing::bzip2 || packing == Packing::zstd ||
+                                  packing == Packing::lz4;
             const std::uint64_t handed_on =
                 filtered && archive ? std::uint64_t(std::max<la_int64_t>(archive_filter_bytes(archive, 0), 0)) : 0;
             const std::uint64_t unpacked = std::max({decoded_total, data_bytes, handed_on});
@@ -214,11 +214,11 @@ struct ArchiveHandle::Reader final {
                 return -1;
             }
             if (result == LZMA_BUF_ERROR) {
-                refusal = text("it is cut short");
+                refusal = text(QT_TRANSLATE_NOOP("launchwright::ArchiveListing", "it is cut short"));
                 return -1;
             }
             if (result != LZMA_OK) {
-                refusal = text("its compressed data is damaged");
+                refusal = text(QT_TRANSLATE_NOOP("launchwright::ArchiveListing", "its compressed data is damaged"));
                 return -1;
             }
         }
@@ -276,7 +276,9 @@ la_int64_t on_seek(struct archive *, void *data, la_int64_t offset, int whence)
 
 } // namespace
 
-ArchiveHandle::ArchiveHandle() : ArchiveHandle(Bounds{}) {}
+ArchiveHandle::ArchiveHandle() : ArchiveHandle(Bounds{})
+{
+}
 
 ArchiveHandle::ArchiveHandle(const Bounds &bounds) : reader_(std::make_unique<Reader>())
 {
@@ -318,11 +320,10 @@ bool ArchiveHandle::open()
     if (reader.packing == Packing::seven_zip) {
         // libarchive reads the whole list of files before the first entry:
         // what it declares is checked first.
-        reader.refusal = seven_zip_refusal(
-            [&reader](std::uint64_t offset, std::size_t count, QByteArray &bytes) {
-                return reader.read_at(offset, count, bytes);
-            },
-            reader.size, reader.bounds.stop);
+        reader.refusal =
+            seven_zip_refusal([&reader](std::uint64_t offset, std::size_t count,
+                                        QByteArray &bytes) { return reader.read_at(offset, count, bytes); },
+                              reader.size, reader.bounds.stop);
         if (!reader.refusal.isEmpty())
             return false;
     }
@@ -387,7 +388,7 @@ bool ArchiveHandle::open()
     // The filter and the file itself: one more is a compression inside the
     // compression.
     if (archive_filter_count(archive_) > 2) {
-        reader.refusal = text("it is compressed more than once");
+        reader.refusal = text(QT_TRANSLATE_NOOP("launchwright::ArchiveListing", "it is compressed more than once"));
         return false;
     }
     return true;
@@ -540,7 +541,7 @@ QString ArchiveHandle::error_text() const
         return reader_->refusal;
     const char *message = archive_ ? archive_error_string(archive_) : nullptr;
     if (!message)
-        return text("it is no archive this program reads");
+        return text(QT_TRANSLATE_NOOP("launchwright::ArchiveListing", "it is no archive this program reads"));
     // libarchive's text is English and carries no full stop of its own.
     return QString::fromLocal8Bit(message);
 }

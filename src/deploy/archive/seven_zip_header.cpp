@@ -57,7 +57,7 @@ QString text(const char *sentence)
 
 [[noreturn]] void damaged()
 {
-    throw Refused{text("its list of files is damaged")};
+    throw Refused{text(QT_TRANSLATE_NOOP("launchwright::ArchiveListing", "its list of files is damaged"))};
 }
 
 [[noreturn]] void too_many()
@@ -68,12 +68,14 @@ QString text(const char *sentence)
 
 [[noreturn]] void not_read()
 {
-    throw Refused{text("its list of files is packed in a way this program does not read")};
+    throw Refused{text(QT_TRANSLATE_NOOP("launchwright::ArchiveListing",
+                                         "its list of files is packed in a way this program does not read"))};
 }
 
 [[noreturn]] void cut_short()
 {
-    throw Refused{text("it is cut short: its list of files lies beyond its end")};
+    throw Refused{text(
+        QT_TRANSLATE_NOOP("launchwright::ArchiveListing", "it is cut short: its list of files lies beyond its end"))};
 }
 
 std::uint64_t little_endian(const QByteArray &bytes, qsizetype at, int count)
@@ -437,9 +439,9 @@ void check(const ReadArchiveAt &read, std::uint64_t file_size, const std::stop_t
     if (size == 0)
         return;
     if (size > SEVEN_ZIP_HEADER_LIMIT)
-        throw Refused{QCoreApplication::translate("launchwright::ArchiveListing",
-                                                  "its list of files is larger than %1 MiB")
-                          .arg(SEVEN_ZIP_HEADER_LIMIT >> 20)};
+        throw Refused{
+            QCoreApplication::translate("launchwright::ArchiveListing", "its list of files is larger than %1 MiB")
+                .arg(SEVEN_ZIP_HEADER_LIMIT >> 20)};
     if (offset > file_size || START_HEADER_SIZE + offset + size > file_size)
         cut_short();
     QByteArray next;
@@ -460,7 +462,9 @@ void check(const ReadArchiveAt &read, std::uint64_t file_size, const std::stop_t
     const Folder &folder = streams.folders.front();
     for (const Coder &coder : folder.coders) {
         if (coder.id == coder_aes)
-            throw Refused{text("its list of files is encrypted, and encrypted archives are not unpacked")};
+            throw Refused{
+                text(QT_TRANSLATE_NOOP("launchwright::ArchiveListing",
+                                       "its list of files is encrypted, and encrypted archives are not unpacked"))};
     }
     const Coder &coder = folder.coders.front();
     if (folder.coders.size() != 1 || coder.in_streams != 1 || coder.out_streams != 1 ||
@@ -468,9 +472,9 @@ void check(const ReadArchiveAt &read, std::uint64_t file_size, const std::stop_t
         not_read();
     const std::uint64_t unpacked = folder.unpack_sizes.front();
     if (unpacked > SEVEN_ZIP_HEADER_LIMIT)
-        throw Refused{QCoreApplication::translate("launchwright::ArchiveListing",
-                                                  "its list of files is larger than %1 MiB")
-                          .arg(SEVEN_ZIP_HEADER_LIMIT >> 20)};
+        throw Refused{
+            QCoreApplication::translate("launchwright::ArchiveListing", "its list of files is larger than %1 MiB")
+                .arg(SEVEN_ZIP_HEADER_LIMIT >> 20)};
     const std::uint64_t packed = streams.pack_sizes.front();
     if (streams.pack_position > file_size || packed > file_size ||
         START_HEADER_SIZE + streams.pack_position + packed > file_size)
