@@ -2,12 +2,15 @@
 // tar and zip, and the same trees as folders.
 
 #include "archive_fixture.h"
+#include "child_peak.h"
 #include "deploy/archive/archive_listing.h"
 #include "deploy/archive/program_profile.h"
 #include "deploy/system/deploy_error.h"
 #include "test_support.h"
 
 #include <QDir>
+#include <QFile>
+#include <QProcess>
 #include <QTest>
 
 using namespace launchwright;
@@ -180,6 +183,64 @@ class TestProgramProfile final : public QObject {
             if (!reason.isEmpty())
                 QCOMPARE(error.message(), start + reason + u'.');
         }
+    }
+
+    // A folder keeps what an archive's listing keeps: at most 16 whole
+    // desktop entries, so 2000 sparse ones of 1 MiB cost 16 MiB, not 2 GB.
+    void folder_contents_are_bounded()
+    {
+        const QString root = home.filePath(u"Many"_s);
+        QVERIFY(testing::write_tree(root, {u"x:Many"_s}));
+        for (int k = 0; k < 2000; ++k) {
+            QFile entry(root + u"/entry%1.desktop"_s.arg(k));
+            QVERIFY(entry.open(QIODevice::WriteOnly));
+            QVERIFY(entry.resize(ENTRY_CONTENT_LIMIT));
+        }
+        const testing::ChildRun run = testing::run_in_child([&root] {
+            const ProgramListing listing = list_program_folder(Path(root));
+            int kept = 0;
+            for (const ProgramEntry &entry : listing.entries)
+                kept += entry.content.isEmpty() ? 0 : 1;
+            return QString::number(kept);
+        });
+        QVERIFY(run.ended);
+        QCOMPARE(run.result, u"16"_s);
+        QVERIFY2(run.peak_kib < 128 * 1024, qPrintable(u"peak %1 KiB"_s.arg(run.peak_kib)));
+        QVERIFY2(run.elapsed_ms < 20000, qPrintable(u"%1 ms"_s.arg(run.elapsed_ms)));
+    }
+
+    // An icon larger than an AppImage's may be is passed over, and said so;
+    // the next that fits is taken.
+    void oversized_icon_is_passed_over_data()
+    {
+        QTest::addColumn<QString>("download");
+        QTest::newRow("folder") << u"/Tool"_s;
+        QTest::newRow("archive") << u"Tool.tar.gz"_s;
+    }
+
+    void oversized_icon_is_passed_over()
+    {
+        QFETCH(QString, download);
+        const QString source = home.filePath(u"source"_s);
+        QVERIFY(testing::write_tree(source, {u"x:Tool/tool"_s, u"f:Tool/icons/tool.svg=<svg/>"_s}));
+        QFile big(source + u"/Tool/tool.svg"_s);
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(qint64(2) << 30));
+        big.close();
+        QString path = source + u"/Tool"_s;
+        if (download != u"/Tool") {
+            // Packed as a sparse file, as a crafted archive holds it: a few
+            // bytes that list as 2 GiB.
+            path = home.filePath(download);
+            QProcess tar;
+            tar.setWorkingDirectory(source);
+            tar.start(u"tar"_s, {u"--sparse"_s, u"-czf"_s, path, u"Tool"_s});
+            QVERIFY(tar.waitForFinished(60000) && tar.exitCode() == 0);
+        }
+        const ProgramProfile profile = read_program_profile(Path(path));
+        const QString top = download == u"/Tool" ? QString() : u"Tool/"_s;
+        QCOMPARE(profile.icon, top + u"icons/tool.svg"_s);
+        QCOMPARE(profile.icon_problem, u"The icon %1tool.svg is larger than 1 MiB; it was not taken."_s.arg(top));
     }
 
     // A folder deeper or larger than the walk's bounds is read only so far.

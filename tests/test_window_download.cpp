@@ -11,6 +11,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QListWidget>
@@ -143,6 +144,50 @@ class TestWindowDownload final : public QObject {
         QVERIFY(gio.waitForFinished(30000));
         QCOMPARE(gio.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(testing::read_file(base + u"/ran.txt"_s), QByteArray("data"), 20000);
+    }
+
+    // Closing the window while a large download is read stops the reading
+    // within a second: the window stays drawn meanwhile, and the form is
+    // left as it was.
+    void close_stops_the_reading()
+    {
+        // 2 GiB stored in a sparse 7z: seconds to list, nothing to refuse.
+        const QString archive = home.filePath(u"Large.7z"_s);
+        const QString crafted = testing::craft(
+            archive, "import struct, zlib\n"
+                     "def num(v):\n"
+                     "    for n in range(8):\n"
+                     "        if v < (1 << (7 - n + 8 * n)):\n"
+                     "            return bytes([((0xff << (8 - n)) & 0xff) | (v >> (8 * n))]) + "
+                     "(v & ((1 << (8 * n)) - 1)).to_bytes(n, 'little')\n"
+                     "size = 2 << 30\n"
+                     "name = 'Tool/zeros\\0'.encode('utf-16-le')\n"
+                     "h = (b'\\x01\\x04\\x06' + num(0) + num(1) + b'\\x09' + num(size) + b'\\x00'\n"
+                     "     + b'\\x07\\x0b' + num(1) + b'\\x00' + num(1) + b'\\x01\\x00'\n"
+                     "     + b'\\x0c' + num(size) + b'\\x00\\x08\\x00\\x00'\n"
+                     "     + b'\\x05' + num(1) + b'\\x11' + num(len(name) + 1) + b'\\x00' + name + b'\\x00\\x00')\n"
+                     "start = struct.pack('<QQI', size, len(h), zlib.crc32(h))\n"
+                     "with open(path, 'wb') as f:\n"
+                     "    f.write(b'7z\\xbc\\xaf\\x27\\x1c\\x00\\x04' + struct.pack('<I', zlib.crc32(start)) + start)\n"
+                     "    f.seek(size, 1)\n"
+                     "    f.write(h)\n");
+        QVERIFY2(crafted.isEmpty(), qPrintable(crafted));
+
+        MainWindow window;
+        window.show();
+        auto *name_input = window.findChild<QLineEdit *>(u"name_input"_s);
+        auto *binary_input = window.findChild<QLineEdit *>(u"binary_input"_s);
+        QVERIFY(name_input && binary_input);
+        QElapsedTimer clock;
+        clock.start();
+        QTimer::singleShot(300, &window, &QWidget::close);
+        drop_on(name_input, archive);
+        QTRY_VERIFY_WITH_TIMEOUT(!window.isVisible(), 5000);
+        // Once hidden, the reading has ended too: the drop's handler waits
+        // for it before it returns.
+        QTRY_VERIFY_WITH_TIMEOUT(window.centralWidget()->isEnabled(), 5000);
+        QVERIFY2(clock.elapsed() < 1300, qPrintable(u"%1 ms"_s.arg(clock.elapsed())));
+        QCOMPARE(binary_input->text(), QString());
     }
 };
 

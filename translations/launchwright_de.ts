@@ -119,6 +119,50 @@
         <source>this build of Launchwright does not read archives</source>
         <translation>diese Ausgabe von Launchwright liest keine Archive</translation>
     </message>
+    <message>
+        <source>it unpacks to more than %1 times its size, as an archive bomb does</source>
+        <translation>es entpackt sich auf mehr als das %1-Fache seiner Größe, wie es eine Archivbombe tut</translation>
+    </message>
+    <message>
+        <source>it is cut short</source>
+        <translation>es ist abgeschnitten</translation>
+    </message>
+    <message>
+        <source>its compressed data is damaged</source>
+        <translation>seine komprimierten Daten sind beschädigt</translation>
+    </message>
+    <message>
+        <source>it is compressed more than once</source>
+        <translation>es ist mehr als einmal komprimiert</translation>
+    </message>
+    <message>
+        <source>its list of files is damaged</source>
+        <translation>seine Dateiliste ist beschädigt</translation>
+    </message>
+    <message>
+        <source>its list of files is packed in a way this program does not read</source>
+        <translation>seine Dateiliste ist auf eine Weise gepackt, die dieses Programm nicht liest</translation>
+    </message>
+    <message>
+        <source>it is cut short: its list of files lies beyond its end</source>
+        <translation>es ist abgeschnitten: seine Dateiliste liegt hinter seinem Ende</translation>
+    </message>
+    <message>
+        <source>its PPMd compression needs more than %1 MiB of memory</source>
+        <translation>seine PPMd-Komprimierung braucht mehr als %1 MiB Speicher</translation>
+    </message>
+    <message>
+        <source>its list of files is larger than %1 MiB</source>
+        <translation>seine Dateiliste ist größer als %1 MiB</translation>
+    </message>
+    <message>
+        <source>its list of files is encrypted, and encrypted archives are not unpacked</source>
+        <translation>seine Dateiliste ist verschlüsselt, und verschlüsselte Archive werden nicht entpackt</translation>
+    </message>
+    <message>
+        <source>it needs a dictionary larger than %1 MiB to unpack, more than xz -9 uses</source>
+        <translation>es braucht zum Entpacken ein Wörterbuch von mehr als %1 MiB, mehr als xz -9 verwendet</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::ArchiveUnpack</name>
@@ -1130,6 +1174,21 @@ Siehe man launchwright.
             <numerusform>Der Ordner %1 enthält mehr als %n Eintrag.</numerusform>
             <numerusform>Der Ordner %1 enthält mehr als %n Einträge.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>The icon %1 is larger than 1 MiB; it was not taken.</source>
+        <translation>Das Symbol %1 ist größer als 1 MiB; es wurde nicht übernommen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Reading the folder %1 takes longer than %n seconds.</source>
+        <translation>
+            <numerusform>Das Lesen des Ordners %1 dauert länger als %n Sekunde.</numerusform>
+            <numerusform>Das Lesen des Ordners %1 dauert länger als %n Sekunden.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>The names in the folder %1 take more than 64 MiB.</source>
+        <translation>Die Namen im Ordner %1 belegen mehr als 64 MiB.</translation>
     </message>
 </context>
 <context>

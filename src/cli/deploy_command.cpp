@@ -529,6 +529,9 @@ int deploy_command(const QStringList &arguments)
                 usage_error(QCoreApplication::translate("launchwright::Cli",
                                                         "Option --from takes a program folder or an archive: %1")
                                 .arg(invocation.from_download));
+            // An icon passed over for its size is said, not silently lost.
+            if (!fill.profile.icon_problem.isEmpty())
+                output.log(fill.profile.icon_problem);
             if (!fill.candidates.isEmpty())
                 failure = QCoreApplication::translate("launchwright::Cli",
                                                       "Several programs in %1 could be the one to start: %2\n"

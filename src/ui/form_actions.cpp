@@ -9,6 +9,7 @@
 #include "ui/support_list_item.h"
 
 #include <QComboBox>
+#include <QEventLoop>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QLabel>
@@ -18,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+
+#include <thread>
 
 namespace launchwright {
 
@@ -95,28 +98,63 @@ void MainWindow::_set_binary(const QString &chosen)
         name_input->setText(Path(chosen).stem());
 }
 
+bool MainWindow::_read_download(FormValues &form, const QString &choice, DownloadFill &fill, QString &failure)
+{
+    // A window shown again after a close reads again.
+    if (download_stop.stop_requested() && isVisible())
+        download_stop = std::stop_source();
+    const std::stop_token stop = download_stop.get_token();
+    if (stop.stop_requested())
+        return false;
+    QEventLoop loop;
+    // The form and the fill are the reader's alone until it is joined; the
+    // window only waits, drawn, with its controls off.
+    std::thread reader([&form, &choice, &fill, &failure, &loop, stop] {
+        try {
+            fill = fill_form_from_download(form, choice, stop);
+        } catch (const DeployError &error) {
+            failure = error.message();
+        }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
+    QWidget *controls = centralWidget();
+    const bool enabled = controls && controls->isEnabled();
+    if (controls)
+        controls->setEnabled(false);
+    // A close, or the program quitting, ends this loop too; the stop then
+    // ends the reading within a second.
+    loop.exec();
+    reader.join();
+    if (controls)
+        controls->setEnabled(enabled);
+    return !stop.stop_requested();
+}
+
 void MainWindow::_take_download(const QString &chosen)
 {
     FormValues form = _profile_values(chosen);
-    try {
-        DownloadFill fill = fill_form_from_download(form);
-        if (!fill.candidates.isEmpty()) {
-            bool ok = false;
-            const QString program = QInputDialog::getItem(
-                this, tr("Choose the Program"),
-                tr("Several programs in %1 could be the one to start. Which one does the menu entry start?")
-                    .arg(Path(chosen).final_name()),
-                fill.candidates, 0, false, &ok);
-            if (!ok)
-                return;
-            fill = fill_form_from_download(form, program);
-        }
-        if (!fill.filled)
+    DownloadFill fill;
+    QString failure;
+    if (!_read_download(form, QString(), fill, failure))
+        return;
+    if (failure.isEmpty() && !fill.candidates.isEmpty()) {
+        bool ok = false;
+        const QString program = QInputDialog::getItem(
+            this, tr("Choose the Program"),
+            tr("Several programs in %1 could be the one to start. Which one does the menu entry start?")
+                .arg(Path(chosen).final_name()),
+            fill.candidates, 0, false, &ok);
+        if (!ok)
             return;
-    } catch (const DeployError &error) {
-        QMessageBox::warning(this, tr("Download Not Read"), error.message());
+        if (!_read_download(form, program, fill, failure))
+            return;
+    }
+    if (!failure.isEmpty()) {
+        QMessageBox::warning(this, tr("Download Not Read"), failure);
         return;
     }
+    if (!fill.filled)
+        return;
     _show_entry(form.entry);
     binary_input->setText(form.binary);
     icon_input->setText(form.icon);

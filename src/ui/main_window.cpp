@@ -46,6 +46,7 @@ MainWindow::~MainWindow()
     // A window destroyed without being closed still stops its run and waits
     // for it at its next safe point: the thread may not be destroyed while it
     // runs.
+    download_stop.request_stop();
     if (worker)
         worker->request_stop();
     _release_worker();
@@ -57,6 +58,8 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // terminated) and what it has done stays done. Its last report, already
     // queued, is dropped with the run: a message box for a closed window
     // would keep the program open.
+    // A download being read stops as well.
+    download_stop.request_stop();
     if (worker)
         worker->request_stop();
     _release_worker();

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 
 #include <memory>
+#include <stop_token>
 
 class QCheckBox;
 class QComboBox;
@@ -17,6 +18,7 @@ class QScrollArea;
 namespace launchwright {
 
 class DeploymentRun;
+struct DownloadFill;
 struct FormValues;
 struct MenuEntry;
 class GeneratorWorker;
@@ -72,6 +74,11 @@ class MainWindow final : public QMainWindow {
     // window: fills the form from it, asking which program to start when
     // several fit.
     void _take_download(const QString &chosen);
+    // Fills `form` and `fill` from the download off the window's thread
+    // while the window stays drawn, so that closing it stops the reading at
+    // once; the failure's text in `failure`. False when the window was
+    // closed meanwhile.
+    bool _read_download(FormValues &form, const QString &choice, DownloadFill &fill, QString &failure);
     // The profile as the form shows it, with `binary` as the Binary: what an
     // AppImage or a download fills from.
     FormValues _profile_values(const QString &binary) const;
@@ -115,6 +122,8 @@ class MainWindow final : public QMainWindow {
     QPlainTextEdit *log_view = nullptr;
     QProgressBar *progress = nullptr;
 
+    // Raised when the window closes, for a download being read.
+    std::stop_source download_stop;
     // The current or last run, which owns its GeneratorWorker; empty until
     // the first run starts.
     std::unique_ptr<DeploymentRun> worker;

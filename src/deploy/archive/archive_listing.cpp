@@ -5,7 +5,6 @@
 #include "deploy/system/posix.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QList>
 
 #include <fcntl.h>
@@ -31,12 +30,20 @@ QString shown(const QByteArray &path)
     return QString::fromUtf8(path);
 }
 
+// The bounds of a listing, looked at as the bytes flow: the stop, the time
+// limit, and the ratio of an archive bomb (the unpacking's own).
+ArchiveHandle::Bounds listing_bounds(const std::stop_token &stop)
+{
+    return ArchiveHandle::Bounds{.stop = stop,
+                                 .seconds = LISTING_SECONDS_LIMIT,
+                                 .ratio_limit = LISTING_RATIO_LIMIT,
+                                 .ratio_floor = LISTING_RATIO_FLOOR};
+}
+
 ProgramListing walk(ArchiveHandle &archive, const QString &file, const ContentWanted &wanted,
                     const std::stop_token &stop)
 {
     ProgramListing listing;
-    QElapsedTimer clock;
-    clock.start();
     std::size_t contents = 0;
     qsizetype name_bytes = 0;
     for (;;) {
@@ -50,10 +57,6 @@ ProgramListing walk(ArchiveHandle &archive, const QString &file, const ContentWa
         if (listing.entries.size() >= LISTING_ENTRY_LIMIT)
             refuse(file, QCoreApplication::translate("launchwright::ArchiveListing", "it lists more than %n entries",
                                                      nullptr, int(LISTING_ENTRY_LIMIT)));
-        if (clock.elapsed() > LISTING_SECONDS_LIMIT * 1000)
-            refuse(file, QCoreApplication::translate("launchwright::ArchiveListing",
-                                                     "listing it takes longer than %n seconds", nullptr,
-                                                     LISTING_SECONDS_LIMIT));
         if (header.path.size() > LISTING_NAME_LIMIT)
             refuse(file, QCoreApplication::translate("launchwright::ArchiveListing",
                                                      "an entry's name is longer than %n bytes", nullptr,
@@ -143,7 +146,10 @@ bool opens_as_archive(const Path &file)
     if (open_at(AT_FDCWD, file.native().constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, fd) != 0 ||
         status_of_fd(fd.get(), status) != 0 || !S_ISREG(status.st_mode))
         return false;
-    ArchiveHandle archive;
+    // A damaged or refused archive is still one: reading it then says why.
+    if (ArchiveHandle::starts_like_archive(fd.get()))
+        return true;
+    ArchiveHandle archive(listing_bounds({}));
     ArchiveHandle::Header header;
     return archive.open_fd(fd.get()) && archive.next(header) == ArchiveHandle::Next::entry;
 #else
@@ -191,7 +197,7 @@ ProgramListing list_archive(const Path &file, const ContentWanted &wanted, const
         refuse(file.text(), error_description(error));
     if (!S_ISREG(status.st_mode))
         refuse(file.text(), QCoreApplication::translate("launchwright::ArchiveListing", "it is not a regular file"));
-    ArchiveHandle archive;
+    ArchiveHandle archive(listing_bounds(stop));
     if (!archive.open_fd(fd.get()))
         refuse(file.text(), archive.error_text());
     return walk(archive, file.text(), wanted, stop);
@@ -206,7 +212,7 @@ ProgramListing list_archive(const Path &file, const ContentWanted &wanted, const
 ProgramListing list_archive_bytes(const QByteArray &bytes, const QString &name, const ContentWanted &wanted)
 {
 #if LAUNCHWRIGHT_ARCHIVE
-    ArchiveHandle archive;
+    ArchiveHandle archive(listing_bounds({}));
     if (!archive.open_memory(bytes))
         refuse(name, archive.error_text());
     return walk(archive, name, wanted, {});

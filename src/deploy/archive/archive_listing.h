@@ -47,6 +47,11 @@ inline constexpr std::size_t LISTING_ENTRY_LIMIT = 500'000;
 inline constexpr qsizetype LISTING_NAME_LIMIT = 4096;
 inline constexpr std::uint64_t LISTING_SIZE_LIMIT = std::uint64_t(64) << 30;
 inline constexpr int LISTING_SECONDS_LIMIT = 300;
+// More unpacked than this many times the archive's bytes read so far, once
+// past the floor, is an archive bomb: refused as it grows, within about the
+// time an ordinary archive of its size takes to list.
+inline constexpr std::uint64_t LISTING_RATIO_LIMIT = 250;
+inline constexpr std::uint64_t LISTING_RATIO_FLOOR = std::uint64_t(64) << 20;
 inline constexpr qsizetype ENTRY_HEAD_SIZE = 64;
 inline constexpr qsizetype ENTRY_CONTENT_LIMIT = 1 << 20;
 
@@ -72,10 +77,12 @@ QString archive_stem(const Path &file);
 
 // Lists the archive without unpacking it: the headers are walked and the
 // data skipped, but for the first bytes of files with an execute bit and
-// the content `wanted` asks for. Bounded by the limits above. Throws
+// the content `wanted` asks for. Bounded by the limits above, which like the
+// stop are looked at as the bytes flow, inside an entry too. Throws
 // DeployError "Cannot read the archive {file}: {reason}." for a damaged,
 // encrypted or oversized archive, and for an entry whose path is absolute or
-// climbs out with "..", which no unpacking would accept.
+// climbs out with "..", which no unpacking would accept; stopped_text() when
+// `stop` is raised.
 ProgramListing list_archive(const Path &file, const ContentWanted &wanted = {}, const std::stop_token &stop = {});
 
 // The same for an archive held in memory (fuzzing and tests), with `name`

@@ -390,7 +390,8 @@ void unpack_archive(const Path &file, const Path &destination, const UnpackOptio
         if (const int error =
                 open_at(parent.get(), hidden.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, root))
             throw_system_error(error, parent_path.joined(QFile::decodeName(hidden)).text());
-        ArchiveHandle archive;
+        // The stop reaches into libarchive's reading, block by block.
+        ArchiveHandle archive(ArchiveHandle::Bounds{.stop = options.stop});
         if (!archive.open_fd(archive_fd.get()))
             throw DeployError(
                 QCoreApplication::translate("launchwright::ArchiveUnpack", "Cannot unpack the archive %1: %2.")

@@ -7,6 +7,7 @@
 #include "deploy/system/posix.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -347,6 +348,14 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
                             (base.isEmpty() && !entry.path.contains('/'));
         if (!by_path && !beside && !themed)
             continue;
+        if (entry.size > ICON_SIZE_LIMIT) {
+            if (profile.icon_problem.isEmpty())
+                profile.icon_problem = QCoreApplication::translate("launchwright::ProgramProfile",
+                                                                   "The icon %1 is larger than 1 MiB; it was not "
+                                                                   "taken.")
+                                           .arg(path);
+            continue;
+        }
         const int kind = suffix == u"svg" ? 3 : suffix == u"png" ? 2 : 1;
         const int size = suffix == u"png" ? std::min(icon_size(entry.path), 4096) : 0;
         const int score = (by_path ? 1 << 24 : 0) + (icon_keys.contains(stem) ? 1 << 23 : 0) + kind * (1 << 20) +
@@ -361,9 +370,15 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
     return profile;
 }
 
-ProgramListing list_program_folder(const Path &folder)
+ProgramListing list_program_folder(const Path &folder, const std::stop_token &stop)
 {
     ProgramListing listing;
+    QElapsedTimer clock;
+    clock.start();
+    // As an archive's listing keeps them: at most 16 whole contents, and
+    // names that cannot fill the memory.
+    std::size_t contents = 0;
+    qsizetype name_bytes = 0;
     struct Pending {
         UniqueFd fd;
         QByteArray path;
@@ -386,9 +401,20 @@ ProgramListing list_program_folder(const Path &folder)
                                                               "The folder %1 holds more than %n entries.", nullptr,
                                                               int(FOLDER_ENTRY_LIMIT))
                                       .arg(folder.text()));
+            stop_point(stop);
+            if (clock.elapsed() > LISTING_SECONDS_LIMIT * 1000)
+                throw DeployError(QCoreApplication::translate("launchwright::ProgramProfile",
+                                                              "Reading the folder %1 takes longer than %n seconds.",
+                                                              nullptr, LISTING_SECONDS_LIMIT)
+                                      .arg(folder.text()));
             const QByteArray name = QByteArray::fromStdString(item.name);
             ProgramEntry entry;
             entry.path = here.path.isEmpty() ? name : here.path + '/' + name;
+            name_bytes += entry.path.size();
+            if (name_bytes > qsizetype(64) << 20)
+                throw DeployError(QCoreApplication::translate("launchwright::ProgramProfile",
+                                                              "The names in the folder %1 take more than 64 MiB.")
+                                      .arg(folder.text()));
             struct stat status = {};
             if (status_at(open.fd.get(), item.name.c_str(), status, false) != 0)
                 continue;
@@ -406,8 +432,8 @@ ProgramListing list_program_folder(const Path &folder)
                 entry.kind = ProgramEntry::Kind::file;
                 entry.size = static_cast<std::uint64_t>(status.st_size);
                 listing.total_size += entry.size;
-                const bool whole =
-                    wanted_for_profile(entry.path, entry.size) && entry.size <= std::uint64_t(ENTRY_CONTENT_LIMIT);
+                const bool whole = contents < 16 && wanted_for_profile(entry.path, entry.size) &&
+                                   entry.size <= std::uint64_t(ENTRY_CONTENT_LIMIT);
                 if (whole || (entry.mode & 0111) != 0) {
                     UniqueFd file;
                     if (open_at(open.fd.get(), item.name.c_str(),
@@ -416,8 +442,10 @@ ProgramListing list_program_folder(const Path &folder)
                         std::size_t got = 0;
                         if (read_some_at(file.get(), bytes.data(), std::size_t(bytes.size()), 0, got) == 0) {
                             bytes.resize(qsizetype(got));
-                            if (whole)
+                            if (whole) {
                                 entry.content = bytes;
+                                ++contents;
+                            }
                             entry.head = bytes.left(ENTRY_HEAD_SIZE);
                         }
                     }
@@ -431,12 +459,12 @@ ProgramListing list_program_folder(const Path &folder)
     return listing;
 }
 
-ProgramProfile read_program_profile(const Path &path, const QString &program)
+ProgramProfile read_program_profile(const Path &path, const QString &program, const std::stop_token &stop)
 {
     const auto status = status_of(path);
     if (status && S_ISDIR(status->st_mode))
-        return profile_of_listing(list_program_folder(path), path, false, program);
-    return profile_of_listing(list_archive(path, wanted_for_profile), path, true, program);
+        return profile_of_listing(list_program_folder(path, stop), path, false, program);
+    return profile_of_listing(list_archive(path, wanted_for_profile, stop), path, true, program);
 }
 
 } // namespace launchwright

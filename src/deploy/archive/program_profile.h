@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <stop_token>
 
 namespace launchwright {
 
@@ -39,6 +40,9 @@ struct ProgramProfile final {
     QStringList programs;
     // The icon's path, empty when none was found.
     QString icon;
+    // Why an icon that fits was passed over (it is larger than
+    // ICON_SIZE_LIMIT), a sentence for the log; empty when none was.
+    QString icon_problem;
     // The sum of the files' sizes, for the unpacking's progress.
     std::uint64_t total_size = 0;
 };
@@ -47,6 +51,10 @@ struct ProgramProfile final {
 // entries than this are refused.
 inline constexpr int FOLDER_DEPTH_LIMIT = 8;
 inline constexpr std::size_t FOLDER_ENTRY_LIMIT = 50'000;
+// An icon larger than this is not taken from a download, as an AppImage's
+// is not: no menu shows an icon of that size, and a crafted one would be
+// copied whole.
+inline constexpr std::uint64_t ICON_SIZE_LIMIT = 1 << 20;
 
 // Whether `path` is a folder or an archive (opens_as_archive), the two kinds
 // of download read here.
@@ -56,16 +64,20 @@ bool is_program_download(const Path &path);
 // without changing anything. `program`, a program's path as the profile
 // gives them, is taken as the program when it is one (the user's choice
 // among several), and the icon looked for beside it. Throws DeployError
-// with the reason when it cannot be read or is refused.
-ProgramProfile read_program_profile(const Path &path, const QString &program = QString());
+// with the reason when it cannot be read or is refused, and stopped_text()
+// when `stop` is raised.
+ProgramProfile read_program_profile(const Path &path, const QString &program = QString(),
+                                    const std::stop_token &stop = {});
 
 // The profile of an already made listing; `download` names the archive or
 // folder.
 ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &download, bool is_archive,
                                   const QString &program = QString());
 
-// Lists the folder's tree, bounded by the limits above.
-ProgramListing list_program_folder(const Path &folder);
+// Lists the folder's tree, bounded by the limits above and, as an archive's
+// listing, by its time limit, its limit on the names' bytes and its 16 whole
+// contents; looks at `stop` at every entry.
+ProgramListing list_program_folder(const Path &folder, const std::stop_token &stop = {});
 
 // Which entries a listing must read whole for the profile: desktop entries
 // at the top, in share/applications or one level down.

@@ -33,14 +33,14 @@ QString path_in_program_folder(const ProgramProfile &profile, const QString &pat
     return path.mid(profile.top_folder.size() + 1);
 }
 
-DownloadFill fill_form_from_download(FormValues &form, const QString &choice)
+DownloadFill fill_form_from_download(FormValues &form, const QString &choice, const std::stop_token &stop)
 {
     DownloadFill fill;
     const std::optional<Path> download = download_path(form);
     if (!download)
         return fill;
     fill.is_download = true;
-    fill.profile = read_program_profile(*download);
+    fill.profile = read_program_profile(*download, QString(), stop);
 
     if (!trim_text(choice).isEmpty()) {
         const Path chosen(trim_text(choice));
@@ -60,7 +60,7 @@ DownloadFill fill_form_from_download(FormValues &form, const QString &choice)
                                         .arg(download->text(), chosen.text(), names.join(QStringLiteral(", "))));
         }
         // Read again with the choice, so that its icon is the one found.
-        fill.profile = read_program_profile(*download, member);
+        fill.profile = read_program_profile(*download, member, stop);
     }
     const ProgramProfile &profile = fill.profile;
     const QString program = profile.binary;

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <stop_token>
+
 namespace launchwright {
 
 // What filling the form from a program download came to.
@@ -29,8 +31,10 @@ struct DownloadFill final {
 // relative to the program's folder (inside an archive's top folder), picks
 // the program when several fit. Fields already filled keep their text.
 // Throws DeployError when the download cannot be read, or `choice` names no
-// program in it; the form is then unchanged.
-DownloadFill fill_form_from_download(FormValues &form, const QString &choice = QString());
+// program in it, and stopped_text() when `stop` is raised while it is read;
+// the form is then unchanged.
+DownloadFill fill_form_from_download(FormValues &form, const QString &choice = QString(),
+                                     const std::stop_token &stop = {});
 
 // The program's path inside its download's folder, as `choice` takes it:
 // "Tool-2.1/bin/tool" in an archive with the top folder "Tool-2.1" gives
