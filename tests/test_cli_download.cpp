@@ -175,6 +175,187 @@ class TestCliDownload final : public QObject {
         QVERIFY(keys.contains(u"Icon="_s + home.filePath(u"Suite/suite.png"_s)));
     }
 
+    // The dry run makes every check the run makes on the listing (names,
+    // links, sizes, the chosen program and icon): each archive below is
+    // refused by both in the same words, or deployed after a dry run that
+    // passed; a refused run changes nothing.
+    void dry_run_and_run_agree_data()
+    {
+        QTest::addColumn<QByteArray>("entries");
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<QStringList>("extra");
+
+        QTest::newRow("an entry beyond its own link")
+            << QByteArray("add('Tool/sub', type=tarfile.SYMTYPE, linkname='.')\nadd('Tool/sub/x', b'x')\n")
+            << u"The archive %1 holds an entry that lies beyond a link or a file: sub/x"_s << QStringList();
+        QTest::newRow("an entry below a file") << QByteArray("add('Tool/f', b'x')\nadd('Tool/f/x', b'y')\n")
+                                               << u"The archive %1 holds an entry that lies beyond a link or a file: "
+                                                  "f/x"_s
+                                               << QStringList();
+        QTest::newRow("a hard link to a later file")
+            << QByteArray("add('Tool/h', type=tarfile.LNKTYPE, linkname='Tool/later')\nadd('Tool/later', b'x')\n")
+            << u"The archive %1 holds a hard link to a file it did not unpack before: h"_s << QStringList();
+        QTest::newRow("a hard link to a folder")
+            << QByteArray("add('Tool/d', type=tarfile.DIRTYPE, mode=0o755)\n"
+                          "add('Tool/h', type=tarfile.LNKTYPE, linkname='Tool/d')\n")
+            << u"The archive %1 holds a hard link to a file it did not unpack before: h"_s << QStringList();
+        QTest::newRow("a hard link through a link")
+            << QByteArray("add('Tool/d/f', b'x')\nadd('Tool/l', type=tarfile.SYMTYPE, linkname='d')\n"
+                          "add('Tool/h', type=tarfile.LNKTYPE, linkname='Tool/l/f')\n")
+            << u"The archive %1 holds a hard link to a file it did not unpack before: h"_s << QStringList();
+        QTest::newRow("a hard link out of the top folder")
+            << QByteArray("add('Tool/h', type=tarfile.LNKTYPE, linkname='Other/x')\n")
+            << u"The archive %1 holds a hard link to a file it did not unpack before: h"_s << QStringList();
+        QTest::newRow("one name twice") << QByteArray("add('Tool/dup', b'1')\nadd('Tool/dup', b'2')\n")
+                                        << u"The archive %1 holds two entries named dup"_s << QStringList();
+        QTest::newRow("a file and a folder of one name")
+            << QByteArray("add('Tool/a', b'1')\nadd('Tool/a', type=tarfile.DIRTYPE, mode=0o755)\n")
+            << u"The archive %1 holds two entries named a"_s << QStringList();
+        QTest::newRow("a link over a file")
+            << QByteArray("add('Tool/data', b'1')\nadd('Tool/data', type=tarfile.SYMTYPE, linkname='tool')\n")
+            << u"The archive %1 holds two entries named data"_s << QStringList();
+        QTest::newRow("names differing only in Unicode form")
+            << QByteArray("add('Tool/caf\\u00e9', b'composed')\nadd('Tool/cafe\\u0301', b'decomposed')\n")
+            << u"The archive %1 holds two entries named caf\u00e9"_s << QStringList();
+        QTest::newRow("a name too long") << QByteArray("add('Tool/' + 'n' * 300, b'x')\n")
+                                         << u"Cannot unpack %2 from the archive %1: %3."_s.arg(
+                                                u"%1"_s, QString(300, u'n'), testing::c_system_text(ENAMETOOLONG))
+                                         << QStringList();
+        QTest::newRow("a link target too long")
+            << QByteArray("add('Tool/l', type=tarfile.SYMTYPE, linkname='a/' * 2100)\n")
+            << u"Cannot unpack l from the archive %1: %2."_s.arg(u"%1"_s, testing::c_system_text(ENAMETOOLONG))
+            << QStringList();
+        QTest::newRow("a bomb of zeros")
+            << QByteArray("add('Tool/zeros', bytes(70 << 20))\n")
+            << u"The archive %1 unpacks to more than 250 times its own size, as an archive bomb does; it was not "
+               "unpacked."_s
+            << QStringList();
+        QTest::newRow("the icon a link to nothing")
+            << QByteArray("add('Tool/icon.png', type=tarfile.SYMTYPE, linkname='missing/../tool.png')\n")
+            << u"Icon not found: %1/Tool/icon.png"_s << QStringList{u"--icon"_s, u"ARCHIVE/Tool/icon.png"_s};
+        QTest::newRow("a latent link")
+            << QByteArray("add('Tool/d1/d2/up', type=tarfile.SYMTYPE, linkname='..')\n"
+                          "add('Tool/esc4', type=tarfile.SYMTYPE, linkname='missing/../d1/d2/up/../../../victim')\n")
+            << QString() << QStringList();
+        QTest::newRow("the archive's own folder entries")
+            << QByteArray("add('./', type=tarfile.DIRTYPE, mode=0o755)\nadd('./Tool/more', b'x')\n") << QString()
+            << QStringList();
+    }
+
+    void dry_run_and_run_agree()
+    {
+        QFETCH(QByteArray, entries);
+        QFETCH(QString, refusal);
+        QFETCH(QStringList, extra);
+        const QString archive = home.filePath(u"Tool.tar.gz"_s);
+        const QString failure =
+            testing::craft(archive, "t = tarfile.open(path, 'w:gz')\n"
+                                    "def add(name, data=b'', mode=0o644, **kw):\n"
+                                    "    i = tarfile.TarInfo(name); i.size = len(data); i.mode = mode\n"
+                                    "    for k, v in kw.items(): setattr(i, k, v)\n"
+                                    "    t.addfile(i, io.BytesIO(data) if data else None)\n"
+                                    "add('Tool/', type=tarfile.DIRTYPE, mode=0o755)\n"
+                                    "add('Tool/tool', b'#!/bin/sh\\n', mode=0o755)\n"
+                                    "add('Tool/tool.png', b'\\x89PNG')\n" +
+                                        entries + "t.close()\n");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        extra.replaceInStrings(u"ARCHIVE"_s, archive);
+        const auto before = testing::snapshot(home.path());
+
+        const Run dry = run(QStringList{u"deploy"_s, u"--from"_s, archive, u"--dry-run"_s} + extra);
+        QCOMPARE(testing::snapshot(home.path()), before);
+        const Run deployed = run(QStringList{u"deploy"_s, u"--from"_s, archive} + extra);
+        QCOMPARE(dry.err.trimmed(), refusal.isEmpty() ? QString() : refusal.arg(archive));
+        QCOMPARE(deployed.err, dry.err);
+        QCOMPARE(deployed.exit_code, dry.exit_code);
+        QCOMPARE(dry.exit_code, refusal.isEmpty() ? 0 : 1);
+        if (!refusal.isEmpty())
+            QCOMPARE(testing::snapshot(home.path()), before);
+    }
+
+    // A download whose content is damaged where only unpacking reads it: the
+    // dry run says that it read only the listing, and the refused run
+    // leaves no deployment folder behind.
+    void damaged_content_leaves_nothing()
+    {
+        const QString archive = home.filePath(u"Tool.zip"_s);
+        const QString failure = testing::craft(
+            archive, "import random\n"
+                     "z = zipfile.ZipFile(path, 'w', zipfile.ZIP_DEFLATED)\n"
+                     "i = zipfile.ZipInfo('Tool/tool'); i.external_attr = 0o755 << 16\n"
+                     "z.writestr(i, b'#!/bin/sh\\n')\n"
+                     "z.writestr('Tool/tool.png', b'\\x89PNG')\n"
+                     "z.writestr('Tool/data.txt', ' '.join(str(random.random()) for _ in range(20000)))\n"
+                     "z.close()\n"
+                     "data = bytearray(open(path, 'rb').read())\n"
+                     "at = data.index(b'Tool/data.txt') + 13 + 2000\n"
+                     "data[at:at + 64] = bytes(64)\n"
+                     "open(path, 'wb').write(data)\n");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const auto before = testing::snapshot(home.path());
+
+        const Run dry = run({u"deploy"_s, u"--from"_s, archive, u"--dry-run"_s});
+        QCOMPARE(dry.exit_code, 0);
+        QVERIFY2(dry.out.contains(u"Only the listing of %1 was read: damage in its content shows only when it is "
+                                  "unpacked."_s.arg(archive)),
+                 qPrintable(dry.out));
+        const Run deployed = run({u"deploy"_s, u"--from"_s, archive});
+        QCOMPARE(deployed.exit_code, 1);
+        QVERIFY2(deployed.err.startsWith(u"Cannot unpack the archive %1: "_s.arg(archive)), qPrintable(deployed.err));
+        QVERIFY2(deployed.out.contains(u"Removed the folder this run made: "_s + home.filePath(u"Tool"_s)),
+                 qPrintable(deployed.out));
+        auto after = testing::snapshot(home.path());
+        // The launcher folder is made before the copies, and stays.
+        for (const char *made : {".local", ".local/share", ".local/share/applications"})
+            after.remove(made);
+        QCOMPARE(after, before);
+    }
+
+    // A Debian package's data archive: every entry starts with "./", the
+    // archive's own folder is listed as "./", and the program lies in
+    // usr/bin. It deploys from the download alone, and its launcher starts
+    // it.
+    void debian_data_archive()
+    {
+        const QString source = home.filePath(u"package"_s);
+        QVERIFY(testing::write_tree(
+            source, {u"f:usr/share/applications/tool.desktop="_s +
+                         QString::fromUtf8(testing::bundled_entry(u"Tool Deluxe"_s, u"tool %F"_s, u"tool"_s)),
+                     u"f:usr/share/icons/hicolor/scalable/apps/tool.svg=<svg xmlns=\"http://www.w3.org/2000/svg\"/>"_s,
+                     u"f:usr/share/doc/tool/copyright=free"_s}));
+        QVERIFY(testing::write_file(source + u"/usr/bin/tool"_s,
+                                    "#!/bin/sh\necho \"$(dirname \"$0\")\" >>\"$HOME/ran.txt\"\n", 0755));
+        const QString archive = home.filePath(u"data.tar.xz"_s);
+        // As dpkg-deb packs it: the folder itself as "./", then everything
+        // below with "./" in front.
+        const QString packed = testing::pack(source, {u"."_s}, archive);
+        QVERIFY2(packed.isEmpty(), qPrintable(packed));
+        QVERIFY(QDir(source).removeRecursively());
+
+        const Run dry = run({u"deploy"_s, u"--from"_s, archive, u"--dry-run"_s});
+        QCOMPARE(dry.err, QString());
+        QCOMPARE(dry.exit_code, 0);
+        const Run deployed = run({u"deploy"_s, u"--from"_s, archive});
+        QCOMPARE(deployed.err, QString());
+        QCOMPARE(deployed.exit_code, 0);
+        const QString program = home.filePath(u"Tool-Deluxe/usr/bin/tool"_s);
+        QVERIFY(QFileInfo(program).isExecutable());
+        const QString launcher = home.filePath(u".local/share/applications/Tool-Deluxe.desktop"_s);
+        const QStringList keys = QString::fromUtf8(testing::read_file(launcher)).split(u'\n');
+        QVERIFY2(keys.contains(u"Exec="_s + program + u" %F"_s), qPrintable(keys.join(u'\n')));
+
+        const std::optional<Path> gio = find_program(u"gio"_s);
+        if (!gio)
+            QSKIP("gio (libglib2.0-bin) is not installed (scripts/install-deps test)");
+        QProcess launch;
+        launch.setProcessEnvironment(environment());
+        launch.start(gio->text(), {u"launch"_s, launcher});
+        QVERIFY(launch.waitForFinished(20000));
+        QCOMPARE(launch.exitCode(), 0);
+        QTRY_COMPARE_WITH_TIMEOUT(testing::read_file(home.filePath(u"ran.txt"_s)),
+                                  home.filePath(u"Tool-Deluxe/usr/bin"_s).toUtf8() + '\n', 20000);
+    }
+
     void hostile_archive_changes_nothing()
     {
         const QString archive = home.filePath(u"Tool.tar.gz"_s);

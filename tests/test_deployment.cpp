@@ -1,3 +1,4 @@
+#include "archive_fixture.h"
 #include "deploy/run/deployment.h"
 #include "deploy/run/generator_worker.h"
 #include "deploy/system/deploy_error.h"
@@ -427,13 +428,171 @@ class TestDeployment : public QObject {
         const Outcome outcome = deploy(config);
         set_after_copy_hook({});
 
-        QVERIFY(QFileInfo(program).isSymLink());
         QCOMPARE(testing::mode_of(victim), 0644);
         // On its own the program was made executable before the swap; inside
-        // a support folder the link is refused.
+        // a support folder the link is refused, and the deployment folder
+        // the run made goes again, the link with it (never what it points
+        // to).
         QCOMPARE(outcome.success, !in_support);
-        if (in_support)
+        if (in_support) {
             QVERIFY2(outcome.message.contains(program), qPrintable(outcome.message));
+            QVERIFY(!QFileInfo::exists(fx.base + u"/Apps/My-Tool"_s));
+        } else {
+            QVERIFY(QFileInfo(program).isSymLink());
+        }
+    }
+
+    // The folder unpacked from a download swapped for a link to another
+    // folder at any point of the run: the run is refused, nothing in the
+    // other folder gets an execute bit or is copied, no launcher points
+    // anywhere, and the deployment folder the run made is gone again.
+    void unpacked_folder_swapped_for_a_link_data()
+    {
+        QTest::addColumn<QString>("point");
+        QTest::newRow("during the unpacking") << u"unpacking"_s;
+        QTest::newRow("before the rename") << u"before rename"_s;
+        QTest::newRow("after the rename") << u"after rename"_s;
+        QTest::newRow("before the icon's copy") << u"before icon"_s;
+        QTest::newRow("before the execute bit") << u"before execute bit"_s;
+    }
+
+    void unpacked_folder_swapped_for_a_link()
+    {
+        QFETCH(QString, point);
+        Fixture fx(home_);
+        QVERIFY2(fx.ok, "fixture");
+        const QString source = fx.base + u"/download"_s;
+        // The program comes without its execute bit: the run must add it.
+        QVERIFY(testing::write_tree(source, {u"f:Tool/tool=#!/bin/sh\n"_s, u"f:Tool/tool.png=png"_s,
+                                             u"f:Tool/data.txt=data"_s, u"f:Tool/more.txt=more"_s}));
+        const QString archive = fx.base + u"/Tool.tar.gz"_s;
+        const QString packed = testing::pack(source, {u"Tool"_s}, archive);
+        QVERIFY2(packed.isEmpty(), qPrintable(packed));
+        // No desktop-file tool: the run does not depend on what the machine has.
+        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
+        const QString other = fx.base + u"/other"_s;
+        QVERIFY(testing::write_tree(other, {u"f:tool=#!/bin/sh\n"_s, u"f:tool.png=other png"_s}));
+        const QString moved = fx.base + u"/moved"_s;
+        GeneratorConfig config =
+            testing::my_tool_request(archive + u"/Tool/tool"_s, archive + u"/Tool/tool.png"_s, fx.base + u"/Apps"_s);
+        config.support_folders = {Path(archive)};
+        const QString target = fx.base + u"/Apps/My-Tool"_s;
+        const QString destination = target + u"/Tool"_s;
+        const auto before = snapshot(fx.base, {moved, fx.base + u"/.local"_s});
+
+        bool swapped = false;
+        const auto swap = [&](const QString &folder) {
+            if (!swapped)
+                swapped = QFile::rename(folder, moved) && QFile::link(other, folder);
+        };
+        set_unpack_hook([&](UnpackPoint at, const Path &folder) {
+            if ((at == UnpackPoint::unpacking && point == u"unpacking") ||
+                (at == UnpackPoint::before_rename && point == u"before rename") ||
+                (at == UnpackPoint::after_rename && point == u"after rename"))
+                swap(folder.text());
+        });
+        set_after_copy_hook([&](const CopyStep &step) {
+            if ((step.kind == CopyStep::Kind::support_folder && point == u"before icon") ||
+                (step.kind == CopyStep::Kind::icon && point == u"before execute bit"))
+                swap(destination);
+        });
+        const Outcome outcome = deploy(config);
+        set_unpack_hook({});
+        set_after_copy_hook({});
+
+        QVERIFY(swapped);
+        QVERIFY(!outcome.success);
+        QCOMPARE(outcome.message, u"The folder unpacked as %1 was replaced by something else while the run used "
+                                  "it; nothing was done through what took its place."_s.arg(destination));
+        QVERIFY(outcome.lines.contains(u"Removed the folder this run made: "_s + target));
+        QVERIFY(!QFileInfo::exists(target));
+        QVERIFY(!QFileInfo::exists(fx.base + u"/.local/share/applications/My-Tool.desktop"_s));
+        QCOMPARE(testing::mode_of(other + u"/tool"_s), 0644);
+        QCOMPARE(QDir(moved).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(snapshot(fx.base, {moved, fx.base + u"/.local"_s}), before);
+    }
+
+    // A run that fails after it made the deployment folder removes that
+    // folder again, but only one it made that holds nothing but its own
+    // copies: a folder that was there before, or one that something else
+    // was put into meanwhile, stays.
+    void failed_run_removes_only_the_folder_it_made_data()
+    {
+        QTest::addColumn<bool>("there_before");
+        QTest::addColumn<bool>("foreign_file");
+        QTest::newRow("made by the run") << false << false;
+        QTest::newRow("there before") << true << false;
+        QTest::newRow("something else put into it") << false << true;
+    }
+
+    void failed_run_removes_only_the_folder_it_made()
+    {
+        QFETCH(bool, there_before);
+        QFETCH(bool, foreign_file);
+        Fixture fx(home_);
+        QVERIFY2(fx.ok, "fixture");
+        const QString source = fx.base + u"/download"_s;
+        QVERIFY(testing::write_tree(source, {u"x:Tool/tool"_s, u"f:Tool/tool.png=png"_s}));
+        const QString archive = fx.base + u"/Tool.tar.xz"_s;
+        const QString packed = testing::pack(source, {u"Tool"_s}, archive);
+        QVERIFY2(packed.isEmpty(), qPrintable(packed));
+        // No desktop-file tool: the run does not depend on what the machine has.
+        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
+        GeneratorConfig config =
+            testing::my_tool_request(archive + u"/Tool/tool"_s, archive + u"/Tool/tool.png"_s, fx.base + u"/Apps"_s);
+        config.support_folders = {Path(archive)};
+        const QString target = fx.base + u"/Apps/My-Tool"_s;
+        if (there_before)
+            QVERIFY(QDir().mkpath(target));
+
+        // Stopped once the folder is unpacked, as by a Ctrl+C.
+        std::stop_source stop;
+        set_after_copy_hook([&](const CopyStep &step) {
+            if (step.kind != CopyStep::Kind::support_folder)
+                return;
+            if (foreign_file)
+                testing::write_file(target + u"/notes.txt"_s, "mine");
+            stop.request_stop();
+        });
+        RecordingReporter recorder;
+        Reporter reporter = recorder.reporter();
+        reporter.stop = stop.get_token();
+        const QString failure = testing::failure_of([&] {
+            const DeploymentPlan plan = check_and_plan(config, reporter);
+            execute_plan(config, plan, reporter);
+        });
+        set_after_copy_hook({});
+
+        QCOMPARE(failure, stopped_text());
+        const bool removed = !there_before && !foreign_file;
+        QCOMPARE(QFileInfo::exists(target), !removed);
+        QCOMPARE(recorder.lines.contains(u"Removed the folder this run made: "_s + target), removed);
+        if (!removed)
+            QVERIFY(QFileInfo(target + u"/Tool/tool"_s).isFile());
+    }
+
+    // The hidden folder of an unpacking that was killed never blocks the
+    // next run of the application: without overwrite, that run goes on
+    // and moves it to the Trash, with a log line.
+    void killed_unpacking_goes_to_the_trash()
+    {
+        Fixture fx(home_);
+        QVERIFY2(fx.ok, "fixture");
+        ScopedEnv path("PATH", QFile::encodeName(fx.base + u"/tools"_s));
+        const QString target = fx.base + u"/Apps/My-Tool"_s;
+        const QString leftover = target + u"/.Tool-1.0.unpacking-99999"_s;
+        QVERIFY(testing::write_tree(leftover, {u"f:big.bin=half of a download"_s}));
+        const GeneratorConfig config = fx.config();
+        const auto before = snapshot(fx.base, {target, fx.base + u"/.local"_s});
+
+        const Outcome outcome = deploy(config);
+        QVERIFY2(outcome.success, qPrintable(outcome.message));
+        QCOMPARE(snapshot(fx.base, {target, fx.base + u"/.local"_s}), before);
+        QVERIFY(!QFileInfo::exists(leftover));
+        QVERIFY(outcome.lines.contains(u"Moved a folder left by an interrupted unpacking to the Trash: "_s + leftover));
+        QCOMPARE(testing::read_file(fx.base + u"/.local/share/Trash/files/.Tool-1.0.unpacking-99999/big.bin"_s),
+                 QByteArray("half of a download"));
     }
 
     // A hidden new file left by a run that was killed before its rename is

@@ -222,6 +222,22 @@
         <source>Cannot unpack the archive %1: it is not a regular file.</source>
         <translation>Das Archiv %1 kann nicht entpackt werden: es ist keine reguläre Datei.</translation>
     </message>
+    <message>
+        <source>The archive %1 holds two entries named %2</source>
+        <translation>Das Archiv %1 enthält zwei Einträge namens %2</translation>
+    </message>
+    <message>
+        <source>The archive %1 holds links that take too long to follow; it was not unpacked.</source>
+        <translation>Das Archiv %1 enthält Verknüpfungen, deren Verfolgung zu lange dauert; es wurde nicht entpackt.</translation>
+    </message>
+    <message>
+        <source>Skipped the link %1: it leads to nothing inside the program&apos;s folder.</source>
+        <translation>Verknüpfung %1 übersprungen: sie führt zu nichts innerhalb des Programmordners.</translation>
+    </message>
+    <message>
+        <source>The folder unpacked as %1 was replaced by something else while the run used it; nothing was done through what took its place.</source>
+        <translation>Der als %1 entpackte Ordner wurde während des Laufs durch etwas anderes ersetzt; über das, was an seine Stelle trat, wurde nichts getan.</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::Cli</name>
@@ -565,6 +581,14 @@ Starter: %2</translation>
         <source>Unpacking archive: %1</source>
         <translation>Archiv wird entpackt: %1</translation>
     </message>
+    <message>
+        <source>Removed the folder this run made: %1</source>
+        <translation>Den von diesem Lauf angelegten Ordner entfernt: %1</translation>
+    </message>
+    <message>
+        <source>Moved a folder left by an interrupted unpacking to the Trash: %1</source>
+        <translation>Einen von einem unterbrochenen Entpacken zurückgelassenen Ordner in den Papierkorb verschoben: %1</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::DeploymentPlan</name>
@@ -723,6 +747,10 @@ Starter: %2</translation>
     <message>
         <source>Support folder %1 and support folder %2 would both be deployed as %3.</source>
         <translation>Zusatzordner %1 und Zusatzordner %2 würden beide als %3 bereitgestellt.</translation>
+    </message>
+    <message>
+        <source>Only the listing of %1 was read: damage in its content shows only when it is unpacked.</source>
+        <translation>Nur das Inhaltsverzeichnis von %1 wurde gelesen: Schäden an seinem Inhalt zeigen sich erst beim Entpacken.</translation>
     </message>
 </context>
 <context>

@@ -94,6 +94,19 @@ Path copy_file(const Path &source, const Path &destination, const std::stop_toke
     return copy_open_source(in.get(), status, source, destination, methods, stop);
 }
 
+Path copy_open_file(int source, const Path &source_path, const Path &destination, const std::stop_token &stop)
+{
+    detail::CopyMethods methods;
+    struct stat status = {};
+    if (const int error = status_of_fd(source, status))
+        throw_system_error(error, source_path.text());
+    if (S_ISDIR(status.st_mode))
+        throw_system_error(EISDIR, source_path.text());
+    if (!S_ISREG(status.st_mode))
+        refuse_kind(source_path);
+    return copy_open_source(source, status, source_path, destination, methods, stop);
+}
+
 bool copy_executable(const Path &source, const Path &destination, const std::stop_token &stop)
 {
     detail::CopyMethods methods;

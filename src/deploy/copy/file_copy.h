@@ -19,6 +19,11 @@ namespace launchwright {
 // in the middle of the content.
 Path copy_file(const Path &source, const Path &destination, const std::stop_token &stop = {});
 
+// copy_file from a file already open for reading as `source` (opened where
+// it was found, so that no path is resolved again); `source_path` names it
+// in messages. A source that is not a regular file is refused.
+Path copy_open_file(int source, const Path &source_path, const Path &destination, const std::stop_token &stop = {});
+
 // copy_file for a program: the copy is also made executable, as
 // ensure_executable does, on the descriptor of the new file before it takes
 // the destination's name, so that whatever stands at the destination later

@@ -1,6 +1,7 @@
 #include "deploy/plan/deployment_plan.h"
 
 #include "deploy/archive/archive_listing.h"
+#include "deploy/archive/archive_unpack.h"
 #include "deploy/archive/program_profile.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_check.h"
@@ -57,7 +58,9 @@ bool stands_at(const Path &path)
 }
 
 // Whether an existing folder (or the folder a link there points to) holds
-// any entry, hidden ones included.
+// any entry, hidden ones included, but for the hidden folder of an
+// unpacking: one a killed run left goes to the Trash in the run, and none
+// blocks it.
 bool has_entries(const Path &folder)
 {
     UniqueFd fd;
@@ -66,7 +69,9 @@ bool has_entries(const Path &folder)
     OpenFolder listing;
     if (const int error = list_folder(std::move(fd), listing))
         throw_system_error(error, folder.text());
-    return !listing.entries.empty();
+    return std::any_of(listing.entries.cbegin(), listing.entries.cend(), [](const FolderEntry &entry) {
+        return !is_unpacking_name(QByteArray::fromStdString(entry.name));
+    });
 }
 
 // A name that is not valid UTF-8 reaches the program decoded, with U+FFFD
@@ -395,13 +400,15 @@ struct SupportSource final {
     QString folder_name = {};
     std::uint64_t bytes = 0;
     std::size_t entries = 0;
-    // The archive's files and links, for a program or icon named inside it.
-    QSet<QString> members = {};
+    // The tree the archive unpacks to, for a program or icon named inside it.
+    std::shared_ptr<UnpackRules> tree = {};
 };
 
 // Lists the archive (without unpacking it) for its top folder, its size and
-// its members; a damaged or hostile archive is refused here, before anything
-// is created.
+// the tree it unpacks to, and runs on the listing every check the unpacking
+// makes on the entries (their names, links and sizes): a damaged or hostile
+// archive is refused here, before anything is created, and a dry run
+// refuses what the run would.
 void read_archive_support(SupportSource &support, const Reporter &reporter)
 {
     const ProgramListing listing = list_archive(support.path, {}, reporter.stop);
@@ -411,11 +418,15 @@ void read_archive_support(SupportSource &support, const Reporter &reporter)
     support.folder_name = profile.folder_name;
     support.bytes = listing.total_size;
     support.entries = listing.entries.size();
+    support.tree = std::make_shared<UnpackRules>(support.path.text(), QFile::encodeName(profile.top_folder));
     for (const ProgramEntry &entry : listing.entries) {
-        if (entry.kind == ProgramEntry::Kind::file || entry.kind == ProgramEntry::Kind::link ||
-            entry.kind == ProgramEntry::Kind::hard_link)
-            support.members.insert(QFile::decodeName(entry.path));
+        stop_point(reporter.stop);
+        (void)support.tree->take(entry.path, entry.kind, entry.link_target, entry.mode);
     }
+    (void)support.tree->take_out_failing_links();
+    const auto status = status_of(support.path);
+    check_unpacked_size(support.path.text(), listing.total_size, status ? std::uint64_t(status->st_size) : 0,
+                        UnpackOptions{});
 }
 
 // A path written as an archive's path followed by a path inside it
@@ -438,11 +449,15 @@ std::optional<InArchive> in_archive(const std::vector<SupportSource> &supports, 
             if (expanded == archive || !is_same_or_inside(expanded, archive))
                 continue;
             const QString member = expanded.components().mid(archive.components().size()).join(u'/');
-            InArchive inside{i, member, support.members.contains(member)};
-            if (!support.top_folder.isEmpty())
+            InArchive inside{i, member, true};
+            if (!support.top_folder.isEmpty()) {
                 inside.relative = member.mid(support.top_folder.size() + 1);
-            if (!support.top_folder.isEmpty() && !member.startsWith(support.top_folder + u'/'))
-                inside.listed = false;
+                inside.listed = member.startsWith(support.top_folder + u'/');
+            }
+            // Only a file there once unpacked counts: a link the unpacking
+            // skips or that leads to nothing is no program or icon.
+            inside.listed = inside.listed &&
+                            support.tree->resolve(QFile::encodeName(inside.relative)) == UnpackRules::Resolved::file;
             return inside;
         }
     }
@@ -667,6 +682,17 @@ void check_and_plan(const GeneratorConfig &config, const Reporter &reporter, Pla
     // What the run's first writes would meet, refused before any of them.
     if (use != PlanUse::locate)
         check_writable(*plan);
+    // Every check the run makes on an archive's listing was made; what the
+    // listing cannot show is said, so a passed dry run promises no more.
+    if (use == PlanUse::dry_run) {
+        for (const CopyStep &step : plan->copies) {
+            if (step.unpacks)
+                reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan",
+                                                         "Only the listing of %1 was read: damage in its content "
+                                                         "shows only when it is unpacked.")
+                                 .arg(step.source.text()));
+        }
+    }
 }
 
 DeploymentPlan check_and_plan(const GeneratorConfig &config, const Reporter &reporter, PlanUse use)

@@ -15,10 +15,16 @@
 #include "deploy/system/window_class.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QSet>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
 #include <mutex>
+#include <optional>
+#include <vector>
 
 namespace launchwright {
 
@@ -26,6 +32,7 @@ namespace {
 
 std::mutex hook_mutex;
 std::function<void(const CopyStep &)> after_copy_hook;
+std::function<void(UnpackPoint, const Path &)> unpack_hook;
 
 void after_copy(const CopyStep &step)
 {
@@ -36,6 +43,12 @@ void after_copy(const CopyStep &step)
     }
     if (hook)
         hook(step);
+}
+
+std::function<void(UnpackPoint, const Path &)> current_unpack_hook()
+{
+    const std::lock_guard lock(hook_mutex);
+    return unpack_hook;
 }
 
 // The value of the bar once `copied` of `count` support folders are copied.
@@ -61,8 +74,10 @@ double share_done(const TreeAmount &done, const TreeAmount &total)
 // Copies (or, from an archive, unpacks) one support folder as the `index`th
 // of `count`, moving what stands in its place to the Trash when overwrite
 // allows: before a copy, and after an unpacking, which is renamed into place
-// only once complete.
-void copy_support_folder(const CopyStep &step, std::size_t index, std::size_t count, const Reporter &reporter)
+// only once complete. An unpacked folder comes back held open, for the
+// steps that still work in it.
+std::optional<UnpackedFolder> copy_support_folder(const CopyStep &step, std::size_t index, std::size_t count,
+                                                  const Reporter &reporter)
 {
     // What the plan saw there, a dangling link included: the run does what
     // the dry run said. Without overwrite the checks refused a deployment
@@ -101,9 +116,10 @@ void copy_support_folder(const CopyStep &step, std::size_t index, std::size_t co
                 reporter.progress(value);
             }
         };
-        unpack_archive(step.source, step.destination, options);
+        options.at_point = current_unpack_hook();
+        UnpackedFolder unpacked = unpack_archive(step.source, step.destination, options);
         reporter.progress(after);
-        return;
+        return unpacked;
     }
     make_room();
     reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying support folder: %1")
@@ -121,6 +137,40 @@ void copy_support_folder(const CopyStep &step, std::size_t index, std::size_t co
     };
     copy_tree(step.source, step.destination, options);
     reporter.progress(after);
+    return std::nullopt;
+}
+
+// A run that fails before its launcher is written leaves no deployment
+// folder it made itself: the folder goes again when it is still the one the
+// run made (`made`) and holds nothing but the run's own copies. One that
+// was there before, or that holds anything else, stays as it is.
+void remove_made_folder(const DeploymentPlan &plan, const struct stat &made, const Reporter &reporter)
+{
+    const Path parent = plan.target_dir.parent();
+    UniqueFd parent_fd;
+    if (open_at(AT_FDCWD, parent.native().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, parent_fd) != 0)
+        return;
+    const QByteArray name = QFile::encodeName(plan.target_dir.final_name());
+    UniqueFd folder;
+    struct stat status = {};
+    if (open_at(parent_fd.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, folder) != 0 ||
+        status_of_fd(folder.get(), status) != 0 || !same_file(status, made))
+        return;
+    QSet<QByteArray> own;
+    for (const CopyStep &step : plan.copies) {
+        if (step.destination.parent() == plan.target_dir)
+            own.insert(QFile::encodeName(step.destination.final_name()));
+    }
+    OpenFolder listing;
+    if (list_folder(std::move(folder), listing) != 0)
+        return;
+    for (const FolderEntry &entry : listing.entries) {
+        if (!own.contains(QByteArray::fromStdString(entry.name)))
+            return;
+    }
+    if (remove_own_tree(parent_fd.get(), name) == 0)
+        reporter.log(QCoreApplication::translate("launchwright::Deployment", "Removed the folder this run made: %1")
+                         .arg(plan.target_dir.text()));
 }
 
 // How long the verification launch is watched for the program's window: a
@@ -159,12 +209,13 @@ void learn_window_class(const GeneratorConfig &config, const DeploymentPlan &pla
 
 } // namespace
 
-QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter)
+namespace {
+
+// The steps of a run up to its launcher; `launcher_started` is set when the
+// launcher stage begins.
+void make_copies_and_launcher(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
+                              bool &launcher_started)
 {
-    // A run stopped before it starts creates nothing.
-    stop_point(reporter.stop);
-    make_directories(plan.target_dir);
-    make_directories(plan.launcher_dir);
     // The hidden new files of a run of this application that was killed
     // before it renamed them; the run's lock keeps a living run's apart.
     for (const Path &folder : {plan.target_dir, plan.launcher_dir}) {
@@ -173,6 +224,11 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
                 QCoreApplication::translate("launchwright::Deployment", "Removed a file left by an interrupted run: %1")
                     .arg(leftover));
     }
+    // And the folders of its unpackings, which may hold much: to the Trash.
+    for (const QString &leftover : trash_unpacking_leftovers(plan.target_dir, reporter.log))
+        reporter.log(QCoreApplication::translate("launchwright::Deployment",
+                                                 "Moved a folder left by an interrupted unpacking to the Trash: %1")
+                         .arg(leftover));
     reporter.progress(progress::folders_made);
 
     if (const auto &inside = plan.binary_in_support) {
@@ -188,6 +244,9 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     // The count for the plural forms, as a plain name: lupdate reads no cast there.
     const int folders = static_cast<int>(folder_count);
     std::size_t folders_copied = 0;
+    // Each support folder that was unpacked, held open, by its place among
+    // the support folders.
+    std::vector<std::optional<UnpackedFolder>> unpacked(folder_count);
     bool made_executable = false;
     for (const CopyStep &step : plan.copies) {
         switch (step.kind) {
@@ -204,7 +263,16 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
             stop_point(reporter.stop);
             reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying icon: %1")
                              .arg(step.source.final_name()));
-            copy_file(step.source, step.destination, reporter.stop);
+            // An icon out of an unpacked archive is read through the folder
+            // that was unpacked, never through its name.
+            if (const auto &inside = plan.icon_in_support; inside && unpacked.at(inside->support)) {
+                const UniqueFd icon =
+                    unpacked.at(inside->support)
+                        ->open_inside(inside->relative_path, O_RDONLY | O_NOCTTY | O_NONBLOCK, step.source);
+                copy_open_file(icon.get(), step.source, step.destination, reporter.stop);
+            } else {
+                copy_file(step.source, step.destination, reporter.stop);
+            }
             // An icon out of an unpacked archive comes after the folders.
             if (folders_copied == 0)
                 reporter.progress(progress::files_copied);
@@ -214,7 +282,7 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
                 reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying %n support folder(s)...",
                                                          nullptr, folders));
             stop_point(reporter.stop);
-            copy_support_folder(step, folders_copied, folder_count, reporter);
+            unpacked.at(folders_copied) = copy_support_folder(step, folders_copied, folder_count, reporter);
             ++folders_copied;
             break;
         }
@@ -227,10 +295,17 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
 
     stop_point(reporter.stop);
     // A program inside a support folder is reached in that folder's copy,
-    // through its links only while they stay in it.
-    if (const auto &inside = plan.binary_in_support)
-        made_executable = ensure_executable_beneath(plan.support_copies().at(inside->support).destination,
-                                                    inside->relative_path, plan.binary_target);
+    // through its links only while they stay in it; in an unpacked one,
+    // through the folder that was unpacked.
+    if (const auto &inside = plan.binary_in_support) {
+        if (auto &folder = unpacked.at(inside->support)) {
+            const UniqueFd program = folder->open_inside(inside->relative_path, O_PATH, plan.binary_target);
+            made_executable = ensure_executable(program.get(), plan.binary_target);
+        } else {
+            made_executable = ensure_executable_beneath(plan.support_copies().at(inside->support).destination,
+                                                        inside->relative_path, plan.binary_target);
+        }
+    }
     if (made_executable)
         reporter.log(
             QCoreApplication::translate("launchwright::Deployment", "Executable permission added to deployed binary."));
@@ -239,8 +314,44 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
             QCoreApplication::translate("launchwright::Deployment", "Binary already has executable permission."));
 
     stop_point(reporter.stop);
+    // The launcher names the unpacked folders' places: they must still hold
+    // what was unpacked.
+    for (auto &folder : unpacked) {
+        if (folder)
+            folder->check_in_place();
+    }
+    launcher_started = true;
     run_launcher_stage(config, plan, reporter);
     reporter.progress(progress::launcher_done);
+}
+
+} // namespace
+
+QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter)
+{
+    // A run stopped before it starts creates nothing.
+    stop_point(reporter.stop);
+    struct stat made = {};
+    bool makes_folder = status_at(AT_FDCWD, plan.target_dir.native().constData(), made, false) == ENOENT;
+    make_directories(plan.target_dir);
+    makes_folder = makes_folder && status_at(AT_FDCWD, plan.target_dir.native().constData(), made, false) == 0;
+    make_directories(plan.launcher_dir);
+
+    bool launcher_started = false;
+    try {
+        make_copies_and_launcher(config, plan, reporter, launcher_started);
+    } catch (...) {
+        if (makes_folder) {
+            // A launcher this run wrote, or one that stood there before, may
+            // name the folder: it stays then.
+            struct stat launcher = {};
+            if (!launcher_started ||
+                (!plan.replaces_launcher &&
+                 status_at(AT_FDCWD, plan.launcher_path.native().constData(), launcher, false) == ENOENT))
+                remove_made_folder(plan, made, reporter);
+        }
+        throw;
+    }
     // Before success is reported, what the run wrote and renamed is on the
     // disk.
     flush_file_systems({plan.target_dir, plan.launcher_dir});
@@ -273,6 +384,12 @@ void set_after_copy_hook(std::function<void(const CopyStep &)> hook)
 {
     const std::lock_guard lock(hook_mutex);
     after_copy_hook = std::move(hook);
+}
+
+void set_unpack_hook(std::function<void(UnpackPoint, const Path &)> hook)
+{
+    const std::lock_guard lock(hook_mutex);
+    unpack_hook = std::move(hook);
 }
 
 } // namespace launchwright

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <linux/fs.h>
@@ -207,18 +208,49 @@ int rename_at(int from_folder, const char *from, int to_folder, const char *to)
 
 int rename_no_replace(const char *from, const char *to)
 {
-    if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    return rename_no_replace_at(AT_FDCWD, from, AT_FDCWD, to);
+}
+
+int rename_no_replace_at(int from_folder, const char *from, int to_folder, const char *to)
+{
+    if (::renameat2(from_folder, from, to_folder, to, RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL)
         return errno;
     // A file system without the flag (some network and FUSE ones): a plain
     // rename once the name is seen to be free.
     struct stat status = {};
-    if (::fstatat(AT_FDCWD, to, &status, AT_SYMLINK_NOFOLLOW) == 0)
+    if (::fstatat(to_folder, to, &status, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
     if (errno != ENOENT)
         return errno;
-    return outcome(::rename(from, to));
+    return outcome(::renameat(from_folder, from, to_folder, to));
+}
+
+int current_umask(mode_t &mask)
+{
+    UniqueFd fd;
+    if (open_at(AT_FDCWD, "/proc/self/status", O_RDONLY | O_CLOEXEC | O_NOCTTY, fd) == 0) {
+        std::string text;
+        char buffer[4096];
+        std::size_t count = 0;
+        // The file is a few kilobytes; the line comes early in it.
+        while (text.size() < 64 * 1024 && read_some(fd.get(), buffer, sizeof buffer, count) == 0 && count > 0)
+            text.append(buffer, count);
+        const std::size_t at = text.find("\nUmask:");
+        if (at != std::string::npos) {
+            char *end = nullptr;
+            const unsigned long value = std::strtoul(text.c_str() + at + 7, &end, 8);
+            if (end != text.c_str() + at + 7 && value <= 0777) {
+                mask = static_cast<mode_t>(value);
+                return 0;
+            }
+        }
+    }
+    const mode_t old = ::umask(077);
+    ::umask(old);
+    mask = old;
+    return 0;
 }
 
 int mount_of(const char *name, dev_t &device, std::uint64_t &mount_id, bool &has_mount_id)

@@ -142,6 +142,23 @@ void raise_event(int fd) noexcept;
 // the flag, rename(2) after seeing that `to` is free.
 [[nodiscard]] int rename_no_replace(const char *from, const char *to);
 
+// The same relative to open folders: `from` in `from_folder` becomes `to` in
+// `to_folder`, so that a folder on the way renamed meanwhile cannot send the
+// entry anywhere else.
+[[nodiscard]] int rename_no_replace_at(int from_folder, const char *from, int to_folder, const char *to);
+
+// The process's file mode creation mask, read without changing it where the
+// kernel tells it (/proc/self/status, Linux 4.7); else umask(2) is set to
+// 077 and restored at once, so a file another thread creates in between is
+// only ever made more private.
+[[nodiscard]] int current_umask(mode_t &mask);
+
+// Whether two status records describe the same file: device and inode.
+inline bool same_file(const struct stat &one, const struct stat &other)
+{
+    return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
 // Which mount a path lies on, without following a link at its end: `device`
 // and, where the kernel tells (`has_mount_id`), the mount's id. Two places on
 // one device can still be different mounts (a bind mount), and a rename
