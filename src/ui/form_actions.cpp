@@ -87,7 +87,7 @@ void MainWindow::_set_binary(const QString &chosen)
             profile_appimage = chosen;
         }
     } catch (const DeployError &error) {
-        QMessageBox::warning(this, tr("AppImage Not Read"), error.message());
+        QMessageBox::warning(this, tr("AppImage Not Read"), shown_text(error.message()));
     }
     // A name the user already typed, or the AppImage's own, always wins over
     // the file's stem.
@@ -114,7 +114,7 @@ void MainWindow::_take_download(const QString &chosen)
         if (!fill.filled)
             return;
     } catch (const DeployError &error) {
-        QMessageBox::warning(this, tr("Download Not Read"), error.message());
+        QMessageBox::warning(this, tr("Download Not Read"), shown_text(error.message()));
         return;
     }
     _show_entry(form.entry);
@@ -160,7 +160,7 @@ void MainWindow::_include_support_folder(const QString &chosen)
     try {
         folder = resolve(Path(chosen));
     } catch (const DeployError &error) {
-        QMessageBox::warning(this, tr("Folder Not Added"), error.message());
+        QMessageBox::warning(this, tr("Folder Not Added"), shown_text(error.message()));
         return;
     }
 
