@@ -25,7 +25,8 @@ QString command_line_text(const DeployError &error)
 {
     // The engine words its refusals for the window, whose switch is the check
     // box "Overwrite matching files"; on the command line that switch is
-    // --overwrite, named in a hint of the command line's own.
+    // --overwrite, named in a hint of the command line's own, as is
+    // --no-mime-types for the window's Drop beside Opens.
     switch (error.kind()) {
     case DeployError::Kind::deployment_folder_not_empty:
         return error.reason() + u'\n' +
@@ -33,6 +34,10 @@ QString command_line_text(const DeployError &error)
     case DeployError::Kind::launcher_of_other_folder:
         return error.reason() + u'\n' +
                QCoreApplication::translate("launchwright::RunOutput", "Use --overwrite to replace it.");
+    case DeployError::Kind::document_types:
+        return error.reason() + u'\n' +
+               QCoreApplication::translate("launchwright::RunOutput",
+                                           "Use --no-mime-types to deploy without the document types.");
     case DeployError::Kind::failure:
         break;
     }
