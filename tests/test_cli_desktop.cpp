@@ -17,6 +17,8 @@
 #include <QStandardPaths>
 #include <QTest>
 
+#include <sys/resource.h>
+
 using namespace launchwright;
 using namespace Qt::StringLiterals;
 
@@ -160,7 +162,10 @@ class CliDesktopTest : public QObject {
     {
         QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("named");
-        QTest::newRow("class with a line feed") << QStringList{u"--window-class"_s, u"a\nb"_s} << u"a\nb"_s;
+        QTest::newRow("class with a line feed")
+            << QStringList{u"--window-class"_s, u"a\nb"_s} << u"launcher: a\\x0ab\n"_s;
+        QTest::newRow("class with a terminal escape")
+            << QStringList{u"--window-class"_s, u"a\x1b]0;owned\x07"_s} << u"launcher: a\\x1b]0;owned\\x07\n"_s;
         QTest::newRow("class not ASCII") << QStringList{u"--window-class"_s, u"Café"_s} << u"Café"_s;
         QTest::newRow("type with a backslash")
             << QStringList{u"--mime-types"_s, u"text/plain;text/a\\;b"_s} << u"text/a\\"_s;
@@ -177,7 +182,71 @@ class CliDesktopTest : public QObject {
         QCOMPARE(QDir(home_.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     }
 
+    // A program's own document types that cannot be written refuse the run
+    // (and the dry run) before anything is made, with the type named as it
+    // is shown and the option that leaves the types out; a 1 MiB list is
+    // refused at once, not after half a minute and the validator's timeout.
+    void document_types_refused_with_the_way_out_data()
+    {
+        QTest::addColumn<QByteArray>("types");
+        QTest::addColumn<QString>("reason");
+
+        QTest::newRow("a path among them")
+            << QByteArray("text/plain;../x;") << u"Document type cannot be written into the launcher: ../x\n"_s;
+        QTest::newRow("a terminal escape")
+            << QByteArray("text/plain;a/\x1b[31mred\x07;")
+            << u"Document type cannot be written into the launcher: a/\\x1b[31mred\\x07\n"_s;
+        QByteArray many;
+        qsizetype count = 0;
+        for (; many.size() < 1024 * 1024 - 1024; ++count)
+            many += "application/x-t" + QByteArray::number(count) + ';';
+        QTest::newRow("1 MiB of types")
+            << many << u"Too many document types for the launcher: %1; it takes at most 1000.\n"_s.arg(count);
+    }
+    void document_types_refused_with_the_way_out()
+    {
+        QFETCH(QByteArray, types);
+        QFETCH(QString, reason);
+        const QString folder = home_.filePath(u"dl/Tool-1"_s);
+        QVERIFY(testing::write_file(folder + u"/bin/tool"_s, "#!/bin/sh\n", 0755));
+        QVERIFY(testing::write_file(folder + u"/tool.png"_s, testing::tiny_png()));
+        QVERIFY(testing::write_file(folder + u"/tool.desktop"_s,
+                                    "[Desktop Entry]\nType=Application\nName=Tool\nExec=bin/tool %F\nIcon=tool\n"
+                                    "MimeType=" +
+                                        types + '\n'));
+        const auto before = testing::snapshot(home_.path());
+        const QStringList deploy{u"deploy"_s, u"--from"_s, folder, u"--parent"_s, home_.filePath(u"Apps"_s)};
+        for (const QStringList &extra : {QStringList{u"--dry-run"_s}, QStringList()}) {
+            const double start = children_cpu_seconds();
+            const Run refused = run(deploy + extra);
+            const double used = children_cpu_seconds() - start;
+            QCOMPARE(refused.exit_code, 1);
+            QVERIFY2(refused.err.startsWith(reason), qPrintable(refused.err.left(400)));
+            QVERIFY2(refused.err.endsWith(u"\nUse --no-mime-types to deploy without the document types.\n"_s),
+                     qPrintable(refused.err.left(400)));
+            QVERIFY2(used < 1.0, qPrintable(u"%1 s of CPU"_s.arg(used)));
+            QCOMPARE(testing::snapshot(home_.path()), before);
+        }
+        const Run deployed = run(deploy + QStringList{u"--no-mime-types"_s});
+        QVERIFY2(deployed.exit_code == 0, qPrintable(deployed.err));
+        const QStringList lines =
+            QString::fromUtf8(testing::read_file(home_.filePath(u".local/share/applications/Tool.desktop"_s)))
+                .split(u'\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 13);
+        QCOMPARE(lines.at(5), u"Exec="_s + home_.filePath(u"Apps/Tool/Tool-1/bin/tool"_s));
+    }
+
   private:
+    // The processor time of this test's children that ended, with theirs:
+    // the command line and the tools it ran.
+    static double children_cpu_seconds()
+    {
+        rusage usage{};
+        getrusage(RUSAGE_CHILDREN, &usage);
+        return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    }
+
     bool make_text_tool(const QByteArray &entry_extra)
     {
         const QString folder = home_.filePath(u"appdir"_s);

@@ -4,9 +4,13 @@
 
 #include "archive_fixture.h"
 #include "deploy/system/process.h"
+#include "deploy/system/text.h"
 #include "test_support.h"
 
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTest>
 
@@ -373,6 +377,106 @@ class TestCliDownload final : public QObject {
                  u"Cannot read the archive %1: the entry Tool/../../x leads outside the folder it unpacks into."_s.arg(
                      archive));
         QCOMPARE(testing::snapshot(home.path()), before);
+    }
+
+    // Names, link targets and entry texts from a download reach the log,
+    // standard output, standard error and --json; none may drive the
+    // terminal. A terminal's output shows each control escaped ("\x1b",
+    // "\u202e"); --json holds the same values as JSON escapes, which decode
+    // to what the archive holds.
+    void hostile_names_are_shown_escaped_data()
+    {
+        QTest::addColumn<QByteArray>("script");
+        QTest::addColumn<int>("exit_code");
+        // Each as a terminal shows it, and as --json gives it back.
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<QStringList>("values");
+
+        QTest::newRow("links, a pipe and a name, unpacked")
+            << QByteArray(
+                   "add('Tool/tool', b'#!/bin/sh\\n', 0o755)\n"
+                   "add('Tool/tool.desktop', '[Desktop Entry]\\nType=Application\\nName=Tool \\u202eloot\\n"
+                   "Exec=tool\\nIcon=tool\\n'.encode())\n"
+                   "add('Tool/esc\\x1b]0;owned\\x07', kind=tarfile.SYMTYPE, target='../../\\x1b[31mred')\n"
+                   "add('Tool/a\\nShortcut generated successfully.', kind=tarfile.SYMTYPE, target='/\\u202eetc')\n"
+                   "add('Tool/fifo\\x9b2J', kind=tarfile.FIFOTYPE)\n")
+            << 0
+            << QStringList{u"esc\\x1b]0;owned\\x07"_s, u"../../\\x1b[31mred"_s,
+                           u"a\\x0aShortcut generated successfully."_s, u"/\\u202eetc"_s, u"fifo\\x9b2J"_s}
+            << QStringList{u"esc\x1b]0;owned\x07"_s, u"../../\x1b[31mred"_s, u"a\nShortcut generated successfully."_s,
+                           u"/\u202eetc"_s, u"fifo\u009b2J"_s};
+        QTest::newRow("programs to choose from")
+            << QByteArray("add('Tool/b\\x1b[2J', b'#!/bin/sh\\n', 0o755)\n"
+                          "add('Tool/c\\u202egpj.sh', b'#!/bin/sh\\n', 0o755)\n")
+            << 1 << QStringList{u"b\\x1b[2J"_s, u"c\\u202egpj.sh"_s} << QStringList{u"b\x1b[2J"_s, u"c\u202egpj.sh"_s};
+        QTest::newRow("an entry that leads out")
+            << QByteArray("add('Tool/tool', b'#!/bin/sh\\n', 0o755)\n"
+                          "add('Tool/../../\\x1b]2;x\\x07\\x85', b'x')\n")
+            << 1 << QStringList{u"Tool/../../\\x1b]2;x\\x07\\x85"_s} << QStringList{u"Tool/../../\x1b]2;x\x07\u0085"_s};
+    }
+
+    void hostile_names_are_shown_escaped()
+    {
+        QFETCH(QByteArray, script);
+        QFETCH(int, exit_code);
+        QFETCH(QStringList, shown);
+        QFETCH(QStringList, values);
+        const QString archive = home.filePath(u"Tool.tar.gz"_s);
+        const QString failure =
+            testing::craft(archive, "t = tarfile.open(path, 'w:gz')\n"
+                                    "def add(name, data=b'', mode=0o644, kind=tarfile.REGTYPE, target=''):\n"
+                                    "    i = tarfile.TarInfo(name); i.type = kind; i.mode = mode; i.linkname = target\n"
+                                    "    i.size = len(data); t.addfile(i, io.BytesIO(data) if data else None)\n"
+                                    "add('Tool/tool.svg', b'<svg xmlns=\"http://www.w3.org/2000/svg\"/>')\n" +
+                                        script + "t.close()\n");
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+        const Run shown_run = run({u"deploy"_s, u"--from"_s, archive});
+        QCOMPARE(shown_run.exit_code, exit_code);
+        QVERIFY2(raw_control(shown_run.out).isEmpty(), qPrintable(raw_control(shown_run.out)));
+        QVERIFY2(raw_control(shown_run.err).isEmpty(), qPrintable(raw_control(shown_run.err)));
+        for (const QString &text : shown)
+            QVERIFY2((shown_run.out + shown_run.err).contains(text), qPrintable(shown_run.out + shown_run.err));
+
+        const Run json_run = run({u"deploy"_s, u"--from"_s, archive, u"--overwrite"_s, u"--json"_s});
+        QCOMPARE(json_run.exit_code, exit_code);
+        QVERIFY2(raw_control(json_run.out).isEmpty(), qPrintable(raw_control(json_run.out)));
+        QVERIFY2(raw_control(json_run.err).isEmpty(), qPrintable(raw_control(json_run.err)));
+        QJsonParseError error{};
+        const QJsonObject result = QJsonDocument::fromJson(json_run.out.toUtf8(), &error).object();
+        QCOMPARE(error.error, QJsonParseError::NoError);
+        QString given = result.value(u"message"_s).toString();
+        for (const QJsonValue line : result.value(u"log"_s).toArray())
+            given += u'\n' + line.toString();
+        for (const QString &value : values)
+            QVERIFY2(given.contains(value), qPrintable(shown_line(value)));
+
+        // list shows the deployed name escaped in its column, and as it is
+        // under --json.
+        if (exit_code != 0)
+            return;
+        const Run listed = run({u"list"_s});
+        QVERIFY2(raw_control(listed.out).isEmpty(), qPrintable(raw_control(listed.out)));
+        QVERIFY2(listed.out.startsWith(u"Tool \\u202eloot\t"_s), qPrintable(listed.out));
+        const Run listed_json = run({u"list"_s, u"--json"_s});
+        QVERIFY2(raw_control(listed_json.out).isEmpty(), qPrintable(raw_control(listed_json.out)));
+        QCOMPARE(QJsonDocument::fromJson(listed_json.out.toUtf8()).array().at(0).toObject().value(u"name"_s),
+                 QJsonValue(u"Tool \u202eloot"_s));
+    }
+
+  private:
+    // The first character of `output` that a terminal takes as a command or
+    // a reordering, named; empty when there is none. Line feeds end lines,
+    // tabs part list's columns.
+    static QString raw_control(const QString &output)
+    {
+        for (const QChar c : output) {
+            const char16_t u = c.unicode();
+            if ((u < 0x20 && u != u'\n' && u != u'\t') || (u >= 0x7F && u <= 0x9F) || (u >= 0x202A && u <= 0x202E) ||
+                (u >= 0x2066 && u <= 0x2069) || u == 0x200E || u == 0x200F || u == 0x061C)
+                return u"raw U+%1 in: %2"_s.arg(uint(u), 4, 16, QChar(u'0')).arg(shown_text(output));
+        }
+        return QString();
     }
 };
 

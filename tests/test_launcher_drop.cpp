@@ -283,6 +283,65 @@ class TestLauncherDrop : public QObject {
         QCOMPARE(window_class->text(), QString());
     }
 
+    // Types that cannot be written refuse the run; the window names the
+    // type as every output shows it and its own way out, Drop, after which
+    // the run goes through. The Opens row shows the types escaped, and only
+    // the first ones of a long list.
+    void unwritable_types_point_to_drop()
+    {
+        const QString base = static_cast<const TempHome &>(home_).path();
+        const QString hand = base + u"/Viewer.desktop"_s;
+        QByteArray many;
+        for (int k = 0; k < 60; ++k)
+            many += "text/x-t" + QByteArray::number(k) + ';';
+        QVERIFY(testing::write_file(hand, "[Desktop Entry]\nType=Application\nName=Viewer\nExec=/usr/bin/viewer %U\n"
+                                          "Icon=viewer\nMimeType=a/\x1b[31mred;<b>x</b>;" +
+                                              many + '\n'));
+        QVERIFY(testing::write_file(base + u"/src/viewer"_s, "#!/bin/sh\n", 0755));
+        QVERIFY(testing::write_file(base + u"/src/viewer.png"_s, "png"));
+
+        MainWindow window;
+        WindowWidgets ui(window);
+        auto *types = window.findChild<QLabel *>(u"mime_types_label"_s);
+        auto *drop = window.findChild<QPushButton *>(u"mime_types_drop_button"_s);
+        QVERIFY(types && drop);
+        QVERIFY(drop_file(receiver_of(ui, u"rows"_s), hand));
+        QTRY_VERIFY(drop->isEnabled());
+        QCOMPARE(types->textFormat(), Qt::PlainText);
+        QVERIFY2(types->text().startsWith(u"a/\\x1b[31mred, <b>x</b>, text/x-t0, "_s), qPrintable(types->text()));
+        QVERIFY2(types->text().endsWith(u"text/x-t47 and 12 more"_s), qPrintable(types->text()));
+
+        ui.binary_input->setText(base + u"/src/viewer"_s);
+        ui.icon_input->setText(base + u"/src/viewer.png"_s);
+        ui.parent_input->setText(base + u"/Apps"_s);
+        ui.launch_check->setChecked(false);
+        {
+            ModalCatcher catcher;
+            ui.generate_button->click();
+            QTRY_COMPARE_WITH_TIMEOUT(catcher.titles, QStringList{u"Generation Failed"_s}, 30000);
+            const QString text = catcher.texts.value(0);
+            QVERIFY2(text.startsWith(u"Document type cannot be written into the launcher: a/\\x1b[31mred\n"_s),
+                     qPrintable(text));
+            QVERIFY2(text.endsWith(u"\nPress Drop beside Opens to deploy without the document types."_s),
+                     qPrintable(text));
+        }
+        QVERIFY2(ui.log_view->toPlainText().contains(u"ERROR: Document type cannot be written into the launcher: "
+                                                     "a/\\x1b[31mred\n"_s),
+                 qPrintable(ui.log_view->toPlainText()));
+        QVERIFY(!ui.log_view->toPlainText().contains(QChar(0x1b)));
+
+        drop->click();
+        {
+            ModalCatcher catcher;
+            ui.generate_button->click();
+            QTRY_COMPARE_WITH_TIMEOUT(catcher.titles, QStringList{u"Deployment Complete"_s}, 30000);
+        }
+        QCOMPARE(QString::fromUtf8(testing::read_file(base + u"/.local/share/applications/Viewer.desktop"_s))
+                     .split(u'\n', Qt::SkipEmptyParts)
+                     .size(),
+                 13);
+    }
+
   private:
     testing::HomeFixture home_;
 };

@@ -4,10 +4,20 @@
 
 #include <QTest>
 
+#include <ctime>
+
 using namespace launchwright;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+MenuEntry entry_with(const QStringList &types)
+{
+    MenuEntry entry;
+    entry.name = u"T"_s;
+    entry.mime_types = types;
+    return entry;
+}
 
 // The thirteen lines of the launcher of a plain request: "My Tool"
 // deployed to /opt/My-Tool.
@@ -228,29 +238,111 @@ class TestLauncherText : public QObject {
     {
         QTest::addColumn<QString>("window_class");
         QTest::addColumn<QStringList>("types");
+        // How the sentence names the value: as every output shows it, its
+        // controls escaped.
+        QTest::addColumn<QString>("named");
 
-        QTest::newRow("class: non-ASCII") << u"Café"_s << QStringList();
-        QTest::newRow("class: line feed") << u"a\nExec=/bin/false"_s << QStringList();
-        QTest::newRow("class: tab") << u"a\tb"_s << QStringList();
-        QTest::newRow("class: blank at the end") << u"Tool "_s << QStringList();
-        QTest::newRow("type: no slash") << QString() << QStringList{u"text"_s};
-        QTest::newRow("type: a semicolon inside") << QString() << QStringList{u"text/plain;x=y"_s};
-        QTest::newRow("type: escaped semicolon") << QString() << QStringList{u"text/a\\;b"_s};
-        QTest::newRow("type: line feed") << QString() << QStringList{u"text/plain\nExec=x"_s};
-        QTest::newRow("type: non-ASCII") << QString() << QStringList{u"text/plaîn"_s};
-        QTest::newRow("type: two slashes") << QString() << QStringList{u"text/plain/x"_s};
+        QTest::newRow("class: non-ASCII") << u"Café"_s << QStringList() << u"Café"_s;
+        QTest::newRow("class: line feed") << u"a\nExec=/bin/false"_s << QStringList() << u"a\\x0aExec=/bin/false"_s;
+        QTest::newRow("class: tab") << u"a\tb"_s << QStringList() << u"a\\x09b"_s;
+        QTest::newRow("class: terminal escape") << u"a\x1b[2Jb"_s << QStringList() << u"a\\x1b[2Jb"_s;
+        QTest::newRow("class: blank at the end") << u"Tool "_s << QStringList() << u"Tool "_s;
+        QTest::newRow("type: no slash") << QString() << QStringList{u"text"_s} << u"text"_s;
+        QTest::newRow("type: a semicolon inside")
+            << QString() << QStringList{u"text/plain;x=y"_s} << u"text/plain;x=y"_s;
+        QTest::newRow("type: escaped semicolon") << QString() << QStringList{u"text/a\\;b"_s} << u"text/a\\;b"_s;
+        QTest::newRow("type: line feed") << QString() << QStringList{u"text/plain\nExec=x"_s}
+                                         << u"text/plain\\x0aExec=x"_s;
+        QTest::newRow("type: terminal escape")
+            << QString() << QStringList{u"text/plain"_s, u"a/\x1b]0;x\a"_s} << u"a/\\x1b]0;x\\x07"_s;
+        QTest::newRow("type: non-ASCII") << QString() << QStringList{u"text/plaîn"_s} << u"text/plaîn"_s;
+        QTest::newRow("type: two slashes") << QString() << QStringList{u"text/plain/x"_s} << u"text/plain/x"_s;
+        QTest::newRow("type: a path") << QString() << QStringList{u"text/plain"_s, u"../x"_s} << u"../x"_s;
+        QTest::newRow("type: a part of 128")
+            << QString() << QStringList{u"text/"_s + QString(128, u'a')} << u"text/"_s + QString(128, u'a');
     }
 
     void unwritable_extras_refused()
     {
         QFETCH(QString, window_class);
         QFETCH(QStringList, types);
+        QFETCH(QString, named);
         GeneratorConfig config = testing::my_tool_request(u"/src/tool"_s, u"/src/icon.png"_s, u"/opt"_s);
         config.entry.window_class = window_class;
         config.entry.mime_types = types;
         const QString problem = launcher_extras_problem(config.entry);
         QVERIFY(!problem.isEmpty());
-        QVERIFY2(problem.contains(window_class.isEmpty() ? types.first() : window_class), qPrintable(problem));
+        QVERIFY2(problem.contains(u": "_s + named + u'\n'), qPrintable(problem));
+        QCOMPARE(document_types_problem(types).isEmpty(), !window_class.isEmpty());
+    }
+
+    void document_types_bounded_data()
+    {
+        QTest::addColumn<QStringList>("types");
+        // What the refusal says; empty when the types are written.
+        QTest::addColumn<QString>("refusal");
+
+        QStringList most;
+        for (int k = 0; k < DOCUMENT_TYPE_COUNT_LIMIT; ++k)
+            most << u"application/x-t%1"_s.arg(k);
+        QTest::newRow("1000 types, the longest type")
+            << most + QStringList{QString(127, u'a') + u'/' + QString(127, u'b')}
+            << u"Too many document types for the launcher: 1001; it takes at most 1000."_s;
+        QTest::newRow("1000 types") << most << QString();
+        QStringList longest;
+        for (int k = 0; k < 257; ++k)
+            longest << QString(122, u'a') + u"%1/"_s.arg(k, 5, 10, QChar(u'0')) + QString(127, u'b');
+        QTest::newRow("257 of the longest types")
+            << longest
+            << u"The document types are too long for the launcher: 65792 characters; it takes at most 65536."_s;
+        QTest::newRow("256 of the longest types") << longest.mid(1) << QString();
+        QTest::newRow("the longest type") << QStringList{QString(127, u'a') + u'/' + QString(127, u'b')} << QString();
+        // A reader's whole 1 MiB in one type is named by its start.
+        const QString huge = u"text/"_s + QString(1024 * 1024, u'x');
+        QTest::newRow("1 MiB in one type") << QStringList{huge}
+                                           << u"Document type cannot be written into the launcher: text/"_s +
+                                                  QString(75, u'x') + QChar(0x2026) + u'\n';
+    }
+
+    void document_types_bounded()
+    {
+        QFETCH(QStringList, types);
+        QFETCH(QString, refusal);
+        const QString problem = document_types_problem(types);
+        if (refusal.isEmpty()) {
+            QCOMPARE(problem, QString());
+            const QString text =
+                launchwright::launcher_text(entry_with(types), Path(u"/opt/T/t"_s), Path(u"/opt/T/t.png"_s));
+            QVERIFY(text.endsWith(u"\nMimeType="_s + types.join(u';') + u";\n"_s));
+        } else {
+            QVERIFY2(problem.startsWith(refusal), qPrintable(problem.left(400)));
+            QVERIFY2(problem.size() < 400, qPrintable(problem.left(400)));
+        }
+    }
+
+    void long_type_lists_take_linear_time()
+    {
+        // A program's own entry may be 1 MiB of distinct types: read, checked
+        // and refused in well under a second of CPU (27 s when the launcher
+        // text looked for each type among those before it).
+        QByteArray value;
+        for (int k = 0; value.size() < 1024 * 1024 - 32; ++k)
+            value += "application/x-t" + QByteArray::number(k) + ';';
+        const auto cpu_seconds = [] {
+            timespec now{};
+            clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+            return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+        };
+        const double start = cpu_seconds();
+        const QStringList types = mime_type_list(QString::fromLatin1(value));
+        QVERIFY(types.size() > 50000);
+        const QString problem = document_types_problem(types);
+        QVERIFY2(problem.contains(u"it takes at most 1000"_s), qPrintable(problem));
+        // A launcher read back holds them all still, and is taken for no
+        // launcher of ours: the same check refuses it.
+        QVERIFY(!launcher_extras_problem(entry_with(types)).isEmpty());
+        const double used = cpu_seconds() - start;
+        QVERIFY2(used < 1.0, qPrintable(u"%1 s of CPU"_s.arg(used)));
     }
 
     void desktop_escape_data()

@@ -752,6 +752,10 @@ Starter: %2</translation>
         <source>Only the listing of %1 was read: damage in its content shows only when it is unpacked.</source>
         <translation>Nur das Inhaltsverzeichnis von %1 wurde gelesen: Schäden an seinem Inhalt zeigen sich erst beim Entpacken.</translation>
     </message>
+    <message>
+        <source>Press Drop beside Opens to deploy without the document types.</source>
+        <translation>Klicken Sie neben „Öffnet“ auf „Weglassen“, um ohne die Dokumenttypen bereitzustellen.</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::DesktopEntry</name>
@@ -992,10 +996,18 @@ It may hold only printable ASCII characters.</source>
 Sie darf nur druckbare ASCII-Zeichen enthalten.</translation>
     </message>
     <message>
+        <source>Too many document types for the launcher: %1; it takes at most %2.</source>
+        <translation>Zu viele Dokumenttypen für den Starter: %1; er nimmt höchstens %2 auf.</translation>
+    </message>
+    <message>
         <source>Document type cannot be written into the launcher: %1
-A type is written as type/subtype, in ASCII letters, digits and !#$&amp;^_.+-.</source>
+A type is written as type/subtype, each part at most 127 ASCII letters, digits and !#$&amp;^_.+-, starting with a letter or digit.</source>
         <translation>Der Dokumenttyp kann nicht in den Starter geschrieben werden: %1
-Ein Typ wird als Typ/Untertyp geschrieben, aus ASCII-Buchstaben, Ziffern und !#$&amp;^_.+-.</translation>
+Ein Typ wird als Typ/Untertyp geschrieben, jeder Teil aus höchstens 127 ASCII-Buchstaben, Ziffern und !#$&amp;^_.+-, beginnend mit einem Buchstaben oder einer Ziffer.</translation>
+    </message>
+    <message>
+        <source>The document types are too long for the launcher: %1 characters; it takes at most %2.</source>
+        <translation>Die Dokumenttypen sind zu lang für den Starter: %1 Zeichen; er nimmt höchstens %2 auf.</translation>
     </message>
 </context>
 <context>
@@ -1151,6 +1163,13 @@ Siehe man launchwright.
     <message>
         <source>Download Not Read</source>
         <translation>Download nicht gelesen</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 and %n more</source>
+        <translation>
+            <numerusform>%1 und %n weiterer</numerusform>
+            <numerusform>%1 und %n weitere</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -1370,6 +1389,10 @@ In den Papierkorb verschoben:
     <message>
         <source>Use --overwrite to replace it.</source>
         <translation>Verwenden Sie --overwrite, um ihn zu ersetzen.</translation>
+    </message>
+    <message>
+        <source>Use --no-mime-types to deploy without the document types.</source>
+        <translation>Verwenden Sie --no-mime-types, um ohne die Dokumenttypen bereitzustellen.</translation>
     </message>
 </context>
 <context>

@@ -1,9 +1,12 @@
 #include "cli/command_line.h"
 
 #include "deploy/system/posix.h"
+#include "deploy/system/text.h"
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -13,9 +16,10 @@ namespace launchwright {
 void usage_error(const QString &text, const QString &hint)
 {
     const QString name = QCoreApplication::applicationName();
-    QString message = QStringLiteral("%1: %2\n").arg(name, text);
+    // The text may name what was typed or read: a path, an unknown option.
+    QString message = QStringLiteral("%1: %2\n").arg(name, shown_text(text));
     if (!hint.isEmpty())
-        message += hint + u'\n';
+        message += shown_text(hint) + u'\n';
     message +=
         QCoreApplication::translate("launchwright::Cli", "Try '%1 --help' for more information.").arg(name) + u'\n';
     std::fputs(qPrintable(message), stderr);
@@ -28,8 +32,28 @@ void command_usage_error(const QString &command, const QString &text)
     const QString hint =
         QCoreApplication::translate("launchwright::CommandLine", "Try '%1 %2 --help' for more information.")
             .arg(name, command);
-    std::fputs(qPrintable(QStringLiteral("%1: %2\n%3\n").arg(name, text, hint)), stderr);
+    std::fputs(qPrintable(QStringLiteral("%1: %2\n%3\n").arg(name, shown_text(text), hint)), stderr);
     std::exit(exit_usage);
+}
+
+QByteArray json_text(const QJsonDocument &document)
+{
+    const QByteArray json = document.toJson(QJsonDocument::Indented);
+    // Outside strings JSON holds only ASCII, and Qt has escaped every
+    // control below U+0020 inside them: what is left to escape is above
+    // ASCII's printable range, inside a string.
+    if (std::none_of(json.begin(), json.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x7F; }))
+        return json;
+    const QString text = QString::fromUtf8(json);
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.unicode() >= 0x7F && is_shown_escaped(c.unicode()))
+            escaped += QStringLiteral("\\u%1").arg(uint(c.unicode()), 4, 16, QLatin1Char('0'));
+        else
+            escaped += c;
+    }
+    return escaped.toUtf8();
 }
 
 namespace {

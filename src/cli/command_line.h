@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+class QJsonDocument;
+
 #include <cstdio>
 
 namespace launchwright {
@@ -29,6 +31,13 @@ constexpr int exit_after_signal(int signal_number)
 
 // The same for a command with its own --help: the pointer names it.
 [[noreturn]] void command_usage_error(const QString &command, const QString &text);
+
+// The document as --json prints it, indented. Qt writes the controls below
+// U+0020 inside strings as JSON escapes; the other characters a terminal or
+// a reader's display takes as commands (DEL, C1, the bidirectional
+// overrides, see is_shown_escaped) become "\u009b" escapes too, so that the
+// output is safe on a terminal and decodes to the same values.
+QByteArray json_text(const QJsonDocument &document);
 
 // Writes `bytes` to `stream` and flushes it. Once a stream has failed (its
 // reader went away: EPIPE, as SIGPIPE is ignored; a full disk; a closed

@@ -4,6 +4,7 @@
 #include "deploy/plan/deployment_plan.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
+#include "deploy/system/text.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -54,7 +55,7 @@ int list_command(const QStringList &arguments)
     try {
         applications = list_deployed_applications(launcher_folder());
     } catch (const DeployError &error) {
-        std::fputs(qPrintable(error.message() + u'\n'), stderr);
+        std::fputs(qPrintable(shown_text(error.message()) + u'\n'), stderr);
         return exit_failure;
     }
 
@@ -74,15 +75,18 @@ int list_command(const QStringList &arguments)
              application.entry.window_class.isEmpty() ? QJsonValue() : QJsonValue(application.entry.window_class)},
             {QStringLiteral("mime_types"), QJsonArray::fromStringList(application.entry.mime_types)}});
         // The name may hold blanks; tabs keep the columns apart for cut and
-        // awk. A missing folder takes its program with it, so it is said once.
-        QStringList fields{application.entry.name, application.deployment_folder.text(), application.launcher.text()};
+        // awk, and a tab or line feed inside a value is shown escaped, as
+        // every control. A missing folder takes its program with it, so it
+        // is said once.
+        QStringList fields{shown_line(application.entry.name), shown_line(application.deployment_folder.text()),
+                           shown_line(application.launcher.text())};
         if (folder_missing)
             fields << QCoreApplication::translate("launchwright::ListCommand", "deployment folder missing");
         else if (program_missing)
             fields << QCoreApplication::translate("launchwright::ListCommand", "program missing");
         lines += fields.join(u'\t').toUtf8() + '\n';
     }
-    write_out(parser.isSet(json) ? QJsonDocument(array).toJson(QJsonDocument::Indented) : lines);
+    write_out(parser.isSet(json) ? json_text(QJsonDocument(array)) : lines);
     return exit_success;
 }
 

@@ -3,6 +3,7 @@
 #include "cli/command_line.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/path.h"
+#include "deploy/system/text.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -24,7 +25,8 @@ QString command_line_text(const DeployError &error)
 {
     // The engine words its refusals for the window, whose switch is the check
     // box "Overwrite matching files"; on the command line that switch is
-    // --overwrite, named in a hint of the command line's own.
+    // --overwrite, named in a hint of the command line's own, as is
+    // --no-mime-types for the window's Drop beside Opens.
     switch (error.kind()) {
     case DeployError::Kind::deployment_folder_not_empty:
         return error.reason() + u'\n' +
@@ -32,6 +34,10 @@ QString command_line_text(const DeployError &error)
     case DeployError::Kind::launcher_of_other_folder:
         return error.reason() + u'\n' +
                QCoreApplication::translate("launchwright::RunOutput", "Use --overwrite to replace it.");
+    case DeployError::Kind::document_types:
+        return error.reason() + u'\n' +
+               QCoreApplication::translate("launchwright::RunOutput",
+                                           "Use --no-mime-types to deploy without the document types.");
     case DeployError::Kind::failure:
         break;
     }
@@ -63,8 +69,9 @@ RunOutput::~RunOutput()
 
 void RunOutput::log(const QString &line)
 {
+    // Kept as the engine wrote it for --json, which escapes in its own way.
     lines_.append(line);
-    print(line);
+    print(shown_line(line));
 }
 
 void RunOutput::progress(int percent)
@@ -81,7 +88,7 @@ void RunOutput::print(const QString &line)
     // away, write the line and draw the bar again underneath.
     const bool redraw = bar_shown_;
     _clear_bar();
-    write_stream(stdout, line.toUtf8() + '\n');
+    write_stream(stdout, shown_text(line).toUtf8() + '\n');
     if (redraw)
         _draw_bar();
 }
@@ -89,7 +96,7 @@ void RunOutput::print(const QString &line)
 void RunOutput::failure(const QString &message)
 {
     _clear_bar();
-    write_stream(stderr, message.toUtf8() + '\n');
+    write_stream(stderr, shown_text(message).toUtf8() + '\n');
 }
 
 void RunOutput::finish(QJsonObject result)
@@ -99,7 +106,7 @@ void RunOutput::finish(QJsonObject result)
     if (!mode_.json)
         return;
     result.insert(QStringLiteral("log"), QJsonArray::fromStringList(lines_));
-    write_stream(stdout, QJsonDocument(result).toJson(QJsonDocument::Indented));
+    write_stream(stdout, json_text(QJsonDocument(result)));
 }
 
 int RunOutput::finish_failure(const QString &message)

@@ -23,7 +23,9 @@ void add_locations(QJsonObject &result, const Path &target_directory, const Path
 // standard output, one a line; a one-line progress bar redrawn in place on
 // standard error when that is a terminal; or, for --json, nothing until one
 // JSON object at the end. Lines are written as they come, so a caller that
-// reads standard output sees the run progress.
+// reads standard output sees the run progress. Every text passes
+// shown_text on its way out (a log line shown_line), and the JSON
+// json_text: what a download or an entry names cannot drive the terminal.
 class RunOutput final {
   public:
     struct Mode {

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "deploy/launcher/launcher_text.h"
 #include "deploy/request/appimage_form.h"
 #include "deploy/request/download_form.h"
 #include "deploy/request/request_form.h"
@@ -90,7 +91,7 @@ void MainWindow::_set_binary(const QString &chosen)
             profile_appimage = chosen;
         }
     } catch (const DeployError &error) {
-        QMessageBox::warning(this, tr("AppImage Not Read"), error.message());
+        QMessageBox::warning(this, tr("AppImage Not Read"), shown_text(error.message()));
     }
     // A name the user already typed, or the AppImage's own, always wins over
     // the file's stem.
@@ -150,7 +151,7 @@ void MainWindow::_take_download(const QString &chosen)
             return;
     }
     if (!failure.isEmpty()) {
-        QMessageBox::warning(this, tr("Download Not Read"), failure);
+        QMessageBox::warning(this, tr("Download Not Read"), shown_text(failure));
         return;
     }
     if (!fill.filled)
@@ -198,7 +199,7 @@ void MainWindow::_include_support_folder(const QString &chosen)
     try {
         folder = resolve(Path(chosen));
     } catch (const DeployError &error) {
-        QMessageBox::warning(this, tr("Folder Not Added"), error.message());
+        QMessageBox::warning(this, tr("Folder Not Added"), shown_text(error.message()));
         return;
     }
 
@@ -244,7 +245,17 @@ void MainWindow::_set_mime_types(const QStringList &types, const QString &field_
 {
     mime_types = types;
     exec_field_code = types.isEmpty() ? QString() : field_code;
-    mime_types_label->setText(types.isEmpty() ? tr("No document types") : types.join(QStringLiteral(", ")));
+    // A program may declare thousands (a launcher takes at most a thousand,
+    // and the run says so): the row names the first ones, each as every
+    // output shows it.
+    constexpr qsizetype named_count = 50;
+    QStringList named;
+    for (const QString &type : types.mid(0, named_count))
+        named << shown_document_type(type);
+    QString text = types.isEmpty() ? tr("No document types") : named.join(QStringLiteral(", "));
+    if (types.size() > named_count)
+        text = tr("%1 and %n more", nullptr, int(types.size() - named_count)).arg(text);
+    mime_types_label->setText(text);
     mime_types_drop_button->setEnabled(!types.isEmpty());
 }
 

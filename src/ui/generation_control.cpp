@@ -4,6 +4,7 @@
 #include "deploy/request/request_form.h"
 #include "deploy/run/deployment_run.h"
 #include "deploy/system/deploy_error.h"
+#include "deploy/system/text.h"
 #include "ui/support_list_item.h"
 
 #include <QCheckBox>
@@ -74,7 +75,7 @@ void MainWindow::_start_generation()
     try {
         request = config_from_form(form);
     } catch (const DeployError &error) {
-        QMessageBox::critical(this, tr("Invalid Configuration"), error.message());
+        QMessageBox::critical(this, tr("Invalid Configuration"), shown_text(error.message()));
         return;
     }
 
@@ -85,7 +86,10 @@ void MainWindow::_start_generation()
 
     _release_worker();
     worker = std::make_unique<DeploymentRun>(std::move(*request));
-    connect(worker.get(), &DeploymentRun::log, log_view, &QPlainTextEdit::appendPlainText);
+    // A log line may name what a download holds: its control characters
+    // are shown escaped, and its line feeds, so that it stays one line.
+    connect(worker.get(), &DeploymentRun::log, log_view,
+            [this](const QString &line) { log_view->appendPlainText(shown_line(line)); });
     connect(worker.get(), &DeploymentRun::progress, progress, &QProgressBar::setValue);
     connect(worker.get(), &DeploymentRun::completed, this, &MainWindow::_generation_finished);
     worker->start();
@@ -95,7 +99,8 @@ void MainWindow::_generation_finished(bool success, const QString &message)
 {
     generate_button->setEnabled(true);
     if (success) {
-        QMessageBox box(QMessageBox::Information, tr("Deployment Complete"), message, QMessageBox::Ok, this);
+        QMessageBox box(QMessageBox::Information, tr("Deployment Complete"), shown_text(message), QMessageBox::Ok,
+                        this);
         keep_lines_whole(box);
         box.exec();
     } else {
@@ -107,8 +112,8 @@ void MainWindow::_generation_finished(bool success, const QString &message)
         } else {
             progress->setFormat(tr("Failed at %p%"));
         }
-        log_view->appendPlainText(tr("ERROR: %1").arg(message));
-        QMessageBox::critical(this, tr("Generation Failed"), message);
+        log_view->appendPlainText(tr("ERROR: %1").arg(shown_text(message)));
+        QMessageBox::critical(this, tr("Generation Failed"), shown_text(message));
     }
 }
 

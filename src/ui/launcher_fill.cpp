@@ -2,6 +2,7 @@
 
 #include "deploy/launcher/launcher_profile.h"
 #include "deploy/system/deploy_error.h"
+#include "deploy/system/text.h"
 
 #include <QLineEdit>
 #include <QMessageBox>
@@ -23,7 +24,7 @@ void MainWindow::_fill_from_launcher(const QString &launcher)
     try {
         profile = profile_from_launcher(file);
     } catch (const DeployError &error) {
-        QMessageBox::warning(this, tr("Launcher Not Read"), error.message());
+        QMessageBox::warning(this, tr("Launcher Not Read"), shown_text(error.message()));
         return;
     }
     // A class or types the launcher recorded stay for the next deployment.
@@ -37,7 +38,7 @@ void MainWindow::_fill_from_launcher(const QString &launcher)
         icon_input->setText(*profile.icon);
     if (profile.binary)
         binary_input->setText(*profile.binary);
-    log_view->appendPlainText(profile_filled_text(file));
+    log_view->appendPlainText(shown_line(profile_filled_text(file)));
 }
 
 } // namespace launchwright

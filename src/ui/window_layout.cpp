@@ -341,6 +341,8 @@ FormCard build_form_card()
                          "generation learns it on X11."));
     form.mime_types_label = named(new QLabel, u"mime_types_label"_s);
     form.mime_types_label->setWordWrap(true);
+    // The types come from a program's own entry: never read as markup.
+    form.mime_types_label->setTextFormat(Qt::PlainText);
     form.mime_types_label->setTextInteractionFlags(Qt::TextSelectableByMouse);
     form.mime_types_drop_button = make_button(WindowLayout::tr("Drop"), u"mime_types_drop_button"_s);
     form.mime_types_drop_button->setToolTip(

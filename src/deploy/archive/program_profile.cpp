@@ -2,6 +2,7 @@
 
 #include "deploy/archive/byte_path.h"
 #include "deploy/launcher/desktop_entry.h"
+#include "deploy/launcher/launcher_text.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
@@ -256,7 +257,7 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
         profile.entry.keywords = values.value(QStringLiteral("Keywords"));
         profile.entry.terminal = values.value(QStringLiteral("Terminal")) == u"true";
         profile.entry.window_class = values.value(QStringLiteral("StartupWMClass"));
-        profile.entry.mime_types = values.value(QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts);
+        profile.entry.mime_types = mime_type_list(values.value(QStringLiteral("MimeType")));
         icon_name = values.value(QStringLiteral("Icon"));
         const QStringList words = exec_words(values.value(QStringLiteral("Exec")));
         profile.entry.exec_field_code = field_code(words);

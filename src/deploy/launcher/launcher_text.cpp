@@ -3,6 +3,7 @@
 #include "deploy/system/text.h"
 
 #include <QCoreApplication>
+#include <QSet>
 
 #include <algorithm>
 
@@ -195,22 +196,49 @@ QStringList mime_type_list(const QString &value)
     return types;
 }
 
+QString shown_document_type(const QString &type)
+{
+    // Two parts of at most 127 and the slash.
+    constexpr qsizetype longest_writable = 255;
+    constexpr qsizetype shown_start = 80;
+    return shown_line(type.size() > longest_writable ? type.left(shown_start) + QChar(0x2026) : type);
+}
+
+QString document_types_problem(const QStringList &types)
+{
+    if (types.size() > DOCUMENT_TYPE_COUNT_LIMIT)
+        return QCoreApplication::translate("launchwright::LauncherText",
+                                           "Too many document types for the launcher: %1; it takes at most %2.")
+            .arg(types.size())
+            .arg(DOCUMENT_TYPE_COUNT_LIMIT);
+    qsizetype length = 0;
+    for (const QString &type : types) {
+        length += type.size() + 1;
+        if (writable_mime_type(type))
+            continue;
+        return QCoreApplication::translate("launchwright::LauncherText",
+                                           "Document type cannot be written into the launcher: %1\n"
+                                           "A type is written as type/subtype, each part at most 127 ASCII letters, "
+                                           "digits and !#$&^_.+-, starting with a letter or digit.")
+            .arg(shown_document_type(type));
+    }
+    if (length > DOCUMENT_TYPES_LENGTH_LIMIT)
+        return QCoreApplication::translate("launchwright::LauncherText",
+                                           "The document types are too long for the launcher: %1 characters; it "
+                                           "takes at most %2.")
+            .arg(length)
+            .arg(DOCUMENT_TYPES_LENGTH_LIMIT);
+    return QString();
+}
+
 QString launcher_extras_problem(const MenuEntry &entry)
 {
     if (!entry.window_class.isEmpty() && !writable_window_class(entry.window_class))
         return QCoreApplication::translate("launchwright::LauncherText",
                                            "Window class cannot be written into the launcher: %1\n"
                                            "It may hold only printable ASCII characters.")
-            .arg(entry.window_class);
-    for (const QString &type : entry.mime_types) {
-        if (!writable_mime_type(type))
-            return QCoreApplication::translate("launchwright::LauncherText",
-                                               "Document type cannot be written into the launcher: %1\n"
-                                               "A type is written as type/subtype, in ASCII letters, digits and "
-                                               "!#$&^_.+-.")
-                .arg(type);
-    }
-    return QString();
+            .arg(shown_line(entry.window_class));
+    return document_types_problem(entry.mime_types);
 }
 
 QString launcher_text(const MenuEntry &entry, const Path &program, const Path &icon)
@@ -236,10 +264,14 @@ QString launcher_text(const MenuEntry &entry, const Path &program, const Path &i
     if (!entry.window_class.isEmpty())
         lines << QStringLiteral("StartupWMClass=") + string_escape(entry.window_class);
     if (!entry.mime_types.isEmpty()) {
+        // A type given twice is written once; the set keeps this linear.
         QStringList types;
+        QSet<QString> seen;
         for (const QString &type : entry.mime_types) {
-            if (!types.contains(type))
+            if (!seen.contains(type)) {
+                seen.insert(type);
                 types << type;
+            }
         }
         lines << QStringLiteral("MimeType=") + types.join(u';') + u';';
     }

@@ -47,15 +47,34 @@ QString launcher_field_code(const MenuEntry &entry);
 // ASCII only (a string value may hold nothing else), no blank at either end.
 bool writable_window_class(const QString &window_class);
 
+// At most this many document types go into a launcher, in at most this many
+// characters with their separators: no program opens more, and a longer
+// list only costs every reader of the launcher its time (the validator
+// repeats the whole list in each remark it makes on one type).
+inline constexpr qsizetype DOCUMENT_TYPE_COUNT_LIMIT = 1000;
+inline constexpr qsizetype DOCUMENT_TYPES_LENGTH_LIMIT = 64 * 1024;
+
 // Whether `type` is written as a MIME type: "type/subtype", each part a
 // letter or digit followed by letters, digits and !#$&^_.+- (at most 127
-// characters each), so that no ";", backslash or line break can reach the
-// list.
+// characters each, so 255 in all), so that no ";", backslash or line break
+// can reach the list.
 bool writable_mime_type(const QString &type);
 
 // The types of a MimeType value as a desktop entry gives it (string escapes
 // decoded, "\;" kept), blanks around each trimmed, empty items left out.
 QStringList mime_type_list(const QString &value);
+
+// A document type as a sentence or the window names it: shown_line, and one
+// longer than any writable type cut to its start, so that a program's 1 MiB
+// "type" does not fill the message.
+QString shown_document_type(const QString &type);
+
+// Why the document types cannot be written into a launcher, as sentences for
+// the user: more than DOCUMENT_TYPE_COUNT_LIMIT of them, the first that is
+// not writable_mime_type, named (shown escaped, a long one cut), or more
+// than DOCUMENT_TYPES_LENGTH_LIMIT characters in all. Empty when they can.
+// Time linear in the list's length.
+QString document_types_problem(const QStringList &types);
 
 // Why the window class or a document type of `entry` cannot be written
 // into a launcher, as a sentence for the user; empty when they all can.

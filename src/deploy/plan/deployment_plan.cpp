@@ -522,6 +522,13 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     if (!accepted_icon_suffixes.contains(config.icon_source.suffix().toLower()))
         throw DeployError(
             QCoreApplication::translate("launchwright::DeploymentPlan", "Icon must be PNG, SVG, XPM, or ICO."));
+    // The types come unasked from a program's own entry as often as typed:
+    // the hint names the window's way to leave them out, and the command
+    // line words its own from the kind.
+    if (const QString problem = document_types_problem(config.entry.mime_types); !problem.isEmpty())
+        throw DeployError(DeployError::Kind::document_types, problem,
+                          QCoreApplication::translate("launchwright::DeploymentPlan",
+                                                      "Press Drop beside Opens to deploy without the document types."));
     if (const QString problem = launcher_extras_problem(config.entry); !problem.isEmpty())
         throw DeployError(problem);
 

@@ -14,7 +14,8 @@ struct SystemFailure;
 // overwrite would lift is told apart, so that each front end can name its own
 // switch. A run's failures reach the front ends through the job's completed
 // signal and failure(). Where else it is caught, and why, CONTRIBUTING's "How
-// errors travel" lists.
+// errors travel" lists. The document types' refusal is told apart too: each
+// front end names its own way to leave the types out.
 class DeployError final : public std::exception {
   public:
     enum class Kind {
@@ -24,6 +25,9 @@ class DeployError final : public std::exception {
         // The launcher's place holds the launcher of this application
         // deployed in another folder.
         launcher_of_other_folder,
+        // A document type cannot be written into the launcher, or there are
+        // too many: the same request without the types goes past it.
+        document_types,
     };
 
     explicit DeployError(QString message) : DeployError(Kind::failure, std::move(message), QString()) {}
@@ -37,7 +41,10 @@ class DeployError final : public std::exception {
 
     Kind kind() const noexcept { return kind_; }
     // Whether the same request with overwrite would go past this refusal.
-    bool needs_overwrite() const noexcept { return kind_ != Kind::failure; }
+    bool needs_overwrite() const noexcept
+    {
+        return kind_ == Kind::deployment_folder_not_empty || kind_ == Kind::launcher_of_other_folder;
+    }
     // The text without the window's hint.
     const QString &reason() const noexcept { return reason_; }
     const QString &message() const noexcept { return message_; }
