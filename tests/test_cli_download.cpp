@@ -231,8 +231,7 @@ class TestCliDownload final : public QObject {
             << QStringList();
         QTest::newRow("a bomb of zeros")
             << QByteArray("add('Tool/zeros', bytes(70 << 20))\n")
-            << u"The archive %1 unpacks to more than 250 times its own size, as an archive bomb does; it was not "
-               "unpacked."_s
+            << u"Cannot read the archive %1: it unpacks to more than 250 times its size, as an archive bomb does."_s
             << QStringList();
         QTest::newRow("the icon a link to nothing")
             << QByteArray("add('Tool/icon.png', type=tarfile.SYMTYPE, linkname='missing/../tool.png')\n")
