@@ -167,6 +167,18 @@ class TestArchiveUnpack final : public QObject {
                "Skipped the link l2: it leads to nothing inside the program's folder.\n"
                "Skipped the link via: it leads to nothing inside the program's folder."_s
             << QStringList{u"tool (x): #!/bin/sh\n"_s};
+        // Each link to the chain's start is followed through thirty links
+        // of 2000 parts each: following them all would take hours.
+        QTest::newRow("links built to be followed forever")
+            << open +
+                   "for k in range(30):\n"
+                   "    add('Tool/c%d' % k, type=tarfile.SYMTYPE, linkname='./' * 2000 + ('c%d' % (k + 1) if k < 29 "
+                   "else 'tool'))\n"
+                   "for k in range(300):\n"
+                   "    add('Tool/p%d' % k, type=tarfile.SYMTYPE, linkname='c0')\n" +
+                   close
+            << u"The archive %1 holds links that take too long to follow; it was not unpacked."_s << QString()
+            << QStringList();
         QTest::newRow("the archive's own folder entries")
             << open +
                    "add('./', type=tarfile.DIRTYPE, mode=0o755)\n"

@@ -521,15 +521,20 @@ class TestDeployment : public QObject {
     {
         QTest::addColumn<bool>("there_before");
         QTest::addColumn<bool>("foreign_file");
-        QTest::newRow("made by the run") << false << false;
-        QTest::newRow("there before") << true << false;
-        QTest::newRow("something else put into it") << false << true;
+        QTest::addColumn<bool>("from_download");
+        QTest::newRow("made by the run") << false << false << true;
+        QTest::newRow("there before") << true << false << true;
+        QTest::newRow("something else put into it") << false << true << true;
+        // A program deployed from the user's own files keeps what was
+        // copied, as such a run always has.
+        QTest::newRow("made by a run of the user's own files") << false << false << false;
     }
 
     void failed_run_removes_only_the_folder_it_made()
     {
         QFETCH(bool, there_before);
         QFETCH(bool, foreign_file);
+        QFETCH(bool, from_download);
         Fixture fx(home_);
         QVERIFY2(fx.ok, "fixture");
         const QString source = fx.base + u"/download"_s;
@@ -542,6 +547,11 @@ class TestDeployment : public QObject {
         GeneratorConfig config =
             testing::my_tool_request(archive + u"/Tool/tool"_s, archive + u"/Tool/tool.png"_s, fx.base + u"/Apps"_s);
         config.support_folders = {Path(archive)};
+        if (!from_download) {
+            config =
+                testing::my_tool_request(source + u"/Tool/tool"_s, source + u"/Tool/tool.png"_s, fx.base + u"/Apps"_s);
+            config.support_folders = {Path(source + u"/Tool"_s)};
+        }
         const QString target = fx.base + u"/Apps/My-Tool"_s;
         if (there_before)
             QVERIFY(QDir().mkpath(target));
@@ -565,7 +575,7 @@ class TestDeployment : public QObject {
         set_after_copy_hook({});
 
         QCOMPARE(failure, stopped_text());
-        const bool removed = !there_before && !foreign_file;
+        const bool removed = !there_before && !foreign_file && from_download;
         QCOMPARE(QFileInfo::exists(target), !removed);
         QCOMPARE(recorder.lines.contains(u"Removed the folder this run made: "_s + target), removed);
         if (!removed)

@@ -140,8 +140,8 @@ std::optional<UnpackedFolder> copy_support_folder(const CopyStep &step, std::siz
     return std::nullopt;
 }
 
-// A run that fails before its launcher is written leaves no deployment
-// folder it made itself: the folder goes again when it is still the one the
+// A download's run that fails before its launcher is written leaves no
+// deployment folder it made itself: the folder goes again when it is still the one the
 // run made (`made`) and holds nothing but the run's own copies. One that
 // was there before, or that holds anything else, stays as it is.
 void remove_made_folder(const DeploymentPlan &plan, const struct stat &made, const Reporter &reporter)
@@ -341,7 +341,12 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     try {
         make_copies_and_launcher(config, plan, reporter, launcher_started);
     } catch (...) {
-        if (makes_folder) {
+        // Only a download's run tidies up: a program deployed from the
+        // user's own files keeps, on failure, what it copied so far, as it
+        // always has.
+        const bool from_download =
+            std::any_of(plan.copies.begin(), plan.copies.end(), [](const CopyStep &step) { return step.unpacks; });
+        if (makes_folder && from_download) {
             // A launcher this run wrote, or one that stood there before, may
             // name the folder: it stays then.
             struct stat launcher = {};
