@@ -280,24 +280,28 @@ SocketAddress local_address(const std::string &path)
 
 // Where the X server of display `host`:`number` listens, in the order libxcb
 // tries them: the local socket for no host (and "unix"), then, for no host,
-// TCP on this machine; a named host over TCP.
+// TCP on this machine (its loopback addresses, which need no lookup); a named
+// host over TCP.
 std::vector<SocketAddress> display_addresses(std::string host, int number, Clock::time_point deadline,
                                              const std::stop_token &stop)
 {
+    const int port = X_TCP_PORT + number;
     std::vector<SocketAddress> addresses;
     if (host.empty() || host == "unix") {
-        const std::string path = "/tmp/.X11-unix/X" + std::to_string(number);
-        addresses.push_back(local_address(path));
-        if (host == "unix")
-            return addresses;
-        host = "localhost";
+        addresses.push_back(local_address("/tmp/.X11-unix/X" + std::to_string(number)));
+        if (host.empty()) {
+            for (const char *loopback : {"127.0.0.1", "::1"}) {
+                std::vector<SocketAddress> found;
+                if (resolve_stream_address(loopback, std::to_string(port).c_str(), true, found) == 0)
+                    addresses.insert(addresses.end(), found.begin(), found.end());
+            }
+        }
+        return addresses;
     }
     // An IPv6 address comes in brackets.
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
-    const std::vector<SocketAddress> network = addresses_of(host, X_TCP_PORT + number, deadline, stop);
-    addresses.insert(addresses.end(), network.begin(), network.end());
-    return addresses;
+    return addresses_of(host, port, deadline, stop);
 }
 
 // How a connection attempt to one address ended.
