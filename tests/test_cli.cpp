@@ -126,18 +126,6 @@ QStringList typical_lines(const Fixture &fx, bool launch)
                                 launch);
 }
 
-// The log without the validator's hints, which only desktop-file-utils words
-// (the default categories name two main categories, which draws one); the
-// hints must stand right after the validation line.
-QStringList without_validator_hints(QStringList lines)
-{
-    const QString hint = u"desktop-file-validate says: "_s;
-    const qsizetype passed = lines.indexOf(u"Desktop launcher validation passed."_s);
-    while (passed >= 0 && lines.value(passed + 1).startsWith(hint))
-        lines.removeAt(passed + 1);
-    return lines;
-}
-
 bool has_desktop_file_utils()
 {
     return find_program(u"desktop-file-validate"_s).has_value() &&
@@ -171,9 +159,9 @@ class TestCli : public QObject {
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exit_status, QProcess::NormalExit);
         QCOMPARE(run.exit_code, 0);
-        QVERIFY2(run.out.contains(u"desktop-file-validate says: hint: "_s), qPrintable(run.out));
-        QCOMPARE(without_validator_hints(run.out_lines()), typical_lines(fx, true)
-                                                               << u"Shortcut generated successfully."_s);
+        // Exactly the typical log: the default categories draw a hint from
+        // the validator, which is not the user's to act on.
+        QCOMPARE(run.out_lines(), typical_lines(fx, true) << u"Shortcut generated successfully."_s);
 
         const QString target = fx.at(u"@/Apps/My-Tool"_s);
         QCOMPARE(testing::mode_of(target + u"/mytool"_s), 0755);
@@ -574,7 +562,7 @@ class TestCli : public QObject {
         for (const QJsonValue &line : result.value(u"log"_s).toArray())
             log << line.toString();
         if (exit_code == 0)
-            QCOMPARE(without_validator_hints(log), typical_lines(fx, false));
+            QCOMPARE(log, typical_lines(fx, false));
         else
             QCOMPARE(log.value(0), u"Validating project configuration..."_s);
         // The failure's text reaches stderr as without --json.

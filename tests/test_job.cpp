@@ -132,8 +132,8 @@ class TestJob : public QObject {
         {
             StepsJob job(100000, ended);
             QSignalSpy logged(&job, &Job::log);
-            QObject::connect(
-                &job, &Job::completed, &job, [&completions] { ++completions; }, Qt::DirectConnection);
+            const auto count_completion = [&completions] { ++completions; };
+            QObject::connect(&job, &Job::completed, &job, count_completion, Qt::DirectConnection);
             job.start();
             QVERIFY(logged.wait(60000));
             QVERIFY(job.isRunning());

@@ -239,10 +239,13 @@ class TestLauncherFile : public QObject {
         QTest::addColumn<QString>("hint"); // the start of the validator's hint in the log
 
         QTest::newRow("passing launcher") << u"Utility;"_s << QString() << QString();
-        // Two main categories pass with a hint, which the log shows.
-        QTest::newRow("passing with a hint")
-            << u"Utility;Development;"_s << QString()
-            << u"desktop-file-validate says: hint: value \"Utility;Development;\" for key \"Categories\""_s;
+        // Two main categories pass with a hint, which the log shows when the
+        // user chose them; the default categories name two as well, and
+        // their hint is nothing the user chose or could act on.
+        QTest::newRow("chosen categories pass with a hint")
+            << u"Development;Graphics;"_s << QString()
+            << u"desktop-file-validate says: hint: value \"Development;Graphics;\" for key \"Categories\""_s;
+        QTest::newRow("default categories pass without one") << u"Utility;Development;"_s << QString() << QString();
         QTest::newRow("unregistered category refused")
             << u"NotACategory"_s << u"Desktop launcher validation failed:\n{launcher}: error: "_s << QString();
     }

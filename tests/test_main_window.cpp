@@ -1,10 +1,15 @@
 #include "app_info.h"
+#include "appimage_fixture.h"
+#include "deploy/plan/progress.h"
+#include "deploy/request/request_form.h"
 #include "deploy/run/generator_worker.h"
+#include "deploy/system/process.h"
 #include "modal_catcher.h"
 #include "test_support.h"
 #include "ui/main_window.h"
 #include "ui/support_list_item.h"
 #include "window_widgets.h"
+#include "x_server.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -26,7 +31,10 @@
 #include <QTextDocument>
 #include <QWheelEvent>
 
+#include <chrono>
 #include <memory>
+#include <optional>
+#include <vector>
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
@@ -310,8 +318,8 @@ class TestMainWindow : public QObject {
         QCOMPARE(catcher.texts.first(), u"Application name is required."_s);
         QCOMPARE(ui.log_view->toPlainText(),
                  u"Validating project configuration...\nERROR: Application name is required."_s);
-        // Refused, not stopped at the checks' 5 %.
-        QCOMPARE(ui.progress->value(), 0);
+        // Refused at the request's checks: the bar stays at their point.
+        QCOMPARE(ui.progress->value(), progress::checked);
         QCOMPARE(ui.progress->text(), u"Refused"_s);
         QVERIFY(ui.generate_button->isEnabled());
 
@@ -378,8 +386,9 @@ class TestMainWindow : public QObject {
                  u"ERROR: Target directory is not empty: "_s + target);
         QCOMPARE(ui.log_view->document()->findBlockByNumber(4).text(),
                  u"Enable overwrite to replace matching files."_s);
-        // Refused after the plan, before anything was made.
-        QCOMPARE(ui.progress->value(), 0);
+        // Refused after the plan, before anything was made: the bar stays
+        // at the plan's point.
+        QCOMPARE(ui.progress->value(), progress::planned);
         QCOMPARE(ui.progress->text(), u"Refused"_s);
     }
 
@@ -437,6 +446,58 @@ class TestMainWindow : public QObject {
         const QList<QByteArray> lines = testing::read_file(launcher).split('\n');
         QVERIFY2(lines.contains(terminal_line.toUtf8()), lines.join('\n').constData());
         QCOMPARE(lines.count(QByteArray("Terminal=true")) + lines.count(QByteArray("Terminal=false")), 1);
+    }
+
+    // The typical run as the form starts it: the default categories, Launch
+    // after generation left checked, a script that ends at once, the
+    // desktop-file tools installed and an X11 display. The log is exactly the
+    // typical run's (no validator hint on the default categories, nothing on
+    // a window class), the bar passes the run's points, and the success box
+    // follows the launch at once.
+    void typical_run_with_a_display()
+    {
+        if (!find_program(u"desktop-file-validate"_s) || !find_program(u"update-desktop-database"_s))
+            QSKIP("desktop-file-utils is not installed (scripts/install-deps test)");
+        testing::XServer server;
+        if (const QString why = server.start(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        testing::ScopedEnv display("DISPLAY", server.display());
+        const QString base = QDir(home_.path()).canonicalPath();
+        QVERIFY(testing::write_file(base + u"/build/mytool"_s, "#!/bin/sh\nexit 0\n", 0644));
+        QVERIFY(testing::write_file(base + u"/build/mytool.png"_s, testing::tiny_png()));
+        QVERIFY(testing::write_file(base + u"/build/assets/a.txt"_s, "a"));
+        // Made before the window, so that they outlive its signals.
+        std::vector<int> values;
+        std::optional<std::chrono::steady_clock::time_point> launched;
+        MainWindow window;
+        WindowWidgets ui(window);
+        QVERIFY(ui.launch_check->isChecked());
+        QCOMPARE(ui.categories_input->text(), QString::fromUtf16(DEFAULT_CATEGORIES));
+        ui.name_input->setText(u"My Tool"_s);
+        ui.binary_input->setText(u"~/build/mytool"_s);
+        ui.icon_input->setText(u"~/build/mytool.png"_s);
+        ui.parent_input->setText(u"~/Apps"_s);
+        add_folder_item(ui.support_folders_list, base + u"/build/assets"_s);
+        connect(ui.progress, &QProgressBar::valueChanged, ui.progress,
+                [&values](int value) { values.push_back(value); });
+        connect(ui.log_view, &QPlainTextEdit::textChanged, ui.log_view, [&launched, view = ui.log_view] {
+            if (!launched && view->toPlainText().endsWith(u"Launching application for verification..."_s))
+                launched = std::chrono::steady_clock::now();
+        });
+
+        ModalCatcher catcher;
+        ui.generate_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.titles.size(), 1, 30000);
+        QCOMPARE(catcher.titles.first(), u"Deployment Complete"_s);
+        const QString target = base + u"/Apps/My-Tool"_s;
+        const QString launcher = base + u"/.local/share/applications/My-Tool.desktop"_s;
+        QCOMPARE(ui.log_view->toPlainText().split(u'\n'), testing::typical_log(target, launcher, true));
+        QCOMPARE(testing::without_copy_reports(values, {5, 15, 25, 45, 65, 78, 92, 100}),
+                 std::vector<int>({5, 15, 25, 45, 65, 78, 92, 100}));
+        QVERIFY(launched);
+        const auto after_launch =
+            std::chrono::duration_cast<std::chrono::milliseconds>(catcher.shown_at.first() - *launched);
+        QVERIFY2(after_launch.count() < 500, qPrintable(QString::number(after_launch.count())));
     }
 
     // The window as a user meets it: shown on the platform the session gives

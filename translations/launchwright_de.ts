@@ -589,6 +589,32 @@ Starter: %2</translation>
         <source>Moved a folder left by an interrupted unpacking to the Trash: %1</source>
         <translation>Einen von einem unterbrochenen Entpacken zurückgelassenen Ordner in den Papierkorb verschoben: %1</translation>
     </message>
+    <message>
+        <source>Window class not learned: a window claims to be the program&apos;s, but the X server names another process as its maker.</source>
+        <translation>Fensterklasse nicht ermittelt: ein Fenster gibt sich als das des Programms aus, doch der X-Server nennt einen anderen Prozess als seinen Urheber.</translation>
+    </message>
+    <message>
+        <source>The X server cannot tell which process made the program&apos;s window (it has no X-Resource extension); its class is taken on the window&apos;s own word.</source>
+        <translation>Der X-Server kann nicht sagen, welcher Prozess das Fenster des Programms erzeugt hat (ihm fehlt die Erweiterung X-Resource); seine Klasse wird auf die eigene Angabe des Fensters hin übernommen.</translation>
+    </message>
+    <message>
+        <source>The X server knows no process of the client that made the program&apos;s window; its class is taken on the window&apos;s own word.</source>
+        <translation>Der X-Server kennt keinen Prozess des Clients, der das Fenster des Programms erzeugt hat; seine Klasse wird auf die eigene Angabe des Fensters hin übernommen.</translation>
+    </message>
+    <message numerus="yes">
+        <source>Window class not learned: the X11 display did not answer within %n second(s).</source>
+        <translation>
+            <numerusform>Fensterklasse nicht ermittelt: die X11-Anzeige hat nicht innerhalb von %n Sekunde geantwortet.</numerusform>
+            <numerusform>Fensterklasse nicht ermittelt: die X11-Anzeige hat nicht innerhalb von %n Sekunden geantwortet.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>Window class not learned: the program&apos;s window gives a class longer than %n byte(s).</source>
+        <translation>
+            <numerusform>Fensterklasse nicht ermittelt: das Fenster des Programms gibt eine Klasse an, die länger als %n Byte ist.</numerusform>
+            <numerusform>Fensterklasse nicht ermittelt: das Fenster des Programms gibt eine Klasse an, die länger als %n Byte ist.</numerusform>
+        </translation>
+    </message>
 </context>
 <context>
     <name>launchwright::DeploymentPlan</name>

@@ -105,9 +105,8 @@ void MainWindow::_generation_finished(bool success, const QString &message)
         box.exec();
     } else {
         // A run refused before anything was made (the checks end at the
-        // plan's point) shows as refused, not as a run that stopped early.
+        // plan's point) says so; the bar stays where the checks stopped.
         if (progress->value() <= progress::planned) {
-            progress->setValue(0);
             progress->setFormat(tr("Refused"));
         } else {
             progress->setFormat(tr("Failed at %p%"));

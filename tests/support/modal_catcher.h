@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QTimer>
 
+#include <chrono>
+
 namespace launchwright::testing {
 
 // Answers every message box that becomes modal while it lives, recording its
@@ -19,6 +21,7 @@ class ModalCatcher final : public QObject {
             auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
             if (box == nullptr || !box->isVisible())
                 return;
+            shown_at << std::chrono::steady_clock::now();
             titles << box->windowTitle();
             texts << box->text();
             icons << box->icon();
@@ -34,6 +37,9 @@ class ModalCatcher final : public QObject {
     // Whether each line of the box's text fits its label's width, so that
     // none is broken.
     QList<bool> lines_whole;
+    // When each box was seen, within the hundredth of a second the catcher
+    // looks in.
+    QList<std::chrono::steady_clock::time_point> shown_at;
 
   private:
     static bool text_lines_fit(const QMessageBox &box)

@@ -3,7 +3,6 @@
 #include "deploy/plan/deployment_plan.h"
 #include "deploy/run/deployment.h"
 #include "deploy/system/deploy_error.h"
-#include "deploy/system/window_class.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -447,14 +446,11 @@ QStringList typical_log(const QString &target_dir, const QString &launcher_path,
         QStringLiteral("Desktop launcher validation passed."),
         QStringLiteral("Application menu database refreshed."),
     };
+    // The program is a script that ends at once: its window class is not
+    // learned, and nothing is said of it.
     if (launch)
         lines << QStringLiteral("Launching application for verification...")
-              << QStringLiteral("Application launch command completed.")
-              // The tests run without an X11 display (DISPLAY is empty).
-              << (window_class_reading_available()
-                      ? QStringLiteral("Window class not learned: no X11 display to read the program's window "
-                                       "from; give it as the window class if the taskbar needs it.")
-                      : QStringLiteral("Window class not learned: this build cannot read X11 windows."));
+              << QStringLiteral("Application launch command completed.");
     return lines;
 }
 

@@ -251,9 +251,9 @@ class WritableOnExit final {
 };
 
 // The log of the typical run the tests share: "My Tool" deployed from
-// mytool and mytool.png with one support folder "assets", both desktop-file
-// tools present, the launch asked for or not (and then, with no X11
-// display, no window class learned).
+// mytool (a script that ends at once) and mytool.png with one support
+// folder "assets", the default categories, both desktop-file tools present,
+// the launch asked for or not.
 QStringList typical_log(const QString &target_dir, const QString &launcher_path, bool launch);
 
 } // namespace launchwright::testing

@@ -4,11 +4,17 @@
 // then waits until the X server goes away. The verification launch passes
 // no arguments, so its file name picks what it does: a name holding
 // "forking" shows the window from a child and lets the parent end at once,
-// one holding "windowless" shows none.
+// one holding "windowless" shows none, one holding "long-class" gives a
+// class of 10000 bytes. Started as `PROGRAM --claim PID` it is another
+// client that claims to be process PID: its window says _NET_WM_PID PID and
+// has the class "Org.Example.Claimed" (PID 0 claims its own process), and
+// it prints "mapped" once the server has it.
 #include <xcb/xcb.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -22,23 +28,27 @@ xcb_atom_t atom(xcb_connection_t *connection, const char *name)
     return value;
 }
 
-int run(bool window)
+// Shows nothing when `window_class` (instance, NUL, class) is empty.
+int run(const std::string &window_class, pid_t claimed)
 {
     xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection))
         return 1;
-    if (window) {
+    if (!window_class.empty()) {
         xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
         const xcb_window_t id = xcb_generate_id(connection);
         xcb_create_window(connection, XCB_COPY_FROM_PARENT, id, screen->root, 0, 0, 64, 48, 0,
                           XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-        static const char window_class[] = "lw-window-test\0Org.Example.WindowTest";
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 8,
-                            sizeof window_class, window_class);
-        const uint32_t pid = static_cast<uint32_t>(getpid());
+                            static_cast<uint32_t>(window_class.size() + 1), window_class.c_str());
+        const auto pid = static_cast<uint32_t>(claimed);
         xcb_change_property(connection, XCB_PROP_MODE_REPLACE, id, atom(connection, "_NET_WM_PID"), XCB_ATOM_CARDINAL,
                             32, 1, &pid);
         xcb_map_window(connection, id);
+        // A round trip: the server has done all of the above once it answers.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        std::puts("mapped");
+        std::fflush(stdout);
     }
     xcb_flush(connection);
     // Until the server ends, which is how the test ends this program.
@@ -50,14 +60,21 @@ int run(bool window)
 
 } // namespace
 
-int main(int, char **argv)
+int main(int argc, char **argv)
 {
     // Should the server outlive the test, the program still ends.
     alarm(120);
+    const std::string window_class("lw-window-test\0Org.Example.WindowTest", 37);
+    if (argc == 3 && std::strcmp(argv[1], "--claim") == 0) {
+        const auto claimed = static_cast<pid_t>(std::atoi(argv[2]));
+        return run(std::string("lw-claimed\0Org.Example.Claimed", 30), claimed > 0 ? claimed : getpid());
+    }
     const char *name = std::strrchr(argv[0], '/');
     name = name ? name + 1 : argv[0];
     if (std::strstr(name, "windowless"))
-        return run(false);
+        return run(std::string(), getpid());
+    if (std::strstr(name, "long-class"))
+        return run("lw-long" + std::string(1, '\0') + std::string(10000, 'L'), getpid());
     if (std::strstr(name, "forking")) {
         const pid_t child = fork();
         if (child < 0)
@@ -65,5 +82,5 @@ int main(int, char **argv)
         if (child > 0)
             return 0;
     }
-    return run(true);
+    return run(window_class, getpid());
 }

@@ -5,6 +5,7 @@
 #include "deploy/copy/tree_copy.h"
 #include "deploy/plan/progress.h"
 #include "deploy/run/launcher_stage.h"
+#include "deploy/run/window_program.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/detached_launch.h"
 #include "deploy/system/file_system.h"
@@ -176,30 +177,76 @@ void remove_made_folder(const DeploymentPlan &plan, const struct stat &made, con
 // How long the verification launch is watched for the program's window: a
 // program that shows one shows it within this on any usual machine.
 constexpr int WINDOW_WAIT_SECONDS = 5;
+// The counts for the plural forms, as plain names: lupdate reads no cast there.
+constexpr int DISPLAY_ANSWER_SECONDS = static_cast<int>(DISPLAY_ANSWER_LIMIT.count());
+constexpr int WINDOW_CLASS_BYTES = static_cast<int>(WINDOW_CLASS_LIMIT);
 
+// Learns the class of the started program's window, for a program that can
+// show one. The log speaks only where the user can do something about it:
+// a program that links a window library but showed no window that could be
+// read, a display that did not answer, a class that was not taken. A script
+// that ended or runs on without a window (a command, a server) passes in
+// silence, as does a program that ended before showing one.
 void learn_window_class(const GeneratorConfig &config, const DeploymentPlan &plan, pid_t program,
                         const Reporter &reporter)
 {
+    const WindowProgram kind = window_program(plan.binary_target);
+    if (kind == WindowProgram::none)
+        return;
+    // A script may show a window or none; only a program made for windows
+    // is expected to.
+    const bool expects_window = kind != WindowProgram::script;
     const WindowClassSighting sighting =
         wait_for_window_class(program, std::chrono::seconds(WINDOW_WAIT_SECONDS), reporter.stop);
+    const auto say = [&reporter](const char *text) {
+        reporter.log(QCoreApplication::translate("launchwright::Deployment", text));
+    };
+    if (sighting.claim_refused && sighting.outcome != WindowClassOutcome::found)
+        say(QT_TRANSLATE_NOOP("launchwright::Deployment",
+                              "Window class not learned: a window claims to be the program's, but the X server "
+                              "names another process as its maker."));
     switch (sighting.outcome) {
     case WindowClassOutcome::found:
+        if (sighting.client == WindowClient::server_cannot_tell)
+            say(QT_TRANSLATE_NOOP("launchwright::Deployment",
+                                  "The X server cannot tell which process made the program's window (it has no "
+                                  "X-Resource extension); its class is taken on the window's own word."));
+        else if (sighting.client == WindowClient::process_unknown)
+            say(QT_TRANSLATE_NOOP("launchwright::Deployment",
+                                  "The X server knows no process of the client that made the program's window; its "
+                                  "class is taken on the window's own word."));
         record_window_class(config, plan, sighting.window_class, reporter);
         break;
     case WindowClassOutcome::no_display:
-        reporter.log(QCoreApplication::translate("launchwright::Deployment",
-                                                 "Window class not learned: no X11 display to read the program's "
-                                                 "window from; give it as the window class if the taskbar needs it."));
+        if (expects_window)
+            say(QT_TRANSLATE_NOOP("launchwright::Deployment",
+                                  "Window class not learned: no X11 display to read the program's window from; give "
+                                  "it as the window class if the taskbar needs it."));
+        break;
+    case WindowClassOutcome::no_answer:
+        reporter.log(QCoreApplication::translate(
+            "launchwright::Deployment", "Window class not learned: the X11 display did not answer within %n second(s).",
+            nullptr, DISPLAY_ANSWER_SECONDS));
         break;
     case WindowClassOutcome::no_window:
+        if (expects_window)
+            reporter.log(QCoreApplication::translate(
+                "launchwright::Deployment",
+                "Window class not learned: no X11 window of the program appeared within %n second(s).", nullptr,
+                WINDOW_WAIT_SECONDS));
+        break;
+    case WindowClassOutcome::ended:
+        break;
+    case WindowClassOutcome::too_long:
         reporter.log(QCoreApplication::translate(
             "launchwright::Deployment",
-            "Window class not learned: no X11 window of the program appeared within %n second(s).", nullptr,
-            WINDOW_WAIT_SECONDS));
+            "Window class not learned: the program's window gives a class longer than %n byte(s).", nullptr,
+            WINDOW_CLASS_BYTES));
         break;
     case WindowClassOutcome::unsupported:
-        reporter.log(QCoreApplication::translate("launchwright::Deployment",
-                                                 "Window class not learned: this build cannot read X11 windows."));
+        if (expects_window)
+            say(QT_TRANSLATE_NOOP("launchwright::Deployment",
+                                  "Window class not learned: this build cannot read X11 windows."));
         break;
     case WindowClassOutcome::stopped:
         stop_point(reporter.stop);

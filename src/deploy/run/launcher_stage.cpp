@@ -5,6 +5,7 @@
 #include "deploy/launcher/launcher_text.h"
 #include "deploy/launcher/menu_refresh.h"
 #include "deploy/plan/progress.h"
+#include "deploy/request/request_form.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/file_kinds.h"
 #include "deploy/system/file_system.h"
@@ -51,6 +52,15 @@ void write_launcher(const Path &path, const Path &target_dir, const QString &tex
                 .arg(path.final_name()));
     }
     file.commit();
+}
+
+// Whether the validator's `line` is a hint on the default categories, which
+// name two main categories and so draw a hint on every run that keeps them:
+// nothing the user chose, nor anything to act on.
+bool about_default_categories(const QString &line, const MenuEntry &entry)
+{
+    return line.startsWith(QStringLiteral("hint: ")) && line.contains(QStringLiteral("key \"Categories\"")) &&
+           normalised_categories(entry.categories) == QString::fromUtf16(DEFAULT_CATEGORIES);
 }
 
 } // namespace
@@ -101,14 +111,15 @@ void run_launcher_stage(const GeneratorConfig &config, const DeploymentPlan &pla
             validation_failed(result.standard_output + result.standard_error);
         reporter.log(QCoreApplication::translate("launchwright::LauncherFile", "Desktop launcher validation passed."));
         // A launcher that passes can still draw hints (two main categories,
-        // say): each is shown, without the file name the validator puts
-        // first, as the launcher is named in the log already.
+        // say): each that concerns what the user chose is shown, without the
+        // file name the validator puts first, as the launcher is named in the
+        // log already.
         const QString prefix = plan.launcher_path.text() + QStringLiteral(": ");
         for (QString line : QString(result.standard_output + result.standard_error).split(u'\n')) {
             line = trim_text(line);
             if (line.startsWith(prefix))
                 line = line.mid(prefix.size());
-            if (!line.isEmpty())
+            if (!line.isEmpty() && !about_default_categories(line, config.entry))
                 reporter.log(QCoreApplication::translate("launchwright::LauncherFile", "desktop-file-validate says: %1")
                                  .arg(line));
         }

@@ -9,10 +9,12 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/openat2.h>
+#include <netdb.h>
 #include <string>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -401,6 +403,67 @@ int make_pipe(UniqueFd &read_end, UniqueFd &write_end)
 int poll_events(struct pollfd *fds, std::size_t count, int timeout_ms)
 {
     return outcome(::poll(fds, count, timeout_ms));
+}
+
+int make_stream_socket(int domain, UniqueFd &fd)
+{
+    return take_fd(::socket(domain, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0), fd);
+}
+
+int connect_socket(int fd, const SocketAddress &address)
+{
+    const int error = outcome(::connect(fd, address.get(), address.length));
+    // A non-blocking connect interrupted by a signal goes on connecting.
+    return error == EINTR ? EINPROGRESS : error;
+}
+
+int connection_result(int fd, int &error)
+{
+    socklen_t length = sizeof error;
+    return outcome(::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length));
+}
+
+int peer_address(int fd, SocketAddress &address)
+{
+    address.length = sizeof address.storage;
+    return outcome(::getpeername(fd, reinterpret_cast<sockaddr *>(&address.storage), &address.length));
+}
+
+int shut_down_socket(int fd)
+{
+    return outcome(::shutdown(fd, SHUT_RDWR));
+}
+
+int resolve_stream_address(const char *host, const char *service, bool numeric, std::vector<SocketAddress> &addresses)
+{
+    addrinfo hints = {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICSERV | (numeric ? AI_NUMERICHOST : 0);
+    addrinfo *found = nullptr;
+    if (const int error = ::getaddrinfo(host, service, &hints, &found))
+        return error;
+    addresses.clear();
+    for (const addrinfo *entry = found; entry; entry = entry->ai_next) {
+        if (entry->ai_addrlen > sizeof(sockaddr_storage))
+            continue;
+        SocketAddress address;
+        std::memcpy(&address.storage, entry->ai_addr, entry->ai_addrlen);
+        address.length = entry->ai_addrlen;
+        addresses.push_back(address);
+    }
+    ::freeaddrinfo(found);
+    return 0;
+}
+
+int host_name(std::string &name)
+{
+    // A host name is at most HOST_NAME_MAX (64) bytes on Linux.
+    char buffer[256] = {};
+    if (::gethostname(buffer, sizeof buffer - 1) != 0)
+        return errno;
+    name = buffer;
+    return 0;
 }
 
 int wait_for_child(pid_t pid, int &status)

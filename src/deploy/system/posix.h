@@ -9,6 +9,7 @@
 #include <dirent.h>
 #include <poll.h>
 #include <string>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -231,6 +232,43 @@ inline bool same_file(const struct stat &one, const struct stat &other)
 // poll(2) once; EINTR comes back to the caller, who knows how much of its
 // time is left.
 [[nodiscard]] int poll_events(struct pollfd *fds, std::size_t count, int timeout_ms);
+
+// A socket address of any family, as the socket calls take and give it.
+struct SocketAddress final {
+    sockaddr_storage storage{};
+    socklen_t length = 0;
+
+    const sockaddr *get() const { return reinterpret_cast<const sockaddr *>(&storage); }
+    int family() const { return storage.ss_family; }
+};
+
+// A stream socket(2) of `domain`, non-blocking and closed on exec, into `fd`.
+[[nodiscard]] int make_stream_socket(int domain, UniqueFd &fd);
+
+// connect(2) once on a non-blocking socket: 0 when connected at once,
+// EINPROGRESS while a network connection is under way (poll says when it is
+// done, and connection_result how it went), EAGAIN while a local socket's
+// queue is full.
+[[nodiscard]] int connect_socket(int fd, const SocketAddress &address);
+
+// How the connection poll reported done went: SO_ERROR into `error`.
+[[nodiscard]] int connection_result(int fd, int &error);
+
+// getpeername(2): the address the socket is connected to.
+[[nodiscard]] int peer_address(int fd, SocketAddress &address);
+
+// shutdown(2) both ways: whoever waits on the socket, in any thread, wakes to
+// its end.
+[[nodiscard]] int shut_down_socket(int fd);
+
+// getaddrinfo(2) for stream sockets: the addresses of `host` at port
+// `service`, only a numeric host when `numeric` is true (which never asks a
+// name server). Returns 0 or getaddrinfo's own EAI_ code, not an errno value.
+[[nodiscard]] int resolve_stream_address(const char *host, const char *service, bool numeric,
+                                         std::vector<SocketAddress> &addresses);
+
+// gethostname(2).
+[[nodiscard]] int host_name(std::string &name);
 
 // waitpid(2) for child `pid`, repeated when a signal interrupts it.
 [[nodiscard]] int wait_for_child(pid_t pid, int &status);
