@@ -335,10 +335,10 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     bool makes_folder = status_at(AT_FDCWD, plan.target_dir.native().constData(), made, false) == ENOENT;
     make_directories(plan.target_dir);
     makes_folder = makes_folder && status_at(AT_FDCWD, plan.target_dir.native().constData(), made, false) == 0;
-    make_directories(plan.launcher_dir);
 
     bool launcher_started = false;
     try {
+        make_directories(plan.launcher_dir);
         make_copies_and_launcher(config, plan, reporter, launcher_started);
     } catch (...) {
         if (makes_folder) {
