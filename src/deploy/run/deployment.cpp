@@ -207,10 +207,6 @@ void learn_window_class(const GeneratorConfig &config, const DeploymentPlan &pla
     }
 }
 
-} // namespace
-
-namespace {
-
 // The steps of a run up to its launcher; `launcher_started` is set when the
 // launcher stage begins.
 void make_copies_and_launcher(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
