@@ -254,10 +254,6 @@ void learn_window_class(const GeneratorConfig &config, const DeploymentPlan &pla
     }
 }
 
-} // namespace
-
-namespace {
-
 // The steps of a run up to its launcher; `launcher_started` is set when the
 // launcher stage begins.
 void make_copies_and_launcher(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
@@ -382,10 +378,10 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     bool makes_folder = status_at(AT_FDCWD, plan.target_dir.native().constData(), made, false) == ENOENT;
     make_directories(plan.target_dir);
     makes_folder = makes_folder && status_at(AT_FDCWD, plan.target_dir.native().constData(), made, false) == 0;
-    make_directories(plan.launcher_dir);
 
     bool launcher_started = false;
     try {
+        make_directories(plan.launcher_dir);
         make_copies_and_launcher(config, plan, reporter, launcher_started);
     } catch (...) {
         // Only a download's run tidies up: a program deployed from the
