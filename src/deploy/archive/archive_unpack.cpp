@@ -711,17 +711,7 @@ int remove_own_tree(int parent, const QByteArray &name)
     UniqueFd fd;
     if (const int error = open_at(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, fd))
         return error == ENOTDIR || error == ELOOP ? remove_at(parent, name.constData(), 0) : error;
-    OpenFolder listing;
-    if (const int error = list_folder(std::move(fd), listing))
-        return error;
-    int first = 0;
-    for (const FolderEntry &entry : listing.entries) {
-        const QByteArray child = QByteArray::fromStdString(entry.name);
-        const int error = entry.type == DT_DIR ? remove_own_tree(listing.fd.get(), child)
-                                               : remove_at(listing.fd.get(), child.constData(), 0);
-        if (first == 0)
-            first = error;
-    }
+    const int first = empty_own_folder(fd.get());
     const int error = remove_at(parent, name.constData(), AT_REMOVEDIR);
     return first != 0 ? first : error;
 }
