@@ -1,5 +1,7 @@
 #include "deploy/appimage/appimage_profile.h"
 
+#include "deploy/launcher/menu_entry.h"
+
 #include "deploy/appimage/elf_extent.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_text.h"
@@ -167,18 +169,7 @@ AppImageProfile read_profile(const OpenFile &file)
                 .arg(entry_name));
 
     AppImageProfile profile;
-    profile.entry.name = values.value(QStringLiteral("Name"));
-    profile.entry.generic_name = values.value(QStringLiteral("GenericName"));
-    profile.entry.comment = values.value(QStringLiteral("Comment"));
-    profile.entry.categories = values.value(QStringLiteral("Categories"));
-    profile.entry.keywords = values.value(QStringLiteral("Keywords"));
-    profile.entry.terminal = values.value(QStringLiteral("Terminal")) == u"true";
-    profile.entry.window_class = trim_text(values.value(QStringLiteral("StartupWMClass")));
-    profile.entry.mime_types = mime_type_list(values.value(QStringLiteral("MimeType")));
-    for (const QString &argument : exec_arguments(values.value(QStringLiteral("Exec")))) {
-        if (is_file_field_code(argument))
-            profile.entry.exec_field_code = argument;
-    }
+    profile.entry = menu_entry_of(values);
     read_icon(image, values.value(QStringLiteral("Icon")), profile);
     return profile;
 }

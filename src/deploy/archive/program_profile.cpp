@@ -3,6 +3,7 @@
 #include "deploy/archive/byte_path.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_text.h"
+#include "deploy/launcher/menu_entry.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/posix.h"
@@ -53,35 +54,8 @@ bool is_program_file(const ProgramEntry &entry)
            entry.head.startsWith("#!");
 }
 
-// The words of an Exec value, its quoting undone: the program is the first
-// one (after "env" and its settings).
-QStringList exec_words(const QString &exec)
-{
-    QStringList words;
-    QString word;
-    bool quoted = false;
-    bool any = false;
-    for (qsizetype i = 0; i < exec.size(); ++i) {
-        const QChar c = exec.at(i);
-        if (quoted && c == u'\\' && i + 1 < exec.size()) {
-            word += exec.at(++i);
-        } else if (c == u'"') {
-            quoted = !quoted;
-            any = true;
-        } else if (!quoted && c.isSpace()) {
-            if (any || !word.isEmpty())
-                words << word;
-            word.clear();
-            any = false;
-        } else {
-            word += c;
-        }
-    }
-    if (any || !word.isEmpty())
-        words << word;
-    return words;
-}
-
+// The program an Exec value starts, from its arguments: the first one
+// (after "env" and its settings).
 QString exec_program(const QStringList &words)
 {
     qsizetype k = 0;
@@ -90,17 +64,6 @@ QString exec_program(const QStringList &words)
         }
     }
     return k < words.size() ? words.at(k) : QString();
-}
-
-QString field_code(const QStringList &words)
-{
-    for (const QString &word : words) {
-        if (word == u"%f" || word == u"%F")
-            return QStringLiteral("%F");
-        if (word == u"%u" || word == u"%U")
-            return QStringLiteral("%U");
-    }
-    return QString();
 }
 
 // The path inside the download with "." and ".." worked out; empty when it
@@ -250,17 +213,9 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
     if (desktop) {
         const auto &values = desktop->values;
         profile.desktop_entry = desktop->path;
-        profile.entry.name = values.value(QStringLiteral("Name"));
-        profile.entry.generic_name = values.value(QStringLiteral("GenericName"));
-        profile.entry.comment = values.value(QStringLiteral("Comment"));
-        profile.entry.categories = values.value(QStringLiteral("Categories"));
-        profile.entry.keywords = values.value(QStringLiteral("Keywords"));
-        profile.entry.terminal = values.value(QStringLiteral("Terminal")) == u"true";
-        profile.entry.window_class = values.value(QStringLiteral("StartupWMClass"));
-        profile.entry.mime_types = mime_type_list(values.value(QStringLiteral("MimeType")));
+        profile.entry = menu_entry_of(values);
         icon_name = values.value(QStringLiteral("Icon"));
-        const QStringList words = exec_words(values.value(QStringLiteral("Exec")));
-        profile.entry.exec_field_code = field_code(words);
+        const QStringList words = exec_arguments(values.value(QStringLiteral("Exec")));
         const QString exec = exec_program(words);
         if (exec.contains(u'/') && !exec.startsWith(u'/'))
             exec_path = inside(text_of(folder_part(desktop->path.toUtf8())), exec);

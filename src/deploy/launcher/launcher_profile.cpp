@@ -1,5 +1,7 @@
 #include "deploy/launcher/launcher_profile.h"
 
+#include "deploy/launcher/menu_entry.h"
+
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_record.h"
 #include "deploy/launcher/launcher_text.h"
@@ -48,28 +50,13 @@ LauncherProfile profile_from_launcher(const Path &file)
                               .arg(file.text()));
 
     LauncherProfile profile{
-        .entry =
-            {
-                .name = *name,
-                .generic_name = entry.value(QStringLiteral("GenericName")).value_or(QString()),
-                .comment = entry.value(QStringLiteral("Comment")).value_or(QString()),
-                .categories = entry.value(QStringLiteral("Categories")).value_or(QString()),
-                .keywords = entry.value(QStringLiteral("Keywords")).value_or(QString()),
-                .terminal = entry.value(QStringLiteral("Terminal")) == QStringLiteral("true"),
-                .window_class = entry.value(QStringLiteral("StartupWMClass")).value_or(QString()),
-                .mime_types = mime_type_list(entry.value(QStringLiteral("MimeType")).value_or(QString())),
-                .exec_field_code = QString(),
-            },
+        .entry = menu_entry_of(entry.keys),
         .binary = std::nullopt,
         .icon = std::nullopt,
         .parent_directory = std::nullopt,
         .launchwright_own = false,
     };
     const QStringList exec = exec_arguments(entry.value(QStringLiteral("Exec")).value_or(QString()));
-    for (const QString &argument : exec) {
-        if (is_file_field_code(argument))
-            profile.entry.exec_field_code = argument;
-    }
     const auto own = recognise_launcher(file, text);
     profile.launchwright_own = own.has_value();
     if (own)

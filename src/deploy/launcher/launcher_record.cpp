@@ -1,5 +1,7 @@
 #include "deploy/launcher/launcher_record.h"
 
+#include "deploy/launcher/menu_entry.h"
+
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_text.h"
 #include "deploy/launcher/naming.h"
@@ -72,29 +74,12 @@ std::optional<DeployedApplication> recognise_launcher(const Path &launcher, cons
         return std::nullopt;
 
     DeployedApplication application{
-        .entry =
-            {
-                .name = name,
-                .generic_name = entry.value(QStringLiteral("GenericName")).value_or(QString()),
-                .comment = entry.value(QStringLiteral("Comment")).value_or(QString()),
-                .categories = entry.value(QStringLiteral("Categories")).value_or(QString()),
-                .keywords = entry.value(QStringLiteral("Keywords")).value_or(QString()),
-                .terminal = *terminal == u"true",
-                .window_class = entry.value(QStringLiteral("StartupWMClass")).value_or(QString()),
-                .mime_types = mime_type_list(entry.value(QStringLiteral("MimeType")).value_or(QString())),
-                .exec_field_code = QString(),
-            },
+        .entry = menu_entry_of(entry.keys),
         .deployment_folder = folder,
         .launcher = launcher,
         .program = *program,
         .icon = *icon,
     };
-    // Exec ends with its field code only when the launcher carries types.
-    if (!application.entry.mime_types.isEmpty()) {
-        const QStringList arguments = exec_arguments(entry.value(QStringLiteral("Exec")).value_or(QString()));
-        if (!arguments.isEmpty())
-            application.entry.exec_field_code = arguments.last();
-    }
     // Written again from what was read, the text must come out byte for
     // byte: that holds the thirteen lines, their order, every fixed value,
     // the escaping, the Exec line that starts exactly this program, and the

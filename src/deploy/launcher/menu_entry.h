@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 
@@ -27,5 +28,12 @@ struct MenuEntry final {
     // or "%u"); with mime_types, Exec ends with it, "%F" when empty.
     QString exec_field_code{};
 };
+
+// The menu entry a desktop entry's main group gives (its keys as the reader
+// of desktop entries returns them), the same for every source: a launcher,
+// an AppImage's own entry, a download's. The window class is trimmed, the
+// document types are read as a list, and the field code is the file field
+// code Exec passes, as written.
+MenuEntry menu_entry_of(const QHash<QString, QString> &keys);
 
 } // namespace launchwright
