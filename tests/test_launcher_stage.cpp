@@ -107,7 +107,7 @@ std::optional<Path> glib_python()
 
 } // namespace
 
-class TestLauncherFile : public QObject {
+class TestLauncherStage : public QObject {
     Q_OBJECT
 
   private slots:
@@ -741,8 +741,8 @@ int main(int argc, char *argv[])
     // non-ASCII paths, that way; system error texts are then in English.
     qputenv("LC_ALL", "C.UTF-8");
     QCoreApplication app(argc, argv);
-    TestLauncherFile test;
+    TestLauncherStage test;
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "test_launcher_file.moc"
+#include "test_launcher_stage.moc"
