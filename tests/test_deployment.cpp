@@ -430,13 +430,13 @@ class TestDeployment : public QObject {
 
         QCOMPARE(testing::mode_of(victim), 0644);
         // On its own the program was made executable before the swap; inside
-        // a support folder the link is refused, and the deployment folder
-        // the run made goes again, the link with it (never what it points
-        // to).
+        // a support folder the link is refused, and the run from the user's
+        // own files keeps what it copied, the link included (never what it
+        // points to).
         QCOMPARE(outcome.success, !in_support);
         if (in_support) {
             QVERIFY2(outcome.message.contains(program), qPrintable(outcome.message));
-            QVERIFY(!QFileInfo::exists(fx.base + u"/Apps/My-Tool"_s));
+            QVERIFY(QFileInfo(program).isSymLink());
         } else {
             QVERIFY(QFileInfo(program).isSymLink());
         }
