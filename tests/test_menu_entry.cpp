@@ -62,7 +62,8 @@ class TestMenuEntry : public QObject {
     {
         QTest::addColumn<QByteArray>("lines");
         QTest::addColumn<MenuEntry>("expected");
-        MenuEntry plain{.name = u"My Tool"_s};
+        MenuEntry plain;
+        plain.name = u"My Tool"_s;
         QTest::newRow("only a name") << QByteArray("Exec=my-tool\n") << plain;
         MenuEntry full = plain;
         full.generic_name = u"Editor"_s;
