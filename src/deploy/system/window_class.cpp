@@ -616,8 +616,9 @@ LookResult look_for_program(xcb_connection_t *connection, const std::vector<xcb_
         };
 #if LAUNCHWRIGHT_XCB_RES
         if (names_clients) {
-            const xcb_res_client_id_spec_t spec{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-            look.client = xcb_res_query_client_ids(connection, 1, &spec);
+            // The window's client, asked for by its process id only.
+            const xcb_res_client_id_spec_t asked{window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
+            look.client = xcb_res_query_client_ids(connection, 1, &asked);
         }
 #endif
         looks.push_back(look);
