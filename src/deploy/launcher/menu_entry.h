@@ -4,7 +4,28 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 namespace launchwright {
+
+// A localized value of an entry, as its key is written ("Name[de]") and
+// its value.
+using LocalizedValue = std::pair<QString, QString>;
+
+// One of an entry's [Desktop Action ID] groups: another way to start the
+// same program ("New Window"), which menus offer beside the entry.
+struct MenuAction final {
+    // The group's ID, as Actions= lists it.
+    QString id;
+    QString name;
+    // The Icon value as written; empty when the group has none.
+    QString icon{};
+    // Exec's arguments after the program, field codes as written; the
+    // launcher starts the deployed program with them.
+    QStringList arguments{};
+    // Its Name[xx] values.
+    QList<LocalizedValue> translations{};
+};
 
 // What a launcher says of its program in the menu: the fields a user fills
 // in, the window class that matches a running window to it, and the
@@ -27,6 +48,12 @@ struct MenuEntry final {
     // The file field code its own entry's Exec ends with ("%F", "%U", "%f"
     // or "%u"); with mime_types, Exec ends with it, "%F" when empty.
     QString exec_field_code{};
+    // The entry's own translations of Name, GenericName, Comment and
+    // Keywords ("Name[de]"), in the order it gives them; a launcher carries
+    // them after its own lines so that the menu speaks each user's language.
+    QList<LocalizedValue> translations{};
+    // The entry's desktop actions, in the order its Actions= lists them.
+    QList<MenuAction> actions{};
 };
 
 // The menu entry a desktop entry's main group gives (its keys as the reader
@@ -35,5 +62,11 @@ struct MenuEntry final {
 // document types are read as a list, and the field code is the file field
 // code Exec passes, as written.
 MenuEntry menu_entry_of(const QHash<QString, QString> &keys);
+
+// The value of `key` ("Name") in the language of `locale_name` ("de_DE",
+// "pt_BR@latin"), matched as the desktop entry format says:
+// lang_COUNTRY@MODIFIER, lang_COUNTRY, lang@MODIFIER, lang; the entry's
+// plain value when it has no translation for that language.
+QString localized_value(const MenuEntry &entry, const QString &key, const QString &plain, const QString &locale_name);
 
 } // namespace launchwright
