@@ -7,7 +7,9 @@
 #include "archive_fixture.h"
 #include "child_peak.h"
 #include "deploy/archive/archive_listing.h"
+#include "deploy/archive/listing_cache.h"
 #include "deploy/system/deploy_error.h"
+#include "deploy/system/file_system.h"
 #include "test_support.h"
 
 #include <QDir>
@@ -17,6 +19,9 @@
 #include <QTest>
 
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 using namespace launchwright;
 using namespace Qt::StringLiterals;
@@ -176,6 +181,50 @@ class TestArchiveListing final : public QObject {
             expected << u"Tool/share/data%1.txt"_s.arg(k);
         expected.sort();
         QCOMPARE(listed(archive), expected.join(u' '));
+    }
+
+    // A listing kept for the profile serves the run only while the archive
+    // is the very file it was read from: rewritten with the same size and
+    // its old modification time, or replaced by a copy, it is read again.
+    void kept_listing_only_for_the_same_file()
+    {
+        QFETCH(QString, change);
+        QFETCH(bool, kept);
+        const QString source = home.filePath(u"source"_s);
+        QVERIFY(testing::write_tree(source, {u"x:Tool/tool"_s}));
+        const QString archive = home.filePath(u"Tool.tar"_s);
+        QCOMPARE(run_tool(u"bsdtar"_s, {u"-cf"_s, archive, u"Tool"_s}, source), QString());
+        const auto before = status_of(Path(archive));
+        QVERIFY(before);
+        keep_listing(Path(archive), *before, list_archive(Path(archive)));
+        // A file's times advance by the kernel's clock tick, a few
+        // milliseconds: a change within the same tick keeps them.
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (change == u"rewritten") {
+            QFile file(archive);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(600));
+            QVERIFY(file.write("x") == 1);
+            file.close();
+            const timespec times[2] = {before->st_atim, before->st_mtim};
+            QCOMPARE(::utimensat(AT_FDCWD, QFile::encodeName(archive).constData(), times, 0), 0);
+        } else if (change == u"replaced") {
+            QVERIFY(QFile::copy(archive, archive + u".new"_s));
+            QCOMPARE(
+                ::rename(QFile::encodeName(archive + u".new"_s).constData(), QFile::encodeName(archive).constData()),
+                0);
+        }
+        QCOMPARE(kept_listing(Path(archive)).has_value(), kept);
+        forget_kept_listing();
+        QVERIFY(!kept_listing(Path(archive)));
+    }
+    void kept_listing_only_for_the_same_file_data()
+    {
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("unchanged") << u"none"_s << true;
+        QTest::newRow("rewritten in place") << u"rewritten"_s << false;
+        QTest::newRow("replaced by a copy") << u"replaced"_s << false;
     }
 
     void hostile_data()

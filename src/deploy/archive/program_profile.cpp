@@ -1,6 +1,7 @@
 #include "deploy/archive/program_profile.h"
 
 #include "deploy/archive/byte_path.h"
+#include "deploy/archive/listing_cache.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_text.h"
 #include "deploy/launcher/menu_entry.h"
@@ -420,7 +421,15 @@ ProgramProfile read_program_profile(const Path &path, const QString &program, co
     const auto status = status_of(path);
     if (status && S_ISDIR(status->st_mode))
         return profile_of_listing(list_program_folder(path, stop), path, false, program);
-    return profile_of_listing(list_archive(path, wanted_for_profile, stop), path, true, program);
+    // A second reading of the same archive (the user's choice among its
+    // programs) takes the listing the first one kept.
+    if (std::optional<ProgramListing> listing = kept_listing(path))
+        return profile_of_listing(*listing, path, true, program);
+    if (!status)
+        return profile_of_listing(list_archive(path, wanted_for_profile, stop), path, true, program);
+    ProgramListing listing = list_archive(path, wanted_for_profile, stop);
+    keep_listing(path, *status, listing);
+    return profile_of_listing(listing, path, true, program);
 }
 
 } // namespace launchwright

@@ -2,6 +2,7 @@
 
 #include "deploy/archive/archive_listing.h"
 #include "deploy/archive/archive_unpack.h"
+#include "deploy/archive/listing_cache.h"
 #include "deploy/archive/program_profile.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_check.h"
@@ -411,7 +412,12 @@ struct SupportSource final {
 // refuses what the run would.
 void read_archive_support(SupportSource &support, const Reporter &reporter)
 {
-    const ProgramListing listing = list_archive(support.path, {}, reporter.stop);
+    // The listing the profile of this very archive kept, when the run follows
+    // that reading: the archive is then decompressed once, by the unpacking.
+    // Else it is read as the profile reads it, so that both see the same.
+    std::optional<ProgramListing> kept = kept_listing(support.path);
+    const ProgramListing listing =
+        kept ? std::move(*kept) : list_archive(support.path, wanted_for_profile, reporter.stop);
     const ProgramProfile profile = profile_of_listing(listing, support.path, true);
     support.archive = true;
     support.top_folder = profile.top_folder;
