@@ -63,13 +63,13 @@ struct Outcome {
     bool success = false;
 };
 
-Outcome deploy(const GeneratorConfig &config)
+Outcome deploy(const GeneratorConfig &config, const RunHooks &hooks = {})
 {
     RecordingReporter recorder;
     Outcome outcome;
     try {
         const DeploymentPlan plan = check_and_plan(config, recorder.reporter());
-        outcome.message = execute_plan(config, plan, recorder.reporter());
+        outcome.message = execute_plan(config, plan, recorder.reporter(), hooks);
         outcome.success = true;
     } catch (const DeployError &error) {
         outcome.message = error.message();
@@ -419,14 +419,14 @@ class TestDeployment : public QObject {
         // After the last copy: the program's own, then the icon's, or the
         // support folder's.
         const CopyStep::Kind last = in_support ? CopyStep::Kind::support_folder : CopyStep::Kind::icon;
-        set_after_copy_hook([&](const CopyStep &step) {
+        RunHooks hooks;
+        hooks.after_copy = [&](const CopyStep &step) {
             if (step.kind != last)
                 return;
             QFile::remove(program);
             QFile::link(victim, program);
-        });
-        const Outcome outcome = deploy(config);
-        set_after_copy_hook({});
+        };
+        const Outcome outcome = deploy(config, hooks);
 
         QCOMPARE(testing::mode_of(victim), 0644);
         // On its own the program was made executable before the swap; inside
@@ -485,20 +485,19 @@ class TestDeployment : public QObject {
             if (!swapped)
                 swapped = QFile::rename(folder, moved) && QFile::link(other, folder);
         };
-        set_unpack_hook([&](UnpackPoint at, const Path &folder) {
+        RunHooks hooks;
+        hooks.at_unpack_point = [&](UnpackPoint at, const Path &folder) {
             if ((at == UnpackPoint::unpacking && point == u"unpacking") ||
                 (at == UnpackPoint::before_rename && point == u"before rename") ||
                 (at == UnpackPoint::after_rename && point == u"after rename"))
                 swap(folder.text());
-        });
-        set_after_copy_hook([&](const CopyStep &step) {
+        };
+        hooks.after_copy = [&](const CopyStep &step) {
             if ((step.kind == CopyStep::Kind::support_folder && point == u"before icon") ||
                 (step.kind == CopyStep::Kind::icon && point == u"before execute bit"))
                 swap(destination);
-        });
-        const Outcome outcome = deploy(config);
-        set_unpack_hook({});
-        set_after_copy_hook({});
+        };
+        const Outcome outcome = deploy(config, hooks);
 
         QVERIFY(swapped);
         QVERIFY(!outcome.success);
@@ -558,21 +557,21 @@ class TestDeployment : public QObject {
 
         // Stopped once the folder is unpacked, as by a Ctrl+C.
         std::stop_source stop;
-        set_after_copy_hook([&](const CopyStep &step) {
+        RunHooks hooks;
+        hooks.after_copy = [&](const CopyStep &step) {
             if (step.kind != CopyStep::Kind::support_folder)
                 return;
             if (foreign_file)
                 testing::write_file(target + u"/notes.txt"_s, "mine");
             stop.request_stop();
-        });
+        };
         RecordingReporter recorder;
         Reporter reporter = recorder.reporter();
         reporter.stop = stop.get_token();
         const QString failure = testing::failure_of([&] {
             const DeploymentPlan plan = check_and_plan(config, reporter);
-            execute_plan(config, plan, reporter);
+            execute_plan(config, plan, reporter, hooks);
         });
-        set_after_copy_hook({});
 
         QCOMPARE(failure, stopped_text());
         const bool removed = !there_before && !foreign_file && from_download;

@@ -572,7 +572,7 @@ class TestLauncherStage : public QObject {
 
         // The same launcher, written and then validated by the stage.
         RecordingReporter recorder;
-        const DeploymentPlan plan = check_and_plan(config, recorder.reporter(), PlanUse::locate);
+        const DeploymentPlan plan = plan_deployment(config, recorder.reporter());
         const StageRun written = run_stage(config, plan);
         const QString launcher = home.filePath(u".local/share/applications/My-Tool.desktop"_s);
         QVERIFY2(written.failure.startsWith(u"Desktop launcher validation failed:\n%1: error: "_s.arg(launcher)),
@@ -595,7 +595,7 @@ class TestLauncherStage : public QObject {
         const GeneratorConfig config = testing::my_tool_request(
             home.filePath(u"src/tool"_s), home.filePath(u"src/icon.png"_s), home.filePath(u"Apps"_s));
         RecordingReporter recorder;
-        const DeploymentPlan plan = check_and_plan(config, recorder.reporter(), PlanUse::locate);
+        const DeploymentPlan plan = plan_deployment(config, recorder.reporter());
         const QMap<QByteArray, QByteArray> before = snapshot(home.path());
 
         QString message;

@@ -691,10 +691,9 @@ void check_and_plan(const GeneratorConfig &config, const Reporter &reporter, Pla
     plan = plan_deployment(config, reporter);
     take_run_lock(*plan, use);
     refuse_conflicts(config, *plan);
-    check_launcher_before_run(config, *plan, reporter, use);
+    check_launcher_before_run(config, *plan, reporter);
     // What the run's first writes would meet, refused before any of them.
-    if (use != PlanUse::locate)
-        check_writable(*plan);
+    check_writable(*plan);
     // Every check the run makes on an archive's listing was made; what the
     // listing cannot show is said, so a passed dry run promises no more.
     if (use == PlanUse::dry_run) {
@@ -725,14 +724,12 @@ void take_run_lock(DeploymentPlan &plan, PlanUse use)
         check_run_unlocked(plan.app_folder_name);
 }
 
-void check_launcher_before_run(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
-                               PlanUse use)
+void check_launcher_before_run(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter)
 {
     // A launcher the validator refuses fails here, before anything is made,
     // rather than after everything was copied.
-    if (use != PlanUse::locate)
-        check_launcher_text(launcher_text(config.entry, plan.binary_target, plan.icon_target), plan.launcher_path,
-                            reporter);
+    check_launcher_text(launcher_text(config.entry, plan.binary_target, plan.icon_target), plan.launcher_path,
+                        reporter);
 }
 
 } // namespace launchwright

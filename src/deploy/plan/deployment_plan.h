@@ -83,9 +83,8 @@ Path launcher_folder();
 
 // What the plan is worked out for. A run that goes on to deploy takes the
 // run's lock. A dry run creates nothing: it only fails when another run holds
-// the lock. Finding out where a request deploys to needs neither the lock nor
-// the launcher's validation.
-enum class PlanUse { deploy, dry_run, locate };
+// the lock.
+enum class PlanUse { deploy, dry_run };
 
 // The first phase of a deployment, which only reads the file system. Throws
 // DeployError with the text that ends the run.
@@ -110,15 +109,13 @@ void take_run_lock(DeploymentPlan &plan, PlanUse use);
 // in another folder (without overwrite).
 void refuse_conflicts(const GeneratorConfig &config, const DeploymentPlan &plan);
 
-// Has the launcher's text validated before anything is made (not when the
-// plan is only looked at).
-void check_launcher_before_run(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
-                               PlanUse use);
+// Has the launcher's text validated before anything is made.
+void check_launcher_before_run(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter);
 
 // The one check sequence of a run and of a dry run: plan_deployment (stored
 // in `plan` at once, so that a refused run still tells where it would have
 // gone), take_run_lock, refuse_conflicts, check_launcher_before_run, then
-// check_writable (not when the plan is only located). Throws DeployError
+// check_writable. Throws DeployError
 // with the first refusal. Of the file system, only the run's lock file (with
 // the folder that holds it, see RunLock) may have changed, and only for a
 // run that deploys.

@@ -23,34 +23,12 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 namespace launchwright {
 
 namespace {
-
-std::mutex hook_mutex;
-std::function<void(const CopyStep &)> after_copy_hook;
-std::function<void(UnpackPoint, const Path &)> unpack_hook;
-
-void after_copy(const CopyStep &step)
-{
-    std::function<void(const CopyStep &)> hook;
-    {
-        const std::lock_guard lock(hook_mutex);
-        hook = after_copy_hook;
-    }
-    if (hook)
-        hook(step);
-}
-
-std::function<void(UnpackPoint, const Path &)> current_unpack_hook()
-{
-    const std::lock_guard lock(hook_mutex);
-    return unpack_hook;
-}
 
 // The value of the bar once `copied` of `count` support folders are copied.
 int support_progress(std::size_t copied, std::size_t count)
@@ -78,7 +56,7 @@ double share_done(const TreeAmount &done, const TreeAmount &total)
 // only once complete. An unpacked folder comes back held open, for the
 // steps that still work in it.
 std::optional<UnpackedFolder> copy_support_folder(const CopyStep &step, std::size_t index, std::size_t count,
-                                                  const Reporter &reporter)
+                                                  const Reporter &reporter, const RunHooks &hooks)
 {
     // What the plan saw there, a dangling link included: the run does what
     // the dry run said. Without overwrite the checks refused a deployment
@@ -117,7 +95,7 @@ std::optional<UnpackedFolder> copy_support_folder(const CopyStep &step, std::siz
                 reporter.progress(value);
             }
         };
-        options.at_point = current_unpack_hook();
+        options.at_point = hooks.at_unpack_point;
         UnpackedFolder unpacked = unpack_archive(step.source, step.destination, options);
         reporter.progress(after);
         return unpacked;
@@ -257,7 +235,7 @@ void learn_window_class(const GeneratorConfig &config, const DeploymentPlan &pla
 // The steps of a run up to its launcher; `launcher_started` is set when the
 // launcher stage begins.
 void make_copies_and_launcher(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
-                              bool &launcher_started)
+                              const RunHooks &hooks, bool &launcher_started)
 {
     // The hidden new files of a run of this application that was killed
     // before it renamed them; the run's lock keeps a living run's apart.
@@ -325,11 +303,12 @@ void make_copies_and_launcher(const GeneratorConfig &config, const DeploymentPla
                 reporter.log(QCoreApplication::translate("launchwright::Deployment", "Copying %n support folder(s)...",
                                                          nullptr, folders));
             stop_point(reporter.stop);
-            unpacked.at(folders_copied) = copy_support_folder(step, folders_copied, folder_count, reporter);
+            unpacked.at(folders_copied) = copy_support_folder(step, folders_copied, folder_count, reporter, hooks);
             ++folders_copied;
             break;
         }
-        after_copy(step);
+        if (hooks.after_copy)
+            hooks.after_copy(step);
     }
     if (folder_count == 0) {
         reporter.log(QCoreApplication::translate("launchwright::Deployment", "No support folders selected."));
@@ -370,7 +349,8 @@ void make_copies_and_launcher(const GeneratorConfig &config, const DeploymentPla
 
 } // namespace
 
-QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter)
+QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
+                     const RunHooks &hooks)
 {
     // A run stopped before it starts creates nothing.
     stop_point(reporter.stop);
@@ -382,7 +362,7 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     bool launcher_started = false;
     try {
         make_directories(plan.launcher_dir);
-        make_copies_and_launcher(config, plan, reporter, launcher_started);
+        make_copies_and_launcher(config, plan, reporter, hooks, launcher_started);
     } catch (...) {
         // Only a download's run tidies up: a program deployed from the
         // user's own files keeps, on failure, what it copied so far, as it
@@ -426,18 +406,6 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     return QCoreApplication::translate("launchwright::Deployment",
                                        "Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2")
         .arg(plan.target_dir.text(), plan.launcher_path.text());
-}
-
-void set_after_copy_hook(std::function<void(const CopyStep &)> hook)
-{
-    const std::lock_guard lock(hook_mutex);
-    after_copy_hook = std::move(hook);
-}
-
-void set_unpack_hook(std::function<void(UnpackPoint, const Path &)> hook)
-{
-    const std::lock_guard lock(hook_mutex);
-    unpack_hook = std::move(hook);
 }
 
 } // namespace launchwright

@@ -7,6 +7,15 @@
 
 namespace launchwright {
 
+// Points where a test changes the file system while a run is under way, to
+// show what the run does then; the programs give none. `after_copy` is
+// called on the run's thread after each copy of the plan, with the step just
+// made; `at_unpack_point` is each unpacking's UnpackOptions::at_point.
+struct RunHooks final {
+    std::function<void(const CopyStep &)> after_copy = {};
+    std::function<void(UnpackPoint, const Path &)> at_unpack_point = {};
+};
+
 // The second phase of a deployment: creates the folders, removes what a
 // killed run left there (its unpacking folders go to the Trash), copies the
 // files, repairs the execute bit, writes the launcher, optionally starts the
@@ -16,16 +25,7 @@ namespace launchwright {
 // stays done when it throws, but for a deployment folder it made itself
 // before any launcher was written: that is removed again while it holds
 // nothing but the run's own copies.
-QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter);
-
-// For tests: called on the run's thread after each copy of the plan, with the
-// step just made, so that a test can change the file system at that known
-// point. Empty (the default) in the programs.
-void set_after_copy_hook(std::function<void(const CopyStep &)> hook);
-
-// For tests: given to each unpacking of a run as UnpackOptions::at_point, so
-// that a test can swap the new folder at a known point. Empty (the default)
-// in the programs.
-void set_unpack_hook(std::function<void(UnpackPoint, const Path &)> hook);
+QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
+                     const RunHooks &hooks = {});
 
 } // namespace launchwright
