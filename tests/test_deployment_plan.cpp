@@ -187,8 +187,8 @@ class TestDeploymentPlan : public QObject {
         config.entry.name = u"  My Tool  "_s;
         config.binary_source = Path(base + u"/bin/tool.x86_64"_s);
         config.icon_source = Path(base + u"/icon-link.svg"_s);
-        config.parent_directory = Path(u"~/Apps"_s);
-        config.support_folders = {Path(u"~/media"_s)};
+        config.parent_directory = Path(base + u"/Apps"_s);
+        config.support_folders = {Path(base + u"/media"_s)};
         RecordingReporter recorder;
         const DeploymentPlan plan = check_and_plan(config, recorder.reporter());
 

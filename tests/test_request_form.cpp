@@ -78,7 +78,7 @@ class TestRequestForm : public QObject {
                  expected);
     }
 
-    // The three path fields are trimmed and a leading "~" becomes the home
+    // The path fields are trimmed and a leading "~" becomes the home
     // folder; {home} stands for the temporary HOME.
     void paths_data()
     {
@@ -103,10 +103,13 @@ class TestRequestForm : public QObject {
         form.binary = typed;
         form.icon = typed;
         form.parent_directory = typed;
+        form.support_folders = {typed};
         const GeneratorConfig config = config_from_form(form);
         QCOMPARE(config.binary_source.text(), expected);
         QCOMPARE(config.icon_source.text(), expected);
         QCOMPARE(config.parent_directory.text(), expected);
+        QCOMPARE(config.support_folders.size(), 1u);
+        QCOMPARE(config.support_folders.front().text(), expected);
     }
 
     void unknown_user_fails_data()
@@ -115,6 +118,7 @@ class TestRequestForm : public QObject {
         QTest::newRow("binary") << u"binary"_s;
         QTest::newRow("icon") << u"icon"_s;
         QTest::newRow("parent folder") << u"parent"_s;
+        QTest::newRow("support folder") << u"support"_s;
     }
 
     void unknown_user_fails()
@@ -126,8 +130,10 @@ class TestRequestForm : public QObject {
             form.binary = typed;
         else if (field == u"icon")
             form.icon = typed;
-        else
+        else if (field == u"parent")
             form.parent_directory = typed;
+        else
+            form.support_folders = {typed};
         try {
             config_from_form(form);
             QFAIL("a home folder was found for ~nosuchuser");

@@ -446,15 +446,14 @@ struct InArchive final {
 
 std::optional<InArchive> in_archive(const std::vector<SupportSource> &supports, const Path &path)
 {
-    const Path expanded = expand_home(path);
     for (std::size_t i = 0; i < supports.size(); ++i) {
         const SupportSource &support = supports[i];
         if (!support.archive)
             continue;
-        for (const Path &archive : {support.path, expand_home(support.given)}) {
-            if (expanded == archive || !is_same_or_inside(expanded, archive))
+        for (const Path &archive : {support.path, support.given}) {
+            if (path == archive || !is_same_or_inside(path, archive))
                 continue;
-            const QString member = expanded.components().mid(archive.components().size()).join(u'/');
+            const QString member = path.components().mid(archive.components().size()).join(u'/');
             InArchive inside{i, member, true};
             if (!support.top_folder.isEmpty()) {
                 inside.relative = member.mid(support.top_folder.size() + 1);
@@ -474,10 +473,8 @@ std::optional<InArchive> in_archive(const std::vector<SupportSource> &supports, 
 // is an archive: only then is it looked for in that archive's listing.
 bool names_archive_member(const std::vector<Path> &supports, const Path &path)
 {
-    const Path expanded = expand_home(path);
-    for (const Path &support : supports) {
-        const Path archive = expand_home(support);
-        if (expanded != archive && is_same_or_inside(expanded, archive) && has_archive_name(archive) &&
+    for (const Path &archive : supports) {
+        if (path != archive && is_same_or_inside(path, archive) && has_archive_name(archive) &&
             is_regular_file(archive))
             return true;
     }
@@ -541,7 +538,7 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     std::vector<SupportSource> support_sources;
     QSet<QString> folder_names;
     for (const Path &folder : config.support_folders) {
-        SupportSource support{resolve(expand_home(folder)), folder};
+        SupportSource support{resolve(folder), folder};
         refuse_undecodable(support.path,
                            QT_TRANSLATE_NOOP("launchwright::DeploymentPlan",
                                              "Support folder cannot be used: its name is not valid UTF-8: %1"));
@@ -575,7 +572,7 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
 
     DeploymentPlan plan;
     plan.app_folder_name = slugify(config.entry.name);
-    const Path parent = resolve(expand_home(config.parent_directory));
+    const Path parent = resolve(config.parent_directory);
     refuse_undecodable(parent, QT_TRANSLATE_NOOP("launchwright::DeploymentPlan",
                                                  "Parent folder cannot be used: its name is not valid UTF-8: %1"));
     plan.target_dir = parent.joined(plan.app_folder_name);

@@ -17,6 +17,8 @@ namespace launchwright {
 struct GeneratorConfig final {
     // What the launcher says of the program, trimmed and completed.
     MenuEntry entry;
+    // The paths with a leading "~" already expanded, as the plan takes them;
+    // links in them are the plan's to resolve.
     Path binary_source;
     Path icon_source;
     Path parent_directory;

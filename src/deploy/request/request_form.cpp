@@ -56,7 +56,7 @@ GeneratorConfig config_from_form(const FormValues &form)
     std::vector<Path> support_folders;
     support_folders.reserve(static_cast<std::size_t>(form.support_folders.size()));
     for (const QString &folder : form.support_folders)
-        support_folders.emplace_back(folder);
+        support_folders.push_back(path_field(folder));
     return GeneratorConfig{
         .entry =
             {

@@ -24,8 +24,8 @@ struct FormValues final {
     bool launch_after = false;
     bool overwrite = false;
     // Support folders in copy order: the window's list resolved each as it
-    // was added, the command line passes them as typed, and the plan expands
-    // and resolves them either way.
+    // was added, the command line passes them as typed; config_from_form
+    // expands "~" in them as in the other paths, and the plan resolves them.
     QStringList support_folders;
     // Whether fields were filled from the Binary's own profile (an
     // AppImage's desktop entry); the run then says so in its log.
@@ -47,9 +47,9 @@ struct FormValues final {
 bool fill_menu_entry(MenuEntry &form, const MenuEntry &found);
 
 // Builds the request from the form: texts trimmed, an empty generic name and
-// description replaced by the name and "Launch {name}.", the program, icon
-// and parent folder trimmed and home-expanded (the support folders are kept as
-// given, see FormValues). Throws DeployError when a "~" cannot be expanded.
+// description replaced by the name and "Launch {name}.", the program, icon,
+// parent folder and support folders trimmed and home-expanded. Throws
+// DeployError when a "~" cannot be expanded.
 GeneratorConfig config_from_form(const FormValues &form);
 
 // The user's home folder as text, or empty when none can be found: the
