@@ -3,9 +3,9 @@
 // nothing at all. The home lies one folder down in the temporary folder, so
 // that "a folder above the home" is one the test owns.
 
+#include "deploy/launcher/launcher_folder.h"
 #include "deploy/launcher/launcher_text.h"
 #include "deploy/launcher/naming.h"
-#include "deploy/plan/deployment_plan.h"
 #include "deploy/remove/removal.h"
 #include "deploy/system/deploy_error.h"
 #include "deployed_world.h"

@@ -1,7 +1,7 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "deploy/launcher/launcher_folder.h"
 #include "deploy/launcher/launcher_record.h"
-#include "deploy/plan/deployment_plan.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/text.h"

@@ -1,9 +1,9 @@
 #include "ui/main_window.h"
 
-#include "deploy/plan/progress.h"
 #include "deploy/request/request_form.h"
 #include "deploy/run/deployment_run.h"
 #include "deploy/system/deploy_error.h"
+#include "deploy/system/progress.h"
 #include "deploy/system/text.h"
 #include "ui/support_list_item.h"
 

@@ -74,13 +74,6 @@ struct DeploymentPlan final {
     std::vector<CopyStep> support_copies() const;
 };
 
-// The folder the launchers go to, checked as a deployment needs it:
-// $XDG_DATA_HOME/applications when that variable holds an absolute path, else
-// ~/.local/share/applications with HOME set to an existing absolute folder
-// other than "/"; nothing but folders on the way. Throws DeployError with the
-// text that ends the run.
-Path launcher_folder();
-
 // What the plan is worked out for. A run that goes on to deploy takes the
 // run's lock. A dry run creates nothing: it only fails when another run holds
 // the lock.

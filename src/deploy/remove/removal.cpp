@@ -1,13 +1,13 @@
 #include "deploy/remove/removal.h"
 
+#include "deploy/launcher/launcher_folder.h"
 #include "deploy/launcher/menu_refresh.h"
 #include "deploy/launcher/naming.h"
-#include "deploy/plan/deployment_plan.h"
-#include "deploy/plan/progress.h"
-#include "deploy/plan/protected_folders.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/process.h"
+#include "deploy/system/progress.h"
+#include "deploy/system/protected_folders.h"
 #include "deploy/system/text.h"
 #include "deploy/system/trash.h"
 

@@ -1,4 +1,4 @@
-#include "deploy/plan/protected_folders.h"
+#include "deploy/system/protected_folders.h"
 
 #include "deploy/system/file_system.h"
 #include "deploy/system/trash.h"
