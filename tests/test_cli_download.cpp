@@ -432,6 +432,17 @@ class TestCliDownload final : public QObject {
         QCOMPARE(removed.err, QString());
         QCOMPARE(removed.exit_code, 0);
         QVERIFY(!QFileInfo::exists(launcher));
+
+        // A name given in its place leaves the entry's translations of the
+        // name behind, and only those.
+        const Run renamed = run({u"deploy"_s, u"--from"_s, archive, u"--name"_s, u"Tool Pro"_s});
+        QCOMPARE(renamed.err, QString());
+        QCOMPARE(renamed.exit_code, 0);
+        const QString renamed_text =
+            QString::fromUtf8(testing::read_file(home.filePath(u".local/share/applications/Tool-Pro.desktop"_s)));
+        QVERIFY2(!renamed_text.contains(u"Name[de]=Werkzeug"_s), qPrintable(renamed_text));
+        QVERIFY2(renamed_text.contains(u"\nComment[de]=Macht Werkzeuge\nActions=new-window;say;\n"_s),
+                 qPrintable(renamed_text));
     }
 
     void hostile_archive_changes_nothing()
