@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QSet>
 #include <QStringDecoder>
+#include <QStringTokenizer>
 
 #include <algorithm>
 #include <optional>
@@ -146,8 +147,10 @@ class EntryCollector final {
     DesktopEntry finish()
     {
         QSet<QString> listed;
-        for (const QString &item : entry_.keys.value(QStringLiteral("Actions")).split(u';')) {
-            const QString id = item.trimmed();
+        // A list of a megabyte is walked, not copied item by item.
+        const QString list = entry_.keys.value(QStringLiteral("Actions"));
+        for (const QStringView item : QStringTokenizer(list, u';')) {
+            const QString id = item.trimmed().toString();
             if (entry_.actions.size() == ACTION_LIMIT)
                 break;
             if (id.isEmpty() || listed.contains(id) || !groups_.contains(id))
