@@ -1,6 +1,7 @@
-// The reader of a desktop entry's main group, strict and lenient, and the
-// splitting of its Exec line, checked against texts as desktops write them and against
-// what the launcher's own writer produces.
+// The reader of a desktop entry's main group, strict and lenient, with its
+// translations and action groups, and the splitting of its Exec line,
+// checked against texts as desktops write them and against what the
+// launcher's own writer produces.
 
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_text.h"
