@@ -359,6 +359,92 @@ class TestCliDownload final : public QObject {
                                   home.filePath(u"Tool-Deluxe/usr/bin"_s).toUtf8() + '\n', 20000);
     }
 
+    // A download's own translations and actions reach its launcher, each
+    // action starting the deployed program with its arguments; D-Bus
+    // activation, which needs the file name of the program's own entry, is
+    // said and left out. The launcher stays one that list shows and remove
+    // removes.
+    void carries_translations_and_actions()
+    {
+        const QString source = home.filePath(u"Downloads"_s);
+        const QString entry =
+            u"[Desktop Entry]\nType=Application\nName=Tool Deluxe\nName[de]=Werkzeug Deluxe\nComment=Makes tools\n"
+            "Comment[de]=Macht Werkzeuge\nExec=bin/tool %U\nIcon=tool\nCategories=Graphics;\nDBusActivatable=true\n"
+            "Actions=new-window;say;\n"
+            "[Desktop Action new-window]\nName=New Window\nName[de]=Neues Fenster\nExec=bin/tool --new-window\n"
+            "[Desktop Action say]\nName=Say\nIcon=/usr/share/icons/say.png\nExec=bin/tool --say \"a b\" %u\n"_s;
+        QVERIFY(testing::write_tree(
+            source,
+            {u"f:Tool-2.1/tool.desktop="_s + entry,
+             u"f:Tool-2.1/share/icons/hicolor/scalable/apps/tool.svg=<svg xmlns=\"http://www.w3.org/2000/svg\"/>"_s}));
+        // Each start writes its arguments as one line.
+        QVERIFY(testing::write_file(source + u"/Tool-2.1/bin/tool"_s,
+                                    "#!/bin/sh\nprintf '%s|' \"$@\" >>\"$HOME/ran.txt\"\necho >>\"$HOME/ran.txt\"\n",
+                                    0755));
+        const QString archive = home.filePath(u"Tool-2.1.tar.gz"_s);
+        const QString packed = testing::pack(source, {u"Tool-2.1"_s}, archive);
+        QVERIFY2(packed.isEmpty(), qPrintable(packed));
+        QVERIFY(QDir(source).removeRecursively());
+
+        const Run deployed = run({u"deploy"_s, u"--from"_s, archive});
+        QCOMPARE(deployed.err, QString());
+        QCOMPARE(deployed.exit_code, 0);
+        QVERIFY2(deployed.out.contains(u"The program's own entry asks to be started through D-Bus (DBusActivatable); "
+                                       "the launcher starts the program directly.\n"_s),
+                 qPrintable(deployed.out));
+        const QString program = home.filePath(u"Tool-Deluxe/Tool-2.1/bin/tool"_s);
+        const QString launcher = home.filePath(u".local/share/applications/Tool-Deluxe.desktop"_s);
+        const QString text = QString::fromUtf8(testing::read_file(launcher));
+        const QString say_exec = u"Exec="_s + program + u" --say \"a b\" %u"_s;
+        QVERIFY2(text.endsWith(u"\nStartupNotify=true\nName[de]=Werkzeug Deluxe\nComment[de]=Macht Werkzeuge\n"
+                               "Actions=new-window;say;\n\n"
+                               "[Desktop Action new-window]\nName=New Window\nName[de]=Neues Fenster\nExec="_s +
+                               program + u" --new-window\n\n[Desktop Action say]\nName=Say\n"_s + say_exec + u'\n'),
+                 qPrintable(text));
+        QVERIFY(text.contains(u"\nExec="_s + program + u"\n"_s));
+
+        const Run listed = run({u"list"_s});
+        QCOMPARE(listed.exit_code, 0);
+        QVERIFY2(listed.out.contains(u"Tool Deluxe"_s), qPrintable(listed.out));
+
+        const std::optional<Path> gio = find_program(u"gio"_s);
+        if (!gio)
+            QSKIP("gio (libglib2.0-bin) is not installed (scripts/install-deps test)");
+        // GLib starts the launcher, and an entry whose Exec is the action's
+        // line, as a desktop starts the action.
+        const QString action = home.filePath(u"action/say.desktop"_s);
+        QVERIFY(testing::write_file(action, QString(text.left(text.indexOf(u"\nActions="_s) + 1))
+                                                .replace(u"\nExec="_s + program + u'\n', u'\n' + say_exec + u'\n')
+                                                .toUtf8()));
+        for (const QString &file : {launcher, action}) {
+            QProcess launch;
+            launch.setProcessEnvironment(environment());
+            launch.start(gio->text(), {u"launch"_s, file});
+            QVERIFY(launch.waitForFinished(20000));
+            QCOMPARE(launch.exitCode(), 0);
+            // One start at a time, so that the lines come in order.
+            QTRY_VERIFY_WITH_TIMEOUT(
+                testing::read_file(home.filePath(u"ran.txt"_s)).count('\n') == (file == launcher ? 1 : 2), 20000);
+        }
+        QCOMPARE(testing::read_file(home.filePath(u"ran.txt"_s)), QByteArray("|\n--say|a b|\n"));
+
+        const Run removed = run({u"remove"_s, u"Tool Deluxe"_s});
+        QCOMPARE(removed.err, QString());
+        QCOMPARE(removed.exit_code, 0);
+        QVERIFY(!QFileInfo::exists(launcher));
+
+        // A name given in its place leaves the entry's translations of the
+        // name behind, and only those.
+        const Run renamed = run({u"deploy"_s, u"--from"_s, archive, u"--name"_s, u"Tool Pro"_s});
+        QCOMPARE(renamed.err, QString());
+        QCOMPARE(renamed.exit_code, 0);
+        const QString renamed_text =
+            QString::fromUtf8(testing::read_file(home.filePath(u".local/share/applications/Tool-Pro.desktop"_s)));
+        QVERIFY2(!renamed_text.contains(u"Name[de]=Werkzeug"_s), qPrintable(renamed_text));
+        QVERIFY2(renamed_text.contains(u"\nComment[de]=Macht Werkzeuge\nActions=new-window;say;\n"_s),
+                 qPrintable(renamed_text));
+    }
+
     void hostile_archive_changes_nothing()
     {
         const QString archive = home.filePath(u"Tool.tar.gz"_s);

@@ -1,6 +1,7 @@
-// The reader of a desktop entry's main group, strict and lenient, and the
-// splitting of its Exec line, checked against texts as desktops write them and against
-// what the launcher's own writer produces.
+// The reader of a desktop entry's main group, strict and lenient, with its
+// translations and action groups, and the splitting of its Exec line,
+// checked against texts as desktops write them and against what the
+// launcher's own writer produces.
 
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_text.h"
@@ -12,6 +13,30 @@ using namespace launchwright;
 using namespace Qt::StringLiterals;
 
 Q_DECLARE_METATYPE(std::optional<QString>)
+
+namespace {
+
+// An entry's translations and action groups as lines: "Name[de]=Werkzeug",
+// and for each action "[id]" then its Name, Icon and Exec as "Key=Value"
+// (those it has) and its translations.
+QStringList translations_and_actions(const DesktopEntry &entry)
+{
+    QStringList lines;
+    for (const auto &[key, value] : entry.localized)
+        lines << key + u'=' + value;
+    for (const DesktopActionGroup &action : entry.actions) {
+        lines << u'[' + action.id + u']';
+        for (const QString &key : {u"Name"_s, u"Icon"_s, u"Exec"_s}) {
+            if (action.keys.contains(key))
+                lines << key + u'=' + action.keys.value(key);
+        }
+        for (const auto &[key, value] : action.localized)
+            lines << key + u'=' + value;
+    }
+    return lines;
+}
+
+} // namespace
 
 class TestDesktopEntry : public QObject {
     Q_OBJECT
@@ -128,6 +153,106 @@ class TestDesktopEntry : public QObject {
             QCOMPARE(parse_desktop_entry(text, u"t.desktop"_s, EntryReading::lenient).value(key), value);
         } catch (const DeployError &error) {
             QFAIL(qPrintable(error.message()));
+        }
+    }
+
+    // What a program's own entry gives beyond its plain keys: the
+    // translations of the menu's texts, with a locale of the characters a
+    // locale has, and the action groups its Actions= lists, in that list's
+    // order; all of it bounded.
+    void reads_translations_and_actions_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addColumn<QStringList>("expected");
+        using L = QStringList;
+        const QByteArray main = "[Desktop Entry]\nName=Tool\nExec=tool\n";
+
+        QTest::newRow("the four translated keys, every part of a locale")
+            << main + "Name[de]=Werkzeug\nGenericName[pt_BR]=Ferramenta\nComment[sr_RS.UTF-8@latin]=Alat\n"
+                      "Keywords[ca@valencia]=eina;\nName[zh-Hant]=T\n"
+            << L{u"Name[de]=Werkzeug"_s, u"GenericName[pt_BR]=Ferramenta"_s, u"Comment[sr_RS.UTF-8@latin]=Alat"_s,
+                 u"Keywords[ca@valencia]=eina;"_s, u"Name[zh-Hant]=T"_s};
+        QTest::newRow("escapes decoded, blanks around the line trimmed") << main + "  Comment[de] = Ein\\sWerkzeug  \n"
+                                                                         << L{u"Comment[de]=Ein Werkzeug"_s};
+        QTest::newRow("other keys' translations left out")
+            << main + "Icon[de]=werkzeug\nX-Note[de]=x\nExec[de]=rm\nName[de]=Werkzeug\n"
+            << L{u"Name[de]=Werkzeug"_s};
+        QTest::newRow("locales of other characters left out")
+            << main + "Name[de de]=a\nName[de;x]=b\nName[1de]=c\nName[]=d\nName[d\xc3\xa9]=e\nName[de]x=f\n"
+                      "Name[[de]]=g\nName[de/x]=h\nName[de\\]=i\nName[_de]=j\n"
+            << L();
+        QTest::newRow("a locale of 32 characters, not of 33")
+            << main + "Name[" + QByteArray(32, 'a') + "]=kept\nName[" + QByteArray(33, 'b') + "]=left\n"
+            << L{u"Name["_s + QString(32, u'a') + u"]=kept"_s};
+        QTest::newRow("the first of a translation given twice") << main + "Name[de]=Erste\nName[de]=Zweite\n"
+                                                                << L{u"Name[de]=Erste"_s};
+        QTest::newRow("a value of 4096 characters, not of 4097")
+            << main + "Name[de]=" + QByteArray(4096, 'x') + "\nName[fr]=" + QByteArray(4097, 'y') + "\n"
+            << L{u"Name[de]="_s + QString(4096, u'x')};
+        QTest::newRow("a second main group's translations are not read")
+            << main + "[Other]\nName[fr]=x\n[Desktop Entry]\nName[de]=y\n"
+            << L();
+
+        const QByteArray groups = "[Desktop Action new-window]\nName=New Window\nName[de]=Neues Fenster\n"
+                                  "Icon=tool-new\nExec=tool --new-window\nX-Other=x\nName[de de]=bad\n"
+                                  "[Desktop Action Private]\nName=Private\nExec=tool --private\n";
+        QTest::newRow("listed groups in the list's order")
+            << main + "Actions=Private;new-window;\n" + groups
+            << L{u"[Private]"_s,       u"Name=Private"_s,  u"Exec=tool --private"_s,    u"[new-window]"_s,
+                 u"Name=New Window"_s, u"Icon=tool-new"_s, u"Exec=tool --new-window"_s, u"Name[de]=Neues Fenster"_s};
+        QTest::newRow("an unlisted group and a listed one without a group")
+            << main + "Actions=gone;Private;\n" + groups
+            << L{u"[Private]"_s, u"Name=Private"_s, u"Exec=tool --private"_s};
+        QTest::newRow("no Actions key") << main + groups << L();
+        QTest::newRow("an ID listed twice, blanks around IDs")
+            << main + "Actions= Private ; Private;\n" + groups
+            << L{u"[Private]"_s, u"Name=Private"_s, u"Exec=tool --private"_s};
+        QTest::newRow("IDs of other characters")
+            << main + "Actions=a_b;a b;\n[Desktop Action a_b]\nName=A\nExec=tool\n[Desktop Action a b]\nName=B\n"
+            << L();
+        QTest::newRow("a group before the main group")
+            << "[Desktop Action Private]\nName=Private\nExec=tool --private\n" + main + "Actions=Private;\n"
+            << L{u"[Private]"_s, u"Name=Private"_s, u"Exec=tool --private"_s};
+        QTest::newRow("the first group of an ID")
+            << main + "Actions=A;\n[Desktop Action A]\nName=First\n[Desktop Action A]\nName=Second\nExec=x\n"
+            << L{u"[A]"_s, u"Name=First"_s};
+        QTest::newRow("an Exec of 4097 characters left out")
+            << main + "Actions=A;\n[Desktop Action A]\nName=A\nExec=" + QByteArray(4097, 'x') + "\n"
+            << L{u"[A]"_s, u"Name=A"_s};
+
+        QByteArray many = main + "Actions=";
+        QByteArray many_groups;
+        L first_32;
+        for (int k = 0; k < 40; ++k) {
+            many += "a" + QByteArray::number(k) + ';';
+            many_groups += "[Desktop Action a" + QByteArray::number(k) + "]\nName=A\n";
+            if (k < ACTION_LIMIT)
+                first_32 << u"[a%1]"_s.arg(k) << u"Name=A"_s;
+        }
+        QTest::newRow("at most 32 actions") << many + '\n' + many_groups << first_32;
+        QByteArray languages = main;
+        L first_512;
+        for (int k = 0; k < 600; ++k) {
+            languages += "Name[x" + QByteArray::number(k) + "]=n\n";
+            if (k < TRANSLATION_LIMIT)
+                first_512 << u"Name[x%1]=n"_s.arg(k);
+        }
+        QTest::newRow("at most 512 translations") << languages << first_512;
+    }
+    void reads_translations_and_actions()
+    {
+        QFETCH(QByteArray, text);
+        QFETCH(QStringList, expected);
+        const DesktopEntry lenient = parse_desktop_entry(text, u"t.desktop"_s, EntryReading::lenient);
+        QCOMPARE(translations_and_actions(lenient), expected);
+        // The lenient reader keeps translations out of the plain keys.
+        for (const QString &key : lenient.keys.keys())
+            QVERIFY2(!key.contains(u'['), qPrintable(key));
+        // A text the strict reader takes gives the same.
+        try {
+            const DesktopEntry strict = parse_desktop_entry(text, u"t.desktop"_s);
+            QCOMPARE(translations_and_actions(strict), expected);
+        } catch (const DeployError &) {
         }
     }
 

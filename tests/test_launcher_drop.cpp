@@ -283,6 +283,56 @@ class TestLauncherDrop : public QObject {
         QCOMPARE(window_class->text(), QString());
     }
 
+    // A launcher's translations and actions stay for the next deployment,
+    // each translation while the text it translates stays as it was shown:
+    // a renamed program shows its new name in every language.
+    void keeps_translations_and_actions()
+    {
+        const TempHome &home = home_;
+        const QString base = home.path();
+        const QString hand = base + u"/Viewer.desktop"_s;
+        QVERIFY(testing::write_file(hand, "[Desktop Entry]\nType=Application\nName=Viewer\nName[de]=Betrachter\n"
+                                          "Comment=Shows things\nComment[de]=Zeigt Dinge\n"
+                                          "Exec=/usr/bin/viewer\nIcon=viewer\nActions=new;\n"
+                                          "[Desktop Action new]\nName=New\nName[de]=Neu\n"
+                                          "Exec=/usr/bin/viewer --new\n"));
+        QVERIFY(testing::write_file(base + u"/src/viewer"_s, "#!/bin/sh\n", 0755));
+        QVERIFY(testing::write_file(base + u"/src/viewer.png"_s, "png"));
+        const QString program = base + u"/Apps/%1/viewer"_s;
+        const QStringList actions{u"Actions=new;"_s, u"[Desktop Action new]"_s, u"Name=New"_s, u"Name[de]=Neu"_s};
+
+        MainWindow window;
+        WindowWidgets ui(window);
+        QVERIFY(drop_file(receiver_of(ui, u"rows"_s), hand));
+        QTRY_COMPARE(ui.name_input->text(), u"Viewer"_s);
+        ui.binary_input->setText(base + u"/src/viewer"_s);
+        ui.icon_input->setText(base + u"/src/viewer.png"_s);
+        ui.parent_input->setText(base + u"/Apps"_s);
+        ui.launch_check->setChecked(false);
+        {
+            ModalCatcher catcher;
+            ui.generate_button->click();
+            QTRY_COMPARE_WITH_TIMEOUT(catcher.titles, QStringList{u"Deployment Complete"_s}, 30000);
+        }
+        QCOMPARE(QString::fromUtf8(testing::read_file(base + u"/.local/share/applications/Viewer.desktop"_s))
+                     .split(u'\n', Qt::SkipEmptyParts)
+                     .mid(13),
+                 QStringList({u"Name[de]=Betrachter"_s, u"Comment[de]=Zeigt Dinge"_s}) + actions +
+                     QStringList{u"Exec="_s + program.arg(u"Viewer"_s) + u" --new"_s});
+
+        ui.name_input->setText(u"Picture Viewer"_s);
+        {
+            ModalCatcher catcher;
+            ui.generate_button->click();
+            QTRY_COMPARE_WITH_TIMEOUT(catcher.titles, QStringList{u"Deployment Complete"_s}, 30000);
+        }
+        QCOMPARE(QString::fromUtf8(testing::read_file(base + u"/.local/share/applications/Picture-Viewer.desktop"_s))
+                     .split(u'\n', Qt::SkipEmptyParts)
+                     .mid(13),
+                 QStringList({u"Comment[de]=Zeigt Dinge"_s}) + actions +
+                     QStringList{u"Exec="_s + program.arg(u"Picture-Viewer"_s) + u" --new"_s});
+    }
+
     // Types that cannot be written refuse the run; the window names the
     // type as every output shows it and its own way out, Drop, after which
     // the run goes through. The Opens row shows the types escaped, and only

@@ -225,6 +225,44 @@ class TestLauncherRecord : public QObject {
                                         << QStringList() << QString();
         QTest::newRow("a class that is not ASCII")
             << QStringList{last, last + u"StartupWMClass=Café\n"_s} << false << QString() << QStringList() << QString();
+
+        // A program's translations and actions, after every other line.
+        const QString translations = u"Name[de]=Mein Werkzeug\nComment[de]=Baut Dinge\nKeywords[de]=bauen;\n"_s;
+        const QString actions = u"Actions=new;\n\n[Desktop Action new]\nName=New\nName[de]=Neu\nIcon=tool-new\n"
+                                "Exec=@/Apps/My-Tool/mytool --new \"a b\" %u\n"_s;
+        QTest::newRow("translations") << QStringList{last, last + translations} << true << QString() << QStringList()
+                                      << QString();
+        QTest::newRow("translations and an action, after the types")
+            << QStringList{exec, u"\nExec=@/Apps/My-Tool/mytool %F\n"_s, last,
+                           last + u"MimeType=text/plain;\n"_s + translations + actions}
+            << true << QString() << QStringList{u"text/plain"_s} << u"%F"_s;
+        QTest::newRow("an action whose icon is the deployment's")
+            << QStringList{last, last + u"Actions=a;\n\n[Desktop Action a]\nName=A\nIcon=@/Apps/My-Tool/a.png\n"
+                                        "Exec=@/Apps/My-Tool/mytool\n"_s}
+            << true << QString() << QStringList() << QString();
+        QTest::newRow("a translation before the class")
+            << QStringList{last, last + u"Name[de]=Werkzeug\nStartupWMClass=Tool\n"_s} << false << QString()
+            << QStringList() << QString();
+        QTest::newRow("a translation of another key")
+            << QStringList{last, last + u"Icon[de]=werkzeug\n"_s} << false << QString() << QStringList() << QString();
+        QTest::newRow("a translation with a blank in its locale")
+            << QStringList{last, last + u"Name[de DE]=Werkzeug\n"_s} << false << QString() << QStringList()
+            << QString();
+        QTest::newRow("an action without the blank line")
+            << QStringList{last, last + u"Actions=a;\n[Desktop Action a]\nName=A\nExec=@/Apps/My-Tool/mytool\n"_s}
+            << false << QString() << QStringList() << QString();
+        QTest::newRow("an action of another program")
+            << QStringList{last, last + u"Actions=a;\n\n[Desktop Action a]\nName=A\nExec=/bin/sh\n"_s} << false
+            << QString() << QStringList() << QString();
+        QTest::newRow("an action's icon elsewhere")
+            << QStringList{last, last + u"Actions=a;\n\n[Desktop Action a]\nName=A\nIcon=/usr/share/a.png\n"
+                                        "Exec=@/Apps/My-Tool/mytool\n"_s}
+            << false << QString() << QStringList() << QString();
+        QTest::newRow("an unlisted action group")
+            << QStringList{last, last + u"\n[Desktop Action a]\nName=A\nExec=@/Apps/My-Tool/mytool\n"_s} << false
+            << QString() << QStringList() << QString();
+        QTest::newRow("D-Bus activation") << QStringList{last, last + u"DBusActivatable=true\n"_s} << false << QString()
+                                          << QStringList() << QString();
     }
     void recognises_the_extra_lines()
     {

@@ -1,7 +1,10 @@
+#include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_text.h"
 #include "deploy/launcher/naming.h"
+#include "deploy/system/process.h"
 #include "test_support.h"
 
+#include <QProcess>
 #include <QTest>
 
 #include <ctime>
@@ -9,7 +12,15 @@
 using namespace launchwright;
 using namespace Qt::StringLiterals;
 
+Q_DECLARE_METATYPE(launchwright::MenuEntry)
+
 namespace {
+
+MenuAction action(const QString &id, const QString &name, const QStringList &arguments, const QString &icon = {},
+                  const QList<LocalizedValue> &translations = {})
+{
+    return MenuAction{.id = id, .name = name, .icon = icon, .arguments = arguments, .translations = translations};
+}
 
 MenuEntry entry_with(const QStringList &types)
 {
@@ -43,6 +54,9 @@ class TestLauncherText : public QObject {
     Q_OBJECT
 
   private slots:
+    void init() { QVERIFY2(home_.start(), "temporary home"); }
+    void cleanup() { home_.stop(); }
+
     void launcher_text_data()
     {
         // Each row sets one field of the plain request (or the program's or
@@ -234,6 +248,183 @@ class TestLauncherText : public QObject {
         QCOMPARE(lines.last(), QString());
     }
 
+    // A program's own translations and actions come after every other line
+    // (the thirteen and the optional ones stay as they are), escaped as the
+    // plain values are; an action's Exec starts the deployed program. Each
+    // launcher passes the validator, and reading it back gives the entry
+    // that writes the same text, as the record of a deployment needs.
+    void translations_and_actions_data()
+    {
+        QTest::addColumn<MenuEntry>("entry");
+        QTest::addColumn<QString>("program");
+        // The lines after the thirteen.
+        QTest::addColumn<QStringList>("extra");
+        MenuEntry plain;
+        plain.name = u"My Tool"_s;
+        plain.generic_name = u"Tool"_s;
+        plain.comment = u"Launch My Tool."_s;
+        const QString program = u"/opt/My-Tool/tool"_s;
+
+        MenuEntry escaped = plain;
+        escaped.translations = {{u"Name[de]"_s, u"Mein\\Werkzeug"_s},
+                                {u"GenericName[pt_BR]"_s, u"Ferramenta"_s},
+                                {u"Comment[de]"_s, u" Bearbeitet\nText "_s},
+                                {u"Keywords[sr_RS.UTF-8@latin]"_s, u"alat; tekst"_s}};
+        QTest::newRow("translations escaped as their keys are")
+            << escaped << program
+            << QStringList{u"Name[de]=Mein\\\\Werkzeug"_s, u"GenericName[pt_BR]=Ferramenta"_s,
+                           u"Comment[de]=Bearbeitet Text"_s, u"Keywords[sr_RS.UTF-8@latin]=alat; tekst;"_s};
+        MenuEntry injected = plain;
+        injected.translations = {{u"Name[de]"_s, u"A\nB"_s},
+                                 {u"Name[fr]"_s, u"X\n[Desktop Action evil]\nExec=/bin/evil"_s},
+                                 {u"Comment[de]"_s, u"a\u2028b\rc\u0001"_s}};
+        QTest::newRow("a translation stays on its line")
+            << injected << program
+            << QStringList{u"Name[de]=A B"_s, u"Name[fr]=X [Desktop Action evil] Exec=/bin/evil"_s,
+                           u"Comment[de]=a b c"_s};
+        MenuEntry unwritable = plain;
+        unwritable.translations = {{u"Icon[de]"_s, u"x"_s},       {u"Name[de de]"_s, u"x"_s},
+                                   {u"Name"_s, u"x"_s},           {u"Name[]"_s, u"x"_s},
+                                   {u"Name[de]"_s, u" \t"_s},     {u"Name[de]"_s, u"A"_s},
+                                   {u"Name[de]"_s, u"B"_s},       {u"Name[de]x"_s, u"x"_s},
+                                   {u"Keywords[de]"_s, u" ; "_s}, {u"Name[fr]"_s, QString(4097, u'x')}};
+        QTest::newRow("translations that cannot be written, and a second of a key")
+            << unwritable << program << QStringList{u"Name[de]=A"_s, u"Keywords[de]=;"_s};
+
+        MenuEntry actions = plain;
+        actions.window_class = u"Tool"_s;
+        actions.mime_types = {u"text/plain"_s};
+        actions.exec_field_code = u"%U"_s;
+        actions.translations = {{u"Name[de]"_s, u"Werkzeug"_s}};
+        actions.actions = {
+            action(u"new-window"_s, u"New Window"_s, {u"--new-window"_s, u"%u"_s}, u"tool-new"_s,
+                   {{u"Name[de]"_s, u"Neues Fenster"_s}, {u"Name[de de]"_s, u"x"_s}}),
+            action(u"Private"_s, u"Private\n[Desktop Entry]"_s,
+                   {u"--private"_s, u"a b"_s, QString(), u"$HOME"_s, u"100%%"_s, u"%i"_s, u"%c"_s, u"%k"_s}),
+        };
+        QTest::newRow("actions after the translations")
+            << actions << program
+            << QStringList{u"StartupWMClass=Tool"_s,
+                           u"MimeType=text/plain;"_s,
+                           u"Name[de]=Werkzeug"_s,
+                           u"Actions=new-window;Private;"_s,
+                           QString(),
+                           u"[Desktop Action new-window]"_s,
+                           u"Name=New Window"_s,
+                           u"Name[de]=Neues Fenster"_s,
+                           u"Icon=tool-new"_s,
+                           u"Exec=/opt/My-Tool/tool --new-window %u"_s,
+                           QString(),
+                           u"[Desktop Action Private]"_s,
+                           u"Name=Private [Desktop Entry]"_s,
+                           u"Exec=/opt/My-Tool/tool --private \"a b\" \"\" \"\\\\$HOME\" 100%% %i %c %k"_s};
+        MenuEntry refused = plain;
+        refused.actions = {
+            action(u"a_b"_s, u"A"_s, {}),
+            action(u"b"_s, u" "_s, {}),
+            action(u"c"_s, u"C"_s, {u"--file=%f"_s}),
+            action(u"d"_s, u"D"_s, {u"%f"_s, u"%U"_s}),
+            action(u"e"_s, u"E"_s, {u"%d"_s}),
+            action(u"f"_s, u"F"_s, {u"a\tb"_s}),
+            action(u"g"_s, u"G"_s, {u"100%"_s}),
+            action(u"h"_s, QString(4097, u'h'), {}),
+            action(u"i"_s, u"I"_s, {QString(4097, u'i')}),
+            action(QString(65, u'j'), u"J"_s, {}),
+        };
+        QTest::newRow("actions that cannot be written") << refused << program << QStringList();
+        MenuEntry twice = plain;
+        twice.actions = {action(u"a"_s, u"First"_s, {}), action(u"a"_s, u"Second"_s, {})};
+        QTest::newRow("the first of an ID") << twice << program
+                                            << QStringList{u"Actions=a;"_s, QString(), u"[Desktop Action a]"_s,
+                                                           u"Name=First"_s, u"Exec=/opt/My-Tool/tool"_s};
+
+        MenuEntry icons = plain;
+        const QStringList icon_values{
+            u"tool-new.png"_s,          u"tool.SVG"_s,     u"icons/new"_s, u"/usr/share/icons/new.png"_s,
+            u"/opt/My-Tool/../x.png"_s, u"/opt/My-Tool"_s, u".hidden"_s,   u"/opt/My-Tool/new.svg"_s,
+            u"org.example.Tool-new"_s};
+        QStringList icon_lines{u"Actions="_s};
+        for (qsizetype k = 0; k < icon_values.size(); ++k) {
+            const QString id = u"i%1"_s.arg(k);
+            icons.actions << action(id, u"I"_s, {}, icon_values.at(k));
+            icon_lines.first() += id + u';';
+            icon_lines << QString() << u"[Desktop Action %1]"_s.arg(id) << u"Name=I"_s;
+            if (k >= 7)
+                icon_lines << u"Icon="_s + icon_values.at(k);
+            icon_lines << u"Exec=/opt/My-Tool/tool"_s;
+        }
+        QTest::newRow("an icon name, or a file of the deployment") << icons << program << icon_lines;
+
+        MenuEntry through = plain;
+        through.actions = {action(u"new"_s, u"New"_s, {u"--new"_s}), action(u"plain"_s, u"Plain"_s, {})};
+        QTest::newRow("through env") << through << u"/opt/100%/run"_s
+                                     << QStringList{u"Actions=new;plain;"_s,
+                                                    QString(),
+                                                    u"[Desktop Action new]"_s,
+                                                    u"Name=New"_s,
+                                                    u"Exec=env \"/opt/100%%/run\" --new"_s,
+                                                    QString(),
+                                                    u"[Desktop Action plain]"_s,
+                                                    u"Name=Plain"_s,
+                                                    u"Exec=env \"/opt/100%%/run\""_s};
+        // sh hands the arguments on only when there are some.
+        QTest::newRow("through sh")
+            << through << u"/opt/a=b/50%"_s
+            << QStringList{u"Actions=new;plain;"_s,
+                           QString(),
+                           u"[Desktop Action new]"_s,
+                           u"Name=New"_s,
+                           u"Exec=sh -c \"exec \\\\\"\\\\$0\\\\\" \\\\\"\\\\$@\\\\\"\" \"/opt/a=b/50%%\" --new"_s,
+                           QString(),
+                           u"[Desktop Action plain]"_s,
+                           u"Name=Plain"_s,
+                           u"Exec=sh -c \"exec \\\\\"\\\\$0\\\\\"\" \"/opt/a=b/50%%\""_s};
+
+        MenuEntry many = plain;
+        QStringList many_lines{u"Actions="_s};
+        for (int k = 0; k < ACTION_LIMIT + 1; ++k) {
+            many.actions << action(u"a%1"_s.arg(k), u"A"_s, {});
+            if (k == ACTION_LIMIT)
+                continue;
+            many_lines.first() += u"a%1;"_s.arg(k);
+            many_lines << QString() << u"[Desktop Action a%1]"_s.arg(k) << u"Name=A"_s << u"Exec="_s + program;
+        }
+        QTest::newRow("at most 32 actions") << many << program << many_lines;
+    }
+
+    void translations_and_actions()
+    {
+        QFETCH(MenuEntry, entry);
+        QFETCH(QString, program);
+        QFETCH(QStringList, extra);
+        const Path icon(u"/opt/My-Tool/icon.png"_s);
+        const QString text = launchwright::launcher_text(entry, Path(program), icon);
+        QStringList lines = text.split(u'\n');
+        QCOMPARE(lines.takeLast(), QString());
+        MenuEntry bare = entry;
+        bare.translations.clear();
+        bare.actions.clear();
+        const QString thirteen = launchwright::launcher_text(bare, Path(program), icon);
+        QVERIFY(text.startsWith(thirteen));
+        QCOMPARE(lines.mid(13), extra);
+
+        // Read back as a launcher of ours is read, the entry writes the
+        // same text.
+        const DesktopEntry read = parse_desktop_entry(text.toUtf8(), u"My-Tool.desktop"_s);
+        QCOMPARE(launchwright::launcher_text(menu_entry_of(read), Path(program), icon), text);
+
+        const std::optional<Path> validator = find_program(u"desktop-file-validate"_s);
+        if (!validator)
+            QSKIP("desktop-file-validate (desktop-file-utils) is not installed");
+        const QString file = home_.filePath(u"My-Tool.desktop"_s);
+        QVERIFY(testing::write_file(file, text.toUtf8()));
+        QProcess validate;
+        validate.setProcessChannelMode(QProcess::MergedChannels);
+        validate.start(validator->text(), {file});
+        QVERIFY(validate.waitForFinished(20000));
+        QVERIFY2(validate.exitCode() == 0, validate.readAll().constData());
+    }
+
     void unwritable_extras_refused_data()
     {
         QTest::addColumn<QString>("window_class");
@@ -366,6 +557,9 @@ class TestLauncherText : public QObject {
         QFETCH(QString, escaped);
         QCOMPARE(launchwright::desktop_escape(text), escaped);
     }
+
+  private:
+    testing::HomeFixture home_;
 };
 
 QTEST_GUILESS_MAIN(TestLauncherText)

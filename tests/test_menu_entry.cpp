@@ -43,6 +43,20 @@ QString differences(const MenuEntry &got, const MenuEntry &expected)
         fields << u"types '%1'"_s.arg(got.mime_types.join(u'|'));
     if (got.exec_field_code != expected.exec_field_code)
         fields << u"field code '%1'"_s.arg(got.exec_field_code);
+    if (got.translations != expected.translations) {
+        QStringList keys;
+        for (const auto &[key, value] : got.translations)
+            keys << key + u'=' + value;
+        fields << u"translations '%1'"_s.arg(keys.join(u'|'));
+    }
+    if (got.actions != expected.actions) {
+        QStringList actions;
+        for (const MenuAction &action : got.actions)
+            actions << action.id + u':' + action.name + u':' + action.icon + u':' + action.arguments.join(u' ');
+        fields << u"actions '%1'"_s.arg(actions.join(u'|'));
+    }
+    if (got.dbus_activatable != expected.dbus_activatable)
+        fields << u"D-Bus"_s;
     return fields.join(u"; "_s);
 }
 
@@ -88,6 +102,41 @@ class TestMenuEntry : public QObject {
         MenuEntry window = plain;
         window.window_class = u"MyTool"_s;
         QTest::newRow("window class with blanks") << QByteArray("Exec=my-tool\nStartupWMClass=  MyTool \n") << window;
+
+        // An action comes along when it starts the main Exec's program, with
+        // the arguments after it as written ("%%" and field codes kept);
+        // one of another program, one whose Exec cannot be split, and one
+        // whose arguments the launcher could not write stay behind.
+        MenuEntry actions = plain;
+        actions.mime_types = {u"text/plain"_s};
+        actions.exec_field_code = u"%U"_s;
+        actions.translations = {{u"Name[de]"_s, u"Mein Werkzeug"_s}, {u"Comment[de]"_s, u"Bearbeitet Text"_s}};
+        actions.actions = {
+            MenuAction{.id = u"new-window"_s,
+                       .name = u"New Window"_s,
+                       .icon = u"my-tool-new"_s,
+                       .arguments = {u"--new-window"_s, u"%u"_s},
+                       .translations = {{u"Name[de]"_s, u"Neues Fenster"_s}}},
+            MenuAction{.id = u"Private"_s,
+                       .name = u"Private"_s,
+                       .icon = QString(),
+                       .arguments = {u"--private"_s, u"a b"_s, u"100%%"_s},
+                       .translations = {}},
+        };
+        QTest::newRow("translations and actions")
+            << QByteArray("Exec=my-tool %U\nMimeType=text/plain;\nName[de]=Mein Werkzeug\n"
+                          "Comment[de]=Bearbeitet Text\nActions=new-window;Private;other;broken;inside;old;\n"
+                          "[Desktop Action new-window]\nName=New Window\nName[de]=Neues Fenster\n"
+                          "Icon=my-tool-new\nExec=my-tool --new-window %u\n"
+                          "[Desktop Action Private]\nName=Private\nExec=\"my-tool\" --private \"a b\" 100%%\n"
+                          "[Desktop Action other]\nName=Other\nExec=other-tool --x\n"
+                          "[Desktop Action broken]\nName=Broken\nExec=my-tool \"unclosed\n"
+                          "[Desktop Action inside]\nName=Inside\nExec=my-tool --file=%f\n"
+                          "[Desktop Action old]\nName=Old\nExec=my-tool %d\n")
+            << actions;
+        MenuEntry dbus = plain;
+        dbus.dbus_activatable = true;
+        QTest::newRow("asks for D-Bus") << QByteArray("Exec=my-tool\nDBusActivatable=true\n") << dbus;
     }
     void every_source_reads_alike()
     {
@@ -96,7 +145,7 @@ class TestMenuEntry : public QObject {
         const QByteArray text = entry_text(lines);
         const TempHome &home = home_;
 
-        const MenuEntry read = menu_entry_of(parse_desktop_entry(text, u"row"_s, EntryReading::lenient).keys);
+        const MenuEntry read = menu_entry_of(parse_desktop_entry(text, u"row"_s, EntryReading::lenient));
         QVERIFY2(differences(read, expected).isEmpty(), qPrintable(differences(read, expected)));
 
         QVERIFY(testing::write_file(home.filePath(u"given/my-tool.desktop"_s), text));

@@ -78,6 +78,64 @@ class TestRequestForm : public QObject {
                  expected);
     }
 
+    // A program's own translations come with the texts they translate: a
+    // text the form already holds otherwise keeps its own, or the menu would
+    // show the program's name in other languages under the user's. The
+    // actions are the program's whatever the form held.
+    void translations_follow_their_texts_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("keywords");
+        QTest::addColumn<QStringList>("own");
+        QTest::addColumn<QStringList>("expected");
+        const QStringList all{u"Name[de]"_s, u"Name[fr]"_s, u"Comment[de]"_s, u"Keywords[de]"_s};
+        QTest::newRow("an empty form takes them all") << QString() << QString() << QStringList() << all;
+        QTest::newRow("the same texts, blanks around") << u" Tool "_s << u"edit; "_s << QStringList() << all;
+        QTest::newRow("a typed name") << u"Mine"_s << QString() << QStringList()
+                                      << QStringList{u"Comment[de]"_s, u"Keywords[de]"_s};
+        QTest::newRow("typed keywords") << QString() << u"mine;"_s << QStringList()
+                                        << QStringList{u"Name[de]"_s, u"Name[fr]"_s, u"Comment[de]"_s};
+        QTest::newRow("a typed name keeps its own")
+            << u"Mine"_s << QString() << QStringList{u"Name[it]"_s, u"Comment[it]"_s}
+            << QStringList{u"Name[it]"_s, u"Comment[de]"_s, u"Keywords[de]"_s};
+    }
+    void translations_follow_their_texts()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, keywords);
+        QFETCH(QStringList, own);
+        QFETCH(QStringList, expected);
+        MenuEntry found;
+        found.name = u"Tool"_s;
+        found.comment = u"Edits"_s;
+        found.keywords = u"edit;"_s;
+        found.translations = {{u"Name[de]"_s, u"Werkzeug"_s},
+                              {u"Name[fr]"_s, u"Outil"_s},
+                              {u"Comment[de]"_s, u"Bearbeitet"_s},
+                              {u"Keywords[de]"_s, u"bearbeiten;"_s}};
+        found.actions = {MenuAction{.id = u"new"_s, .name = u"New"_s}};
+        FormValues form = plain_form();
+        form.entry.name = name;
+        form.entry.comment.clear();
+        form.entry.keywords = keywords;
+        for (const QString &key : own)
+            form.entry.translations << LocalizedValue{key, u"x"_s};
+        form.entry.actions = {MenuAction{.id = u"old"_s, .name = u"Old"_s}};
+        QVERIFY(fill_menu_entry(form.entry, found));
+        const GeneratorConfig config = config_from_form(form);
+        QStringList keys;
+        for (const LocalizedValue &translation : config.entry.translations)
+            keys << translation.first;
+        QCOMPARE(keys, expected);
+        QCOMPARE(config.entry.actions, found.actions);
+
+        // A text changed afterwards, as in the window, leaves its own.
+        MenuEntry changed = config.entry;
+        changed.comment = u"Other"_s;
+        for (const LocalizedValue &translation : fitting_translations(changed, found))
+            QVERIFY2(!translation.first.startsWith(u"Comment"_s), qPrintable(translation.first));
+    }
+
     // The path fields are trimmed and a leading "~" becomes the home
     // folder; {home} stands for the temporary HOME.
     void paths_data()

@@ -782,6 +782,10 @@ Starter: %2</translation>
         <source>Press Drop beside Opens to deploy without the document types.</source>
         <translation>Klicken Sie neben „Öffnet“ auf „Weglassen“, um ohne die Dokumenttypen bereitzustellen.</translation>
     </message>
+    <message>
+        <source>The program&apos;s own entry asks to be started through D-Bus (DBusActivatable); the launcher starts the program directly.</source>
+        <translation>Der eigene Eintrag des Programms verlangt den Start über D-Bus (DBusActivatable); der Starter startet das Programm direkt.</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::DesktopEntry</name>

@@ -396,6 +396,9 @@ Invocation parse_command_line(const QStringList &arguments)
                                         .value_or(QString()),
                     .mime_types = profile ? profile->entry.mime_types : QStringList(),
                     .exec_field_code = profile ? profile->entry.exec_field_code : QString(),
+                    .translations = {},
+                    .actions = profile ? profile->entry.actions : QList<MenuAction>(),
+                    .dbus_activatable = profile && profile->entry.dbus_activatable,
                 },
             .binary = binary_file.value_or(QString()),
             .icon = icon_file.value_or(QString()),
@@ -406,6 +409,10 @@ Invocation parse_command_line(const QStringList &arguments)
             .support_folders = given.support,
             .filled_from_appimage = false,
         };
+    // A text given as an option leaves the launcher's translations of it
+    // behind.
+    if (profile)
+        invocation.form.entry.translations = fitting_translations(invocation.form.entry, profile->entry);
     if (given.mime_types)
         invocation.mime_types = mime_type_list(*given.mime_types);
     else if (given.no_mime_types)

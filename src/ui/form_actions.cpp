@@ -34,7 +34,7 @@ void MainWindow::_pick_binary()
 
 MenuEntry MainWindow::_entry_values() const
 {
-    return MenuEntry{
+    MenuEntry entry{
         .name = name_input->text(),
         .generic_name = generic_input->text(),
         .comment = comment_input->text(),
@@ -45,7 +45,13 @@ MenuEntry MainWindow::_entry_values() const
         .window_class = window_class_input->text(),
         .mime_types = mime_types,
         .exec_field_code = exec_field_code,
+        .translations = {},
+        .actions = shown_entry.actions,
+        .dbus_activatable = shown_entry.dbus_activatable,
     };
+    // A text the user changed since it was shown leaves its translations.
+    entry.translations = fitting_translations(entry, shown_entry);
+    return entry;
 }
 
 void MainWindow::_show_entry(const MenuEntry &entry)
@@ -58,6 +64,7 @@ void MainWindow::_show_entry(const MenuEntry &entry)
     terminal_combo->setCurrentIndex(entry.terminal ? 1 : 0);
     window_class_input->setText(entry.window_class);
     _set_mime_types(entry.mime_types, entry.exec_field_code);
+    shown_entry = entry;
 }
 
 FormValues MainWindow::_profile_values(const QString &binary) const
@@ -228,6 +235,7 @@ void MainWindow::_clear_form()
     keywords_input->clear();
     window_class_input->clear();
     _set_mime_types({}, QString());
+    shown_entry = MenuEntry();
     terminal_combo->setCurrentIndex(0);
     // What filled the form is forgotten with it: a later run must not say
     // the profile came from an AppImage or a download that no longer shows.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "deploy/launcher/menu_entry.h"
+
 #include <QMainWindow>
 
 #include <memory>
@@ -20,7 +22,6 @@ namespace launchwright {
 class DeploymentRun;
 struct DownloadFill;
 struct FormValues;
-struct MenuEntry;
 class GeneratorWorker;
 
 // The program's one window: the application profile form, the support-folder
@@ -134,6 +135,10 @@ class MainWindow final : public QMainWindow {
     // passes them, from the program's own entry or a dropped launcher.
     QStringList mime_types;
     QString exec_field_code;
+    // The entry last shown whole (a program's own or a launcher's): its
+    // translations, which stay while the texts they translate do, its
+    // actions and whether it asked for D-Bus.
+    MenuEntry shown_entry;
     // The program folder or archive that last filled the form, and the
     // Binary it gave; the run says so in its log while that is the Binary.
     QString profile_download;

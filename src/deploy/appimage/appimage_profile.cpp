@@ -162,14 +162,15 @@ AppImageProfile read_profile(const OpenFile &file)
             QCoreApplication::translate("launchwright::AppImageProfile", "its desktop entry %1 is not a file")
                 .arg(entry_name));
     }
-    const QHash<QString, QString> values = parse_desktop_entry(entry.bytes, entry_name, EntryReading::lenient).keys;
+    const DesktopEntry desktop = parse_desktop_entry(entry.bytes, entry_name, EntryReading::lenient);
+    const QHash<QString, QString> &values = desktop.keys;
     if (values.isEmpty())
         throw DeployError(
             QCoreApplication::translate("launchwright::AppImageProfile", "%1 has no [Desktop Entry] group")
                 .arg(entry_name));
 
     AppImageProfile profile;
-    profile.entry = menu_entry_of(values);
+    profile.entry = menu_entry_of(desktop);
     read_icon(image, values.value(QStringLiteral("Icon")), profile);
     return profile;
 }

@@ -97,7 +97,7 @@ int icon_size(const QByteArray &path)
 
 struct Desktop final {
     QString path;
-    QHash<QString, QString> values;
+    DesktopEntry entry;
 };
 
 std::optional<Desktop> bundled_entry(const ProgramListing &listing, const QByteArray &base)
@@ -115,12 +115,11 @@ std::optional<Desktop> bundled_entry(const ProgramListing &listing, const QByteA
                                                                                     : 99;
         if (rank >= best_rank)
             continue;
-        QHash<QString, QString> values =
-            parse_desktop_entry(entry.content, text_of(entry.path), EntryReading::lenient).keys;
-        const QString type = values.value(QStringLiteral("Type"));
-        if (values.isEmpty() || (!type.isEmpty() && type != u"Application"))
+        DesktopEntry desktop = parse_desktop_entry(entry.content, text_of(entry.path), EntryReading::lenient);
+        const QString type = desktop.keys.value(QStringLiteral("Type"));
+        if (desktop.keys.isEmpty() || (!type.isEmpty() && type != u"Application"))
             continue;
-        best = Desktop{text_of(entry.path), std::move(values)};
+        best = Desktop{text_of(entry.path), std::move(desktop)};
         best_rank = rank;
     }
     return best;
@@ -212,9 +211,9 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
     QString exec_name;
     QString exec_path;
     if (desktop) {
-        const auto &values = desktop->values;
+        const auto &values = desktop->entry.keys;
         profile.desktop_entry = desktop->path;
-        profile.entry = menu_entry_of(values);
+        profile.entry = menu_entry_of(desktop->entry);
         icon_name = values.value(QStringLiteral("Icon"));
         const QStringList words = exec_arguments(values.value(QStringLiteral("Exec")));
         const QString exec = exec_program(words);

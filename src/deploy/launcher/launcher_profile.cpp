@@ -50,7 +50,7 @@ LauncherProfile profile_from_launcher(const Path &file)
                               .arg(file.text()));
 
     LauncherProfile profile{
-        .entry = menu_entry_of(entry.keys),
+        .entry = menu_entry_of(entry),
         .binary = std::nullopt,
         .icon = std::nullopt,
         .parent_directory = std::nullopt,

@@ -74,7 +74,7 @@ std::optional<DeployedApplication> recognise_launcher(const Path &launcher, cons
         return std::nullopt;
 
     DeployedApplication application{
-        .entry = menu_entry_of(entry.keys),
+        .entry = menu_entry_of(entry),
         .deployment_folder = folder,
         .launcher = launcher,
         .program = *program,

@@ -17,7 +17,8 @@ namespace launchwright {
 struct DeployedApplication final {
     // Its window class, document types and Exec's file field code come
     // from the optional lines after the thirteen: StartupWMClass, MimeType
-    // and the field code Exec ends with when MimeType is there.
+    // and the field code Exec ends with when MimeType is there; then its
+    // translations and actions.
     MenuEntry entry;
     Path deployment_folder;
     Path launcher;
@@ -28,7 +29,8 @@ struct DeployedApplication final {
 // The deployment that the launcher at `launcher`, holding `text`, records,
 // or nothing when Launchwright did not write it. Its own launchers are
 // exactly the thirteen lines it writes, in their order and spelling (then
-// StartupWMClass and MimeType, when it wrote them), with the icon directly
+// StartupWMClass and MimeType, the program's translations and its actions,
+// when it wrote them), with the icon directly
 // inside the deployment folder, the launcher's file name the slug of its
 // Name with ".desktop", the folder named by that slug (and not one of the
 // root folder's), and the program inside that folder (in a support folder's

@@ -1,11 +1,14 @@
 #include "deploy/launcher/launcher_text.h"
 
+#include "deploy/launcher/desktop_entry.h"
 #include "deploy/system/text.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
 #include <QSet>
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace launchwright {
 
@@ -123,10 +126,12 @@ QString normalised_keywords(const QString &keywords)
     return text;
 }
 
-QString exec_value(const Path &program, const QString &field_code)
+namespace {
+
+// The command that starts `path` (string escapes not yet applied); with
+// `passes_arguments`, the sh form hands on the arguments that follow it.
+QString program_command(const QString &path, bool passes_arguments)
 {
-    const QString &path = program.text();
-    QString command;
     if (path.contains(u'%')) {
         // "%%" is the right spelling of a literal "%", but GLib looks for the
         // program under the undecoded name and hides the entry; as an
@@ -134,20 +139,86 @@ QString exec_value(const Path &program, const QString &field_code)
         // variable assignment, so such a path goes through sh instead.
         const QString argument = quoted_argument(QString(path).replace(u'%', QStringLiteral("%%")));
         if (path.contains(u'='))
-            command = QStringLiteral("sh -c ") +
-                      quoted_argument(field_code.isEmpty() ? QStringLiteral("exec \"$0\"")
-                                                           : QStringLiteral("exec \"$0\" \"$@\"")) +
-                      u' ' + argument;
-        else
-            command = QStringLiteral("env ") + argument;
-    } else if (needs_quoting(path)) {
-        command = quoted_argument(path);
-    } else {
-        command = path;
+            return QStringLiteral("sh -c ") +
+                   quoted_argument(passes_arguments ? QStringLiteral("exec \"$0\" \"$@\"")
+                                                    : QStringLiteral("exec \"$0\"")) +
+                   u' ' + argument;
+        return QStringLiteral("env ") + argument;
     }
+    if (needs_quoting(path))
+        return quoted_argument(path);
+    return path;
+}
+
+bool is_field_code(const QString &argument)
+{
+    return is_file_field_code(argument) || argument == u"%i" || argument == u"%c" || argument == u"%k";
+}
+
+} // namespace
+
+QString exec_value(const Path &program, const QString &field_code)
+{
+    QString command = program_command(program.text(), !field_code.isEmpty());
     if (!field_code.isEmpty())
         command += u' ' + field_code;
     return string_escape(command);
+}
+
+bool writable_action_arguments(const QStringList &arguments)
+{
+    int file_codes = 0;
+    for (const QString &argument : arguments) {
+        if (is_field_code(argument)) {
+            file_codes += is_file_field_code(argument) ? 1 : 0;
+            continue;
+        }
+        for (qsizetype k = 0; k < argument.size(); ++k) {
+            const char16_t c = argument.at(k).unicode();
+            if (c < 0x20 || c == 0x7F)
+                return false;
+            // Any other code inside an argument is either deprecated or
+            // expanded differently by each desktop.
+            if (c == u'%') {
+                if (k + 1 == argument.size() || argument.at(k + 1) != u'%')
+                    return false;
+                ++k;
+            }
+        }
+    }
+    return file_codes <= 1;
+}
+
+QString action_exec_value(const Path &program, const QStringList &arguments)
+{
+    QString command = program_command(program.text(), !arguments.isEmpty());
+    for (const QString &argument : arguments) {
+        command += u' ';
+        if (is_field_code(argument))
+            command += argument;
+        else if (argument.isEmpty() || needs_quoting(argument))
+            command += quoted_argument(argument);
+        else
+            command += argument;
+    }
+    return string_escape(command);
+}
+
+bool writable_action_icon(const QString &icon, const Path &deployment_folder)
+{
+    if (icon.size() > ENTRY_VALUE_LIMIT)
+        return false;
+    if (icon.startsWith(u'/')) {
+        const Path path(icon);
+        return path.text() == icon && !path.components().contains(QStringLiteral("..")) && path != deployment_folder &&
+               is_same_or_inside(path, deployment_folder);
+    }
+    // The validator refuses a name with an image file's extension.
+    static const QRegularExpression name(
+        QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z0-9_-][A-Za-z0-9._-]{0,254}")));
+    static const QRegularExpression image(QStringLiteral("\\.(png|svg|svgz|xpm)$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    return name.match(icon).hasMatch() && !image.match(icon).hasMatch();
 }
 
 bool is_file_field_code(const QString &code)
@@ -241,6 +312,77 @@ QString launcher_extras_problem(const MenuEntry &entry)
     return document_types_problem(entry.mime_types);
 }
 
+namespace {
+
+// A value as the launcher's readers take it back: no longer than they keep.
+bool fits_readers(const QString &written)
+{
+    return !written.isEmpty() && unescape(written).size() <= ENTRY_VALUE_LIMIT;
+}
+
+// The lines of the translations of `keys` ("Name[de]=…"), each key once,
+// escaped as the plain value of its key is.
+QStringList translation_lines(const QList<LocalizedValue> &translations, std::initializer_list<QStringView> keys)
+{
+    QStringList lines;
+    QSet<QString> seen;
+    for (const auto &[key, value] : translations) {
+        if (lines.size() == TRANSLATION_LIMIT)
+            break;
+        const qsizetype open = key.indexOf(u'[');
+        if (open <= 0 || !key.endsWith(u']') || seen.contains(key))
+            continue;
+        const QStringView base = QStringView(key).left(open);
+        if (std::find(keys.begin(), keys.end(), base) == keys.end() ||
+            !is_locale(QStringView(key).mid(open + 1, key.size() - open - 2)))
+            continue;
+        const auto write = [&base](const QString &text) {
+            return base == u"Keywords" ? normalised_keywords(text) : text_value(text);
+        };
+        // Keywords keep their backslashes as typed, for a list's "\;": a
+        // value that the reader's unescaping would change is left out, so
+        // that the launcher reads back as written.
+        const QString written = write(value);
+        if (!fits_readers(written) || write(unescape(written)) != written)
+            continue;
+        seen.insert(key);
+        lines << key + u'=' + written;
+    }
+    return lines;
+}
+
+// "Actions=" and a group for each action that can be written, at most as
+// many as the readers take.
+void append_actions(QStringList &lines, const QList<MenuAction> &actions, const Path &program,
+                    const Path &deployment_folder)
+{
+    QStringList ids;
+    QStringList groups;
+    QSet<QString> seen;
+    for (const MenuAction &action : actions) {
+        if (ids.size() == ACTION_LIMIT)
+            break;
+        const QString name = text_value(action.name);
+        const QString exec = action_exec_value(program, action.arguments);
+        if (!is_action_id(action.id) || seen.contains(action.id) || !fits_readers(name) || !fits_readers(exec) ||
+            !writable_action_arguments(action.arguments))
+            continue;
+        seen.insert(action.id);
+        ids << action.id;
+        groups << QString() << QStringLiteral("[Desktop Action ") + action.id + u']' << QStringLiteral("Name=") + name;
+        groups << translation_lines(action.translations, {u"Name"});
+        if (writable_action_icon(action.icon, deployment_folder))
+            groups << QStringLiteral("Icon=") + string_escape(action.icon);
+        groups << QStringLiteral("Exec=") + exec;
+    }
+    if (ids.isEmpty())
+        return;
+    lines << QStringLiteral("Actions=") + ids.join(u';') + u';';
+    lines << groups;
+}
+
+} // namespace
+
 QString launcher_text(const MenuEntry &entry, const Path &program, const Path &icon)
 {
     const QString field_code = launcher_field_code(entry);
@@ -275,6 +417,8 @@ QString launcher_text(const MenuEntry &entry, const Path &program, const Path &i
         }
         lines << QStringLiteral("MimeType=") + types.join(u';') + u';';
     }
+    lines << translation_lines(entry.translations, {u"Name", u"GenericName", u"Comment", u"Keywords"});
+    append_actions(lines, entry.actions, program, icon.parent());
     return lines.join(u'\n') + u'\n';
 }
 

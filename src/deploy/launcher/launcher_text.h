@@ -39,6 +39,24 @@ QString exec_value(const Path &program, const QString &field_code = QString());
 // %u %U.
 bool is_file_field_code(const QString &code);
 
+// Whether `arguments` (as exec_words gives them, "%%" kept) can follow the
+// program in an action's Exec: no control characters, a "%" only in "%%"
+// or in a field code standing alone (%f %F %u %U %i %c %k), and at most one
+// of the codes that pass files or URLs.
+bool writable_action_arguments(const QStringList &arguments);
+
+// The Exec value of a desktop action: `program` as exec_value starts it,
+// then each argument, quoted when a desktop's parser would split it or give
+// it a meaning; a field code stays bare, so that it is expanded.
+QString action_exec_value(const Path &program, const QStringList &arguments);
+
+// Whether an action's Icon value can go into the launcher: an icon name of
+// the theme (letters, digits, ".", "_", "-", without an image file's
+// extension), or a file inside `deployment_folder`. A path elsewhere names
+// a file of the system the entry was written for, which this deployment
+// does not have.
+bool writable_action_icon(const QString &icon, const Path &deployment_folder);
+
 // The field code the launcher's Exec ends with: none without document
 // types, else the program's own (when it is a file field code) or "%F".
 QString launcher_field_code(const MenuEntry &entry);
@@ -83,7 +101,13 @@ QString launcher_extras_problem(const MenuEntry &entry);
 // The whole desktop-entry text of the launcher: the thirteen lines, then
 // "StartupWMClass=" when the window class is known and "MimeType=" when the
 // program opens documents, in that order. The caller has checked them with
-// launcher_extras_problem.
+// launcher_extras_problem. Then the translations of Name, GenericName,
+// Comment and Keywords, escaped as their plain values are, and the actions:
+// "Actions=" and a group for each, whose Exec starts `program` with the
+// action's arguments. A translation or action that cannot be written (a
+// locale or ID of other characters, an empty value, a duplicate, arguments
+// writable_action_arguments refuses, more than the readers take) is left
+// out; so is an action's Icon that writable_action_icon refuses.
 QString launcher_text(const MenuEntry &entry, const Path &program, const Path &icon);
 
 } // namespace launchwright

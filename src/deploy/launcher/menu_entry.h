@@ -25,6 +25,8 @@ struct MenuAction final {
     QStringList arguments{};
     // Its Name[xx] values.
     QList<LocalizedValue> translations{};
+
+    friend bool operator==(const MenuAction &, const MenuAction &) = default;
 };
 
 // What a launcher says of its program in the menu: the fields a user fills
@@ -54,14 +56,22 @@ struct MenuEntry final {
     QList<LocalizedValue> translations{};
     // The entry's desktop actions, in the order its Actions= lists them.
     QList<MenuAction> actions{};
+    // The program's own entry asked to be started through D-Bus, which works
+    // only under the file name its D-Bus service gives; a launcher never
+    // says so and starts the program directly, and the run tells the user.
+    bool dbus_activatable = false;
 };
 
-// The menu entry a desktop entry's main group gives (its keys as the reader
-// of desktop entries returns them), the same for every source: a launcher,
-// an AppImage's own entry, a download's. The window class is trimmed, the
-// document types are read as a list, and the field code is the file field
-// code Exec passes, as written.
-MenuEntry menu_entry_of(const QHash<QString, QString> &keys);
+struct DesktopEntry;
+
+// The menu entry a desktop entry gives (as the reader of desktop entries
+// returns it), the same for every source: a launcher, an AppImage's own
+// entry, a download's. The window class is trimmed, the document types are
+// read as a list, and the field code is the file field code Exec passes, as
+// written. The translations are the entry's own; an action is kept when it
+// has a Name and its Exec starts the program the main Exec starts, with
+// arguments that writable_action_arguments takes.
+MenuEntry menu_entry_of(const DesktopEntry &desktop);
 
 // The value of `key` ("Name") in the language of `locale_name` ("de_DE",
 // "pt_BR@latin"), matched as the desktop entry format says:

@@ -448,6 +448,12 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
                  ? QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from archive: %1")
                  : QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from folder: %1"))
                 .arg(config.filled_from_download));
+    // The launcher's file name is the slug of its Name, not the D-Bus name
+    // such a start needs, so the launcher starts the program itself.
+    if (config.entry.dbus_activatable)
+        reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan",
+                                                 "The program's own entry asks to be started through D-Bus "
+                                                 "(DBusActivatable); the launcher starts the program directly."));
 
     if (trim_text(config.entry.name).isEmpty())
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Application name is required."));

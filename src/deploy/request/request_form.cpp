@@ -14,7 +14,37 @@ Path path_field(const QString &text)
     return expand_home(Path(trim_text(text)));
 }
 
+// The text of `entry` that a translation's key ("Name[de]") translates.
+QString translated_text(const MenuEntry &entry, const QString &key)
+{
+    const QStringView base = QStringView(key).left(key.indexOf(u'['));
+    if (base == u"Name")
+        return entry.name;
+    if (base == u"GenericName")
+        return entry.generic_name;
+    if (base == u"Comment")
+        return entry.comment;
+    if (base == u"Keywords")
+        return entry.keywords;
+    return QString();
+}
+
+bool same_text(const MenuEntry &one, const MenuEntry &other, const QString &key)
+{
+    return trim_text(translated_text(one, key)) == trim_text(translated_text(other, key));
+}
+
 } // namespace
+
+QList<LocalizedValue> fitting_translations(const MenuEntry &typed, const MenuEntry &found)
+{
+    QList<LocalizedValue> kept;
+    for (const LocalizedValue &translation : found.translations) {
+        if (same_text(typed, found, translation.first))
+            kept << translation;
+    }
+    return kept;
+}
 
 bool fill_menu_entry(MenuEntry &form, const MenuEntry &found)
 {
@@ -45,6 +75,22 @@ bool fill_menu_entry(MenuEntry &form, const MenuEntry &found)
         form.exec_field_code = found.exec_field_code;
         changed = true;
     }
+    // The form's own translations stay for the texts the program's entry
+    // did not give.
+    QList<LocalizedValue> translations;
+    for (const LocalizedValue &translation : form.translations) {
+        if (!same_text(form, found, translation.first))
+            translations << translation;
+    }
+    translations << fitting_translations(form, found);
+    // The actions start this program; another's would not fit it.
+    if (translations != form.translations || found.actions != form.actions ||
+        found.dbus_activatable != form.dbus_activatable) {
+        form.translations = translations;
+        form.actions = found.actions;
+        form.dbus_activatable = found.dbus_activatable;
+        changed = true;
+    }
     return changed;
 }
 
@@ -73,6 +119,9 @@ GeneratorConfig config_from_form(const FormValues &form)
                 .window_class = trim_text(form.entry.window_class),
                 .mime_types = form.entry.mime_types,
                 .exec_field_code = form.entry.exec_field_code,
+                .translations = form.entry.translations,
+                .actions = form.entry.actions,
+                .dbus_activatable = form.entry.dbus_activatable,
             },
         .binary_source = path_field(form.binary),
         .icon_source = path_field(form.icon),

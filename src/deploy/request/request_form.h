@@ -43,8 +43,16 @@ struct FormValues final {
 // (`found`: an AppImage's or a download's own entry): each text still empty
 // takes the found one, the default categories counting as empty; a found
 // "Yes" for the terminal; the document types with their field code when the
-// form has none. Whether anything changed.
+// form has none. The translations of each text that is now the found one
+// come with it; the actions and whether the entry asks for D-Bus are the
+// program's, and always the found ones. Whether anything changed.
 bool fill_menu_entry(MenuEntry &form, const MenuEntry &found);
+
+// The translations of `found` that still belong to `typed`: those of each
+// of Name, GenericName, Comment and Keywords whose text in `typed` is still
+// the one `found` gave (both trimmed). A text the user changed keeps none,
+// or the menu would show the old one in every other language.
+QList<LocalizedValue> fitting_translations(const MenuEntry &typed, const MenuEntry &found);
 
 // Builds the request from the form: texts trimmed, an empty generic name and
 // description replaced by the name and "Launch {name}.", the program, icon,
