@@ -12,10 +12,14 @@
 #include "x_server.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFormLayout>
 #include <QFrame>
+#include <QImage>
+#include <QImageReader>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -261,6 +265,75 @@ class TestMainWindow : public QObject {
         QTRY_VERIFY(ui.terminal_combo->hasFocus());
         turn(-1);
         QCOMPARE(ui.terminal_combo->currentIndex(), 1);
+    }
+
+    // The Icon row shows the chosen picture small beside its path; what is
+    // no small picture file shows nothing, and is never read whole.
+    void icon_preview_shows_the_chosen_icon_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("shown");
+        QImage square(64, 64, QImage::Format_ARGB32);
+        square.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && square.save(&buffer, "PNG"));
+        QTest::newRow("PNG") << u"tool.png"_s << png << true;
+        QTest::newRow("SVG") << u"tool.svg"_s
+                             << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48'>"
+                                           "<rect width='48' height='48' fill='red'/></svg>")
+                             << true;
+        // Over 1 MiB: not read at all.
+        QTest::newRow("PNG over 1 MiB") << u"big.png"_s << png + QByteArray(1 << 20, '\0') << false;
+        // A small file declaring a picture of 40000 x 40000 pixels (6 GB).
+        QByteArray huge = png;
+        const auto put = [&huge](int at, quint32 value) {
+            for (int k = 0; k < 4; ++k)
+                huge[at + k] = char(value >> (24 - 8 * k));
+        };
+        put(16, 40000);
+        put(20, 40000);
+        // The header's check sum, so that only the size is wrong.
+        quint32 crc = 0xffffffffU;
+        for (const char byte : huge.mid(12, 17)) {
+            crc ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xedb88320U & (0U - (crc & 1U)));
+        }
+        put(29, ~crc);
+        QTest::newRow("PNG declaring a huge picture") << u"huge.png"_s << huge << false;
+        QTest::newRow("not a picture") << u"tool.png"_s << QByteArray("#!/bin/sh\n") << false;
+        QTest::newRow("inside an archive") << u"Tool.tar.gz/Tool/tool.png"_s << QByteArray() << false;
+        QTest::newRow("a folder") << u"icons"_s << QByteArray() << false;
+    }
+
+    void icon_preview_shows_the_chosen_icon()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, shown);
+        const QString path = home_.filePath(file);
+        if (file == u"icons")
+            QVERIFY(QDir().mkpath(path));
+        else if (!content.isEmpty())
+            QVERIFY(testing::write_file(path, content, 0644));
+        if (file.endsWith(u".svg") && !QImageReader::supportedImageFormats().contains("svg"))
+            QSKIP("Qt's SVG image plugin is not installed");
+        MainWindow window;
+        WindowWidgets ui(window);
+        auto *preview = window.findChild<QLabel *>(u"icon_preview"_s);
+        QVERIFY(preview != nullptr);
+        ui.icon_input->setText(path);
+        QCOMPARE(!preview->pixmap().isNull(), shown);
+        if (shown) {
+            const QSize size = preview->pixmap().deviceIndependentSize().toSize();
+            QVERIFY2(size.width() <= 32 && size.height() <= 32 && size.width() >= 16,
+                     qPrintable(u"%1x%2"_s.arg(size.width()).arg(size.height())));
+        }
+        // Another path, or none, takes the picture away.
+        ui.icon_input->clear();
+        QVERIFY(preview->pixmap().isNull());
     }
 
     void clear_folders_touches_nothing_else()

@@ -11,6 +11,7 @@
 #include "deploy/plan/progress.h"
 #include "deploy/plan/protected_folders.h"
 #include "deploy/plan/writable_check.h"
+#include "deploy/request/download_form.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/file_kinds.h"
 #include "deploy/system/file_system.h"
@@ -496,11 +497,7 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
         reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from AppImage: %1")
                          .arg(config.binary_source.text()));
     if (!config.filled_from_download.isEmpty())
-        reporter.log(
-            (config.download_is_archive
-                 ? QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from archive: %1")
-                 : QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from folder: %1"))
-                .arg(config.filled_from_download));
+        reporter.log(download_filled_text(config.filled_from_download, config.download_is_archive));
 
     if (trim_text(config.entry.name).isEmpty())
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Application name is required."));
