@@ -4,6 +4,7 @@
 #include "deploy/request/request_form.h"
 #include "deploy/run/generator_worker.h"
 #include "deploy/system/process.h"
+#include "deploy/system/window_class.h"
 #include "modal_catcher.h"
 #include "test_support.h"
 #include "ui/main_window.h"
@@ -16,6 +17,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
 #include <QFormLayout>
 #include <QFrame>
 #include <QImage>
@@ -28,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
@@ -324,6 +327,8 @@ class TestMainWindow : public QObject {
         WindowWidgets ui(window);
         auto *preview = window.findChild<QLabel *>(u"icon_preview"_s);
         QVERIFY(preview != nullptr);
+        if (file == u"huge.png")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"exceeds the current allocation limit"_s));
         ui.icon_input->setText(path);
         QCOMPARE(!preview->pixmap().isNull(), shown);
         if (shown) {
@@ -571,6 +576,43 @@ class TestMainWindow : public QObject {
         const auto after_launch =
             std::chrono::duration_cast<std::chrono::milliseconds>(catcher.shown_at.first() - *launched);
         QVERIFY2(after_launch.count() < 500, qPrintable(QString::number(after_launch.count())));
+    }
+
+    // A window class the run learned from the started program's window
+    // shows in its field, so that the next run writes it as well.
+    void learned_window_class_shows_in_its_field()
+    {
+#ifndef LAUNCHWRIGHT_X11_WINDOW_PROGRAM
+        QSKIP("the X11 window program is not built (libxcb was not found)");
+#else
+        if (!window_class_reading_available())
+            QSKIP("This build reads no X11 windows (libxcb was not found).");
+        testing::XServer server;
+        if (const QString why = server.start(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        testing::ScopedEnv display("DISPLAY", server.display());
+        const QString binary = home_.filePath(u"build/window-app"_s);
+        QVERIFY(QDir().mkpath(home_.filePath(u"build"_s)));
+        QVERIFY(QFile::copy(QStringLiteral(LAUNCHWRIGHT_X11_WINDOW_PROGRAM), binary));
+        QVERIFY(QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(testing::write_file(home_.filePath(u"build/tool.png"_s), testing::tiny_png()));
+
+        MainWindow window;
+        WindowWidgets ui(window);
+        auto *window_class = window.findChild<QLineEdit *>(u"window_class_input"_s);
+        QVERIFY(window_class != nullptr);
+        ui.name_input->setText(u"My Tool"_s);
+        ui.binary_input->setText(binary);
+        ui.icon_input->setText(home_.filePath(u"build/tool.png"_s));
+        ui.parent_input->setText(home_.filePath(u"Apps"_s));
+        QVERIFY(ui.launch_check->isChecked());
+        ModalCatcher catcher;
+        ui.generate_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.titles.size(), 1, 30000);
+        QCOMPARE(catcher.titles.first(), u"Deployment Complete"_s);
+        QVERIFY(ui.log_view->toPlainText().contains(u"Window class recorded: Org.Example.WindowTest"_s));
+        QCOMPARE(window_class->text(), u"Org.Example.WindowTest"_s);
+#endif
     }
 
     // The window as a user meets it: shown on the platform the session gives
