@@ -151,9 +151,17 @@ void MainWindow::_start_download_read(const QString &chosen, const QString &choi
 
     download_job = std::make_unique<DownloadReadJob>(_profile_values(chosen), choice);
     // Both arrive as queued events from the job's thread, the progress
-    // before the completion.
-    connect(download_job.get(), &Job::progress, progress, &QProgressBar::setValue);
-    connect(download_job.get(), &Job::completed, this, &MainWindow::_download_read_finished);
+    // before the completion. A reading dropped at a close may still have
+    // some queued: only the current reading's are taken.
+    const quint64 reading = ++download_serial;
+    connect(download_job.get(), &Job::progress, this, [this, reading](int percent) {
+        if (reading == download_serial)
+            progress->setValue(percent);
+    });
+    connect(download_job.get(), &Job::completed, this, [this, reading](bool success, const QString &message) {
+        if (reading == download_serial)
+            _download_read_finished(success, message);
+    });
     download_job->start();
 }
 

@@ -65,6 +65,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // A download being read stops as well, at the listing's next block; its
     // completion is dropped with it.
     if (download_job) {
+        ++download_serial;
         download_job.reset();
         _unlock_after_reading();
     }

@@ -152,6 +152,9 @@ class MainWindow final : public QMainWindow {
     bool download_choice_made = false;
     bool download_quiet = false;
     bool download_stopped = false;
+    // Counts the readings, so that what a reading dropped at a close still
+    // had queued is known as not the current one's.
+    quint64 download_serial = 0;
     // The form's controls that the reading turned off, to turn on again.
     QList<QPointer<QWidget>> download_locked;
     // The current or last run, which owns its GeneratorWorker; empty until
