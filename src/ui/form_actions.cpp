@@ -37,9 +37,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The largest icon file the preview reads, as a download's icon is taken
-// (ICON_SIZE_LIMIT), and what its picture may take in memory.
-constexpr qint64 ICON_PREVIEW_FILE_LIMIT = 1 << 20;
+// The largest icon file the preview reads, the largest a download's icon
+// may be, and what its picture may take in memory.
+constexpr qint64 ICON_PREVIEW_FILE_LIMIT = qint64(ICON_SIZE_LIMIT);
 constexpr int ICON_PREVIEW_MEMORY_MIB = 16;
 
 } // namespace
