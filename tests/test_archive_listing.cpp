@@ -14,11 +14,14 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSet>
 #include <QTest>
 
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -225,6 +228,57 @@ class TestArchiveListing final : public QObject {
         QTest::newRow("unchanged") << u"none"_s << true;
         QTest::newRow("rewritten in place") << u"rewritten"_s << false;
         QTest::newRow("replaced by a copy") << u"replaced"_s << false;
+    }
+
+    // The listing says how far it read through the file: forward only,
+    // never past the file's size, at most once a hundredth and no more
+    // often than every 50 ms, for a compressed archive it unpacks and a
+    // plain one it moves through by seeking.
+    void progress_follows_the_bytes_read_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("tar.gz") << u"Tool.tar.gz"_s;
+        QTest::newRow("tar") << u"Tool.tar"_s;
+    }
+
+    void progress_follows_the_bytes_read()
+    {
+        QFETCH(QString, name);
+        const QString source = home.filePath(u"source"_s);
+        QVERIFY(testing::write_tree(source, {u"x:Tool/bin/tool"_s}));
+        QByteArray noise(24 << 20, '\0');
+        QRandomGenerator generator(7);
+        generator.fillRange(reinterpret_cast<quint32 *>(noise.data()), noise.size() / 4);
+        QVERIFY(testing::write_file(source + u"/Tool/share/noise"_s, noise));
+        const QString archive = home.filePath(name);
+        const QString failure = testing::pack(source, {u"Tool"_s}, archive);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const auto size = std::uint64_t(QFileInfo(archive).size());
+
+        struct Report {
+            std::uint64_t done;
+            std::uint64_t total;
+            qint64 at;
+        };
+        std::vector<Report> reports;
+        QElapsedTimer clock;
+        clock.start();
+        const ProgramListing listing =
+            list_archive(Path(archive), {}, {}, [&](std::uint64_t done, std::uint64_t total) {
+                reports.push_back({done, total, clock.elapsed()});
+            });
+        QCOMPARE(listing.entries.size(), std::size_t(5));
+        QVERIFY(!reports.empty());
+        QVERIFY(reports.size() <= 100);
+        for (std::size_t k = 0; k < reports.size(); ++k) {
+            QCOMPARE(reports[k].total, size);
+            QVERIFY(reports[k].done > 0 && reports[k].done <= size);
+            if (k == 0)
+                continue;
+            QVERIFY(reports[k].done - reports[k - 1].done >= size / 100);
+            QVERIFY2(reports[k].at - reports[k - 1].at >= LISTING_PROGRESS_INTERVAL_MS - 1,
+                     qPrintable(u"%1 ms apart"_s.arg(reports[k].at - reports[k - 1].at)));
+        }
     }
 
     void hostile_data()

@@ -42,10 +42,13 @@ class TestCliDownload final : public QObject {
         return env;
     }
 
-    Run run(const QStringList &args) const
+    Run run(const QStringList &args, const QString &locale = QString()) const
     {
         QProcess process;
-        process.setProcessEnvironment(environment());
+        QProcessEnvironment env = environment();
+        if (!locale.isEmpty())
+            env.insert(u"LC_ALL"_s, locale);
+        process.setProcessEnvironment(env);
         process.setWorkingDirectory(home.path());
         process.start(cli_program, args);
         return testing::finish_program(process);
@@ -75,6 +78,33 @@ class TestCliDownload final : public QObject {
         QTest::newRow("tar.gz") << u"Tool-2.1-linux-x64.tar.gz"_s;
         QTest::newRow("zip") << u"Tool-2.1-linux-x64.zip"_s;
         QTest::newRow("folder") << u"Downloads/Tool-2.1"_s;
+    }
+
+    // The dry run's size of what an archive unpacks to is written in the
+    // session's number format.
+    void dry_run_size_in_the_session_format_data()
+    {
+        QTest::addColumn<QString>("locale");
+        QTest::addColumn<QString>("size");
+        QTest::newRow("C") << u"C.UTF-8"_s << u"10.9 MiB)"_s;
+        QTest::newRow("German") << u"de_DE.UTF-8"_s << u"10,9 MiB)"_s;
+    }
+
+    void dry_run_size_in_the_session_format()
+    {
+        QFETCH(QString, locale);
+        QFETCH(QString, size);
+        const QString source = home.filePath(u"Downloads"_s);
+        QVERIFY(testing::write_tree(source, {u"x:Tool-2.1/bin/tool"_s, u"f:Tool-2.1/bin/tool.svg=<svg/>"_s}));
+        QVERIFY(testing::write_file(source + u"/Tool-2.1/share/data"_s, QByteArray(11'400'000, 'd')));
+        const QString archive = home.filePath(u"Tool-2.1.tar.gz"_s);
+        const QString failure = testing::pack(source, {u"Tool-2.1"_s}, archive);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        const Run dry = run({u"deploy"_s, u"--from"_s, archive, u"--dry-run"_s}, locale);
+        QCOMPARE(dry.exit_code, 0);
+        const QStringList unpack = dry.out.split(u'\n').filter(archive + u" -> "_s);
+        QCOMPARE(unpack.size(), 1);
+        QVERIFY2(unpack.first().endsWith(size), qPrintable(unpack.first()));
     }
 
     void deploys_with_no_other_option()

@@ -596,9 +596,14 @@ class TestFormActions : public QObject {
             QTRY_COMPARE(seen.titles, boxes);
         } else if (expected.isEmpty()) {
             // Taken, but it holds nothing to fill the form with: a message
-            // says why, and the form stays.
+            // says why, and the form stays; the log tells what was read.
             QTRY_COMPARE(seen.titles, boxes);
-            QCOMPARE(state(), before);
+            QStringList after = state();
+            const QString log = after.takeAt(11);
+            QVERIFY2(log.startsWith(u"Reading the download "_s) && log.contains(u"\nERROR: "_s), qPrintable(log));
+            QStringList unchanged = before;
+            unchanged.removeAt(11);
+            QCOMPARE(after, unchanged);
         } else {
             QTRY_COMPARE(window.findChild<QLineEdit *>(target)->text(), home_.filePath(expected.first()));
             // A dropped binary names an unnamed application, as the picker does.

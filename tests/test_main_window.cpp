@@ -4,6 +4,7 @@
 #include "deploy/run/generator_worker.h"
 #include "deploy/system/process.h"
 #include "deploy/system/progress.h"
+#include "deploy/system/window_class.h"
 #include "modal_catcher.h"
 #include "test_support.h"
 #include "ui/main_window.h"
@@ -12,10 +13,15 @@
 #include "x_server.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
 #include <QFormLayout>
 #include <QFrame>
+#include <QImage>
+#include <QImageReader>
 #include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -24,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QTest>
@@ -263,6 +270,77 @@ class TestMainWindow : public QObject {
         QCOMPARE(ui.terminal_combo->currentIndex(), 1);
     }
 
+    // The Icon row shows the chosen picture small beside its path; what is
+    // no small picture file shows nothing, and is never read whole.
+    void icon_preview_shows_the_chosen_icon_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("shown");
+        QImage square(64, 64, QImage::Format_ARGB32);
+        square.fill(Qt::red);
+        QByteArray png;
+        QBuffer buffer(&png);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && square.save(&buffer, "PNG"));
+        QTest::newRow("PNG") << u"tool.png"_s << png << true;
+        QTest::newRow("SVG") << u"tool.svg"_s
+                             << QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='48' height='48'>"
+                                           "<rect width='48' height='48' fill='red'/></svg>")
+                             << true;
+        // Over 1 MiB: not read at all.
+        QTest::newRow("PNG over 1 MiB") << u"big.png"_s << png + QByteArray(1 << 20, '\0') << false;
+        // A small file declaring a picture of 40000 x 40000 pixels (6 GB).
+        QByteArray huge = png;
+        const auto put = [&huge](int at, quint32 value) {
+            for (int k = 0; k < 4; ++k)
+                huge[at + k] = char(value >> (24 - 8 * k));
+        };
+        put(16, 40000);
+        put(20, 40000);
+        // The header's check sum, so that only the size is wrong.
+        quint32 crc = 0xffffffffU;
+        for (const char byte : huge.mid(12, 17)) {
+            crc ^= quint8(byte);
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xedb88320U & (0U - (crc & 1U)));
+        }
+        put(29, ~crc);
+        QTest::newRow("PNG declaring a huge picture") << u"huge.png"_s << huge << false;
+        QTest::newRow("not a picture") << u"tool.png"_s << QByteArray("#!/bin/sh\n") << false;
+        QTest::newRow("inside an archive") << u"Tool.tar.gz/Tool/tool.png"_s << QByteArray() << false;
+        QTest::newRow("a folder") << u"icons"_s << QByteArray() << false;
+    }
+
+    void icon_preview_shows_the_chosen_icon()
+    {
+        QFETCH(QString, file);
+        QFETCH(QByteArray, content);
+        QFETCH(bool, shown);
+        const QString path = home_.filePath(file);
+        if (file == u"icons")
+            QVERIFY(QDir().mkpath(path));
+        else if (!content.isEmpty())
+            QVERIFY(testing::write_file(path, content, 0644));
+        if (file.endsWith(u".svg") && !QImageReader::supportedImageFormats().contains("svg"))
+            QSKIP("Qt's SVG image plugin is not installed");
+        MainWindow window;
+        WindowWidgets ui(window);
+        auto *preview = window.findChild<QLabel *>(u"icon_preview"_s);
+        QVERIFY(preview != nullptr);
+        if (file == u"huge.png")
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(u"exceeds the current allocation limit"_s));
+        ui.icon_input->setText(path);
+        QCOMPARE(!preview->pixmap().isNull(), shown);
+        if (shown) {
+            const QSize size = preview->pixmap().deviceIndependentSize().toSize();
+            QVERIFY2(size.width() <= 32 && size.height() <= 32 && size.width() >= 16,
+                     qPrintable(u"%1x%2"_s.arg(size.width()).arg(size.height())));
+        }
+        // Another path, or none, takes the picture away.
+        ui.icon_input->clear();
+        QVERIFY(preview->pixmap().isNull());
+    }
+
     void clear_folders_touches_nothing_else()
     {
         MainWindow window;
@@ -498,6 +576,43 @@ class TestMainWindow : public QObject {
         const auto after_launch =
             std::chrono::duration_cast<std::chrono::milliseconds>(catcher.shown_at.first() - *launched);
         QVERIFY2(after_launch.count() < 500, qPrintable(QString::number(after_launch.count())));
+    }
+
+    // A window class the run learned from the started program's window
+    // shows in its field, so that the next run writes it as well.
+    void learned_window_class_shows_in_its_field()
+    {
+#ifndef LAUNCHWRIGHT_X11_WINDOW_PROGRAM
+        QSKIP("the X11 window program is not built (libxcb was not found)");
+#else
+        if (!window_class_reading_available())
+            QSKIP("This build reads no X11 windows (libxcb was not found).");
+        testing::XServer server;
+        if (const QString why = server.start(); !why.isEmpty())
+            QSKIP(qPrintable(why));
+        testing::ScopedEnv display("DISPLAY", server.display());
+        const QString binary = home_.filePath(u"build/window-app"_s);
+        QVERIFY(QDir().mkpath(home_.filePath(u"build"_s)));
+        QVERIFY(QFile::copy(QStringLiteral(LAUNCHWRIGHT_X11_WINDOW_PROGRAM), binary));
+        QVERIFY(QFile::setPermissions(binary, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(testing::write_file(home_.filePath(u"build/tool.png"_s), testing::tiny_png()));
+
+        MainWindow window;
+        WindowWidgets ui(window);
+        auto *window_class = window.findChild<QLineEdit *>(u"window_class_input"_s);
+        QVERIFY(window_class != nullptr);
+        ui.name_input->setText(u"My Tool"_s);
+        ui.binary_input->setText(binary);
+        ui.icon_input->setText(home_.filePath(u"build/tool.png"_s));
+        ui.parent_input->setText(home_.filePath(u"Apps"_s));
+        QVERIFY(ui.launch_check->isChecked());
+        ModalCatcher catcher;
+        ui.generate_button->click();
+        QTRY_COMPARE_WITH_TIMEOUT(catcher.titles.size(), 1, 30000);
+        QCOMPARE(catcher.titles.first(), u"Deployment Complete"_s);
+        QVERIFY(ui.log_view->toPlainText().contains(u"Window class recorded: Org.Example.WindowTest"_s));
+        QCOMPARE(window_class->text(), u"Org.Example.WindowTest"_s);
+#endif
     }
 
     // The window as a user meets it: shown on the platform the session gives

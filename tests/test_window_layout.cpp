@@ -80,7 +80,8 @@ class TestWindowLayout : public QObject {
 
     // On a laptop screen the rows a run needs and their pickers are in view
     // without scrolling, with the buttons below them, in both languages; on
-    // a screen that holds the usual size, every row is.
+    // a screen that holds the usual size, every row is (-1), the optional
+    // ones at the end too.
     void run_rows_in_view_data()
     {
         QTest::addColumn<bool>("german");
@@ -90,7 +91,7 @@ class TestWindowLayout : public QObject {
             const char *language = german ? "German" : "English";
             QTest::addRow("%s, 1366x768, 32 px panel", language) << german << QRect(0, 32, 1366, 736) << 6;
             QTest::addRow("%s, 1280x780, 32 px panel", language) << german << QRect(0, 32, 1280, 748) << 6;
-            QTest::addRow("%s, 1600x900 window", language) << german << QRect(0, 32, 1920, 1048) << 9;
+            QTest::addRow("%s, 1600x900 window", language) << german << QRect(0, 32, 1920, 1048) << -1;
         }
     }
     void run_rows_in_view()
@@ -110,6 +111,8 @@ class TestWindowLayout : public QObject {
         QCOMPARE(ui.profile_scroll->verticalScrollBar()->value(), 0);
         const auto *form = qobject_cast<QFormLayout *>(ui.profile_scroll->widget()->layout());
         QVERIFY(form != nullptr);
+        if (rows < 0)
+            rows = form->rowCount();
         for (int row = 0; row < rows; ++row) {
             QList<QWidget *> parts{form->itemAt(row, QFormLayout::LabelRole)->widget()};
             QWidget *field = form->itemAt(row, QFormLayout::FieldRole)->widget();
@@ -120,6 +123,8 @@ class TestWindowLayout : public QObject {
             } else {
                 parts << field;
             }
+            // The icon's picture shows only once there is one.
+            parts.removeIf([](const QWidget *part) { return part->objectName() == u"icon_preview"_s; });
             for (const QWidget *part : parts)
                 QVERIFY2(fully_in_view(part), qPrintable(u"row %1: %2 shows %3 px of %4"_s.arg(row)
                                                              .arg(part->objectName())

@@ -48,8 +48,11 @@ int print_window_texts(int argc, char *argv[])
     MainWindow window;
     WindowWidgets ui(window);
     QString out;
-    for (const QLabel *label : window.findChildren<QLabel *>())
-        out += entry(u"label"_s, label->text());
+    for (const QLabel *label : window.findChildren<QLabel *>()) {
+        // The icon's picture has no text to translate.
+        if (label->objectName() != u"icon_preview"_s)
+            out += entry(u"label"_s, label->text());
+    }
     for (const QAbstractButton *button : window.findChildren<QAbstractButton *>())
         out += entry(u"button"_s, button->text());
     for (const QLineEdit *edit : window.findChildren<QLineEdit *>())

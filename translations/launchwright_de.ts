@@ -421,13 +421,6 @@
         <source>Options --from and --from-launcher cannot be used together.</source>
         <translation>Die Optionen --from und --from-launcher können nicht zusammen verwendet werden.</translation>
     </message>
-    <message numerus="yes">
-        <source>Would unpack: %1 -&gt; %2 (%n entries, %3 MiB)</source>
-        <translation>
-            <numerusform>Würde entpacken: %1 -&gt; %2 (%n Eintrag, %3 MiB)</numerusform>
-            <numerusform>Würde entpacken: %1 -&gt; %2 (%n Einträge, %3 MiB)</numerusform>
-        </translation>
-    </message>
     <message>
         <source>Option --from takes a program folder or an archive: %1</source>
         <translation>Option --from nimmt einen Programmordner oder ein Archiv: %1</translation>
@@ -471,6 +464,13 @@ Beispiel:
 
 Siehe man launchwright-cli.
 </translation>
+    </message>
+    <message numerus="yes">
+        <source>Would unpack: %1 -&gt; %2 (%n entries, %3)</source>
+        <translation>
+            <numerusform>Würde entpacken: %1 -&gt; %2 (%n Eintrag, %3)</numerusform>
+            <numerusform>Würde entpacken: %1 -&gt; %2 (%n Einträge, %3)</numerusform>
+        </translation>
     </message>
 </context>
 <context>
@@ -751,14 +751,6 @@ Starter: %2</translation>
         <translation>Eine frühere Bereitstellung von %1 bleibt in %2 mit ihrem Starter %3: frühere Versionen behielten in Ordnernamen nur ASCII-Buchstaben. Entfernen Sie sie, wenn sie nicht mehr gebraucht wird.</translation>
     </message>
     <message>
-        <source>Profile filled from archive: %1</source>
-        <translation>Profil aus dem Archiv übernommen: %1</translation>
-    </message>
-    <message>
-        <source>Profile filled from folder: %1</source>
-        <translation>Profil aus dem Ordner übernommen: %1</translation>
-    </message>
-    <message>
         <source>Binary %1 and icon %2 would both be deployed as %3.</source>
         <translation>Programm %1 und Symbol %2 würden beide als %3 bereitgestellt.</translation>
     </message>
@@ -849,6 +841,14 @@ Starter: %2</translation>
     <message>
         <source>%1 holds no program: no file in it is an executable with an ELF header or a #! line.</source>
         <translation>%1 enthält kein Programm: keine Datei darin ist ausführbar und beginnt mit einem ELF-Kopf oder einer #!-Zeile.</translation>
+    </message>
+    <message>
+        <source>Profile filled from archive: %1</source>
+        <translation>Profil aus dem Archiv übernommen: %1</translation>
+    </message>
+    <message>
+        <source>Profile filled from folder: %1</source>
+        <translation>Profil aus dem Ordner übernommen: %1</translation>
     </message>
 </context>
 <context>
@@ -1200,6 +1200,26 @@ Siehe man launchwright.
             <numerusform>%1 und %n weiterer</numerusform>
             <numerusform>%1 und %n weitere</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>Reading the download %1 (%2)...</source>
+        <translation>Download %1 (%2) wird gelesen ...</translation>
+    </message>
+    <message>
+        <source>Reading the download %1...</source>
+        <translation>Download %1 wird gelesen ...</translation>
+    </message>
+    <message>
+        <source>Reading %p%</source>
+        <translation>Wird gelesen: %p%</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Anhalten</translation>
+    </message>
+    <message>
+        <source>Reading stopped.</source>
+        <translation>Lesen abgebrochen.</translation>
     </message>
 </context>
 <context>

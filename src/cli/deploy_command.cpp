@@ -25,6 +25,7 @@
 #include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QLocale>
 
 #include <cstdio>
 #include <cstdlib>
@@ -452,10 +453,11 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
     QJsonArray replace_list;
     for (const CopyStep &copy : plan->copies) {
         if (copy.unpacks)
-            output.print(QCoreApplication::translate("launchwright::Cli", "Would unpack: %1 -> %2 (%n entries, %3 MiB)",
+            // The size in the session's number format: "10,9 MiB" in German.
+            output.print(QCoreApplication::translate("launchwright::Cli", "Would unpack: %1 -> %2 (%n entries, %3)",
                                                      nullptr, int(copy.unpacked_entries))
-                             .arg(copy.source.text(), copy.destination.text())
-                             .arg(double(copy.unpacked_bytes) / (1024.0 * 1024.0), 0, 'f', 1));
+                             .arg(copy.source.text(), copy.destination.text(),
+                                  QLocale().formattedDataSize(qint64(copy.unpacked_bytes), 1)));
         else
             output.print(QCoreApplication::translate("launchwright::Cli", "Would copy: %1 -> %2")
                              .arg(copy.source.text(), copy.destination.text()));

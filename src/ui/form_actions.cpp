@@ -4,26 +4,45 @@
 #include "deploy/request/appimage_form.h"
 #include "deploy/request/download_form.h"
 #include "deploy/request/request_form.h"
+#include "deploy/run/download_read_job.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/path.h"
 #include "deploy/system/text.h"
 #include "ui/support_list_item.h"
 
+#include <QBuffer>
 #include <QComboBox>
-#include <QEventLoop>
+#include <QCoreApplication>
+#include <QFile>
 #include <QFileDialog>
+#include <QFileInfo>
+#include <QImage>
+#include <QImageReader>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QLocale>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QProgressBar>
 #include <QPushButton>
 
-#include <thread>
+#include <utility>
 
 namespace launchwright {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The largest icon file the preview reads, the largest a download's icon
+// may be, and what its picture may take in memory.
+constexpr qint64 ICON_PREVIEW_FILE_LIMIT = qint64(ICON_SIZE_LIMIT);
+constexpr int ICON_PREVIEW_MEMORY_MIB = 16;
+
+} // namespace
 
 void MainWindow::_pick_binary()
 {
@@ -106,63 +125,117 @@ void MainWindow::_set_binary(const QString &chosen)
         name_input->setText(Path(chosen).stem());
 }
 
-bool MainWindow::_read_download(FormValues &form, const QString &choice, DownloadFill &fill, QString &failure)
+void MainWindow::_take_download(const QString &chosen, bool quiet)
 {
-    // A window shown again after a close reads again.
-    if (download_stop.stop_requested() && isVisible())
-        download_stop = std::stop_source();
-    const std::stop_token stop = download_stop.get_token();
-    if (stop.stop_requested())
-        return false;
-    QEventLoop loop;
-    // The form and the fill are the reader's alone until it is joined; the
-    // window only waits, drawn, with its controls off.
-    std::thread reader([&form, &choice, &fill, &failure, &loop, stop] {
-        try {
-            fill = fill_form_from_download(form, choice, stop);
-        } catch (const DeployError &error) {
-            failure = error.message();
-        }
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    QWidget *controls = centralWidget();
-    const bool enabled = controls && controls->isEnabled();
-    if (controls)
-        controls->setEnabled(false);
-    // A close, or the program quitting, ends this loop too; the stop then
-    // ends the reading within a second.
-    loop.exec();
-    reader.join();
-    if (controls)
-        controls->setEnabled(enabled);
-    return !stop.stop_requested();
+    if (_busy())
+        return;
+    download_chosen = chosen;
+    download_choice_made = false;
+    download_quiet = quiet;
+    _start_download_read(chosen, QString());
 }
 
-void MainWindow::_take_download(const QString &chosen)
+void MainWindow::_start_download_read(const QString &chosen, const QString &choice)
 {
-    FormValues form = _profile_values(chosen);
-    DownloadFill fill;
-    QString failure;
-    if (!_read_download(form, QString(), fill, failure))
+    download_stopped = false;
+    // Said at once: a large archive takes seconds to list.
+    const QFileInfo info(chosen);
+    log_view->appendPlainText(shown_line(
+        info.isFile() ? tr("Reading the download %1 (%2)...").arg(chosen, QLocale().formattedDataSize(info.size(), 1))
+                      : tr("Reading the download %1...").arg(chosen)));
+    progress->setValue(0);
+    progress->setFormat(tr("Reading %p%"));
+    // The form is what the reading fills: it stays as it is until then.
+    // Generate stays on, as the reading's Stop.
+    download_locked.clear();
+    for (QWidget *control : generate_button->parentWidget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (control != generate_button && control->isEnabled()) {
+            control->setEnabled(false);
+            download_locked << control;
+        }
+    }
+    generate_button->setText(tr("Stop"));
+
+    download_job = std::make_unique<DownloadReadJob>(_profile_values(chosen), choice);
+    // Both arrive as queued events from the job's thread, the progress
+    // before the completion. A reading dropped at a close may still have
+    // some queued: only the current reading's are taken.
+    const quint64 reading = ++download_serial;
+    connect(download_job.get(), &Job::progress, this, [this, reading](int percent) {
+        if (reading == download_serial)
+            progress->setValue(percent);
+    });
+    connect(download_job.get(), &Job::completed, this, [this, reading](bool success, const QString &message) {
+        if (reading == download_serial)
+            _download_read_finished(success, message);
+    });
+    download_job->start();
+}
+
+void MainWindow::_stop_download_read()
+{
+    if (!download_job)
         return;
-    if (failure.isEmpty() && !fill.candidates.isEmpty()) {
+    download_stopped = true;
+    download_job->request_stop();
+}
+
+void MainWindow::_unlock_after_reading()
+{
+    for (const QPointer<QWidget> &control : std::as_const(download_locked)) {
+        if (control)
+            control->setEnabled(true);
+    }
+    download_locked.clear();
+    // The label the layout gave it, in its own words.
+    generate_button->setText(QCoreApplication::translate("launchwright::WindowLayout", "Generate Desktop Shortcut"));
+    progress->setValue(0);
+    progress->setFormat(u"%p%"_s);
+}
+
+bool MainWindow::_reading_download() const
+{
+    return download_job != nullptr;
+}
+
+void MainWindow::_download_read_finished(bool success, const QString &message)
+{
+    const std::unique_ptr<DownloadReadJob> job = std::move(download_job);
+    if (!job)
+        return;
+    // `completed` is the thread's last act; it ends a moment later.
+    job->wait();
+    _unlock_after_reading();
+    if (download_stopped) {
+        log_view->appendPlainText(tr("Reading stopped."));
+        return;
+    }
+    const DownloadFill &fill = job->fill();
+    if (!success) {
+        // A folder dropped on the support list that holds no program is
+        // only a support folder.
+        if (download_quiet)
+            return;
+        log_view->appendPlainText(tr("ERROR: %1").arg(shown_text(message)));
+        QMessageBox::warning(this, tr("Download Not Read"), shown_text(message));
+        return;
+    }
+    if (!download_choice_made && !fill.candidates.isEmpty()) {
         bool ok = false;
         const QString program = QInputDialog::getItem(
             this, tr("Choose the Program"),
             tr("Several programs in %1 could be the one to start. Which one does the menu entry start?")
-                .arg(Path(chosen).final_name()),
+                .arg(Path(download_chosen).final_name()),
             fill.candidates, 0, false, &ok);
-        if (!ok)
+        if (!ok || _busy() || !isVisible())
             return;
-        if (!_read_download(form, program, fill, failure))
-            return;
-    }
-    if (!failure.isEmpty()) {
-        QMessageBox::warning(this, tr("Download Not Read"), shown_text(failure));
+        download_choice_made = true;
+        _start_download_read(download_chosen, program);
         return;
     }
     if (!fill.filled)
         return;
+    const FormValues &form = job->form();
     _show_entry(form.entry);
     binary_input->setText(form.binary);
     icon_input->setText(form.icon);
@@ -171,6 +244,53 @@ void MainWindow::_take_download(const QString &chosen)
     profile_download = form.filled_from_download;
     profile_download_binary = form.binary;
     profile_download_is_archive = form.download_is_archive;
+    log_view->appendPlainText(shown_line(download_filled_text(form.filled_from_download, form.download_is_archive)));
+}
+
+void MainWindow::_show_icon_preview(const QString &text)
+{
+    icon_preview->clear();
+    icon_preview->hide();
+    // Only a regular file is opened, and only a small one read: a pipe
+    // would block, and no menu shows an icon of megabytes. An icon inside
+    // an archive not yet unpacked is no file: nothing shows.
+    const QString trimmed = trim_text(text);
+    if (trimmed.isEmpty())
+        return;
+    QString path;
+    try {
+        path = expand_home(Path(trimmed)).text();
+    } catch (const DeployError &) {
+        return;
+    }
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > ICON_PREVIEW_FILE_LIMIT)
+        return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+        return;
+    QByteArray bytes = file.read(ICON_PREVIEW_FILE_LIMIT + 1);
+    if (bytes.size() > ICON_PREVIEW_FILE_LIMIT)
+        return;
+    QBuffer buffer(&bytes);
+    QImageReader reader(&buffer);
+    // A small file may still declare a huge picture: the reader refuses
+    // to allocate more than this.
+    reader.setAllocationLimit(ICON_PREVIEW_MEMORY_MIB);
+    const qreal ratio = icon_preview->devicePixelRatioF();
+    const QSize room = icon_preview->size() * ratio;
+    // A drawing (SVG) is drawn at the size shown rather than its own.
+    if (const QSize own = reader.size(); own.isValid() && !own.isEmpty() && reader.format() == "svg")
+        reader.setScaledSize(own.scaled(room, Qt::KeepAspectRatio));
+    const QImage image = reader.read();
+    if (image.isNull())
+        return;
+    QPixmap picture = QPixmap::fromImage(image.size().width() > room.width() || image.size().height() > room.height()
+                                             ? image.scaled(room, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                                             : image);
+    picture.setDevicePixelRatio(ratio);
+    icon_preview->setPixmap(picture);
+    icon_preview->show();
 }
 
 void MainWindow::_pick_icon()
@@ -225,7 +345,6 @@ void MainWindow::_remove_support_folders()
 
 void MainWindow::_clear_form()
 {
-    using namespace Qt::StringLiterals;
     name_input->clear();
     generic_input->clear();
     comment_input->clear();

@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "deploy/launcher/launcher_profile.h"
 #include "deploy/request/request_form.h"
 #include "deploy/run/deployment_run.h"
 #include "deploy/system/deploy_error.h"
@@ -54,6 +55,14 @@ void keep_lines_whole(QMessageBox &box)
 
 } // namespace
 
+void MainWindow::_generate_or_stop()
+{
+    if (_reading_download())
+        _stop_download_read();
+    else
+        _start_generation();
+}
+
 void MainWindow::_start_generation()
 {
     const FormValues form{
@@ -99,6 +108,7 @@ void MainWindow::_generation_finished(bool success, const QString &message)
 {
     generate_button->setEnabled(true);
     if (success) {
+        _show_learned_window_class();
         QMessageBox box(QMessageBox::Information, tr("Deployment Complete"), shown_text(message), QMessageBox::Ok,
                         this);
         keep_lines_whole(box);
@@ -113,6 +123,25 @@ void MainWindow::_generation_finished(bool success, const QString &message)
         }
         log_view->appendPlainText(tr("ERROR: %1").arg(shown_text(message)));
         QMessageBox::critical(this, tr("Generation Failed"), shown_text(message));
+    }
+}
+
+void MainWindow::_show_learned_window_class()
+{
+    if (!worker || !trim_text(window_class_input->text()).isEmpty())
+        return;
+    // The launcher is the record of what the run learned: a class recorded
+    // there shows in its field, so that the next run writes it too.
+    worker->wait();
+    const std::optional<DeploymentPlan> &plan = worker->worker().plan();
+    if (!plan)
+        return;
+    try {
+        const QString learned = profile_from_launcher(plan->launcher_path).entry.window_class;
+        if (!learned.isEmpty())
+            window_class_input->setText(learned);
+    } catch (const DeployError &) {
+        // A launcher gone or changed meanwhile has nothing to show.
     }
 }
 

@@ -3,6 +3,8 @@
 #include "deploy/archive/program_profile.h"
 #include "deploy/request/request_form.h"
 #include "deploy/run/deployment_run.h"
+#include "deploy/run/download_read_job.h"
+#include "deploy/system/text.h"
 #include "ui/dropped_paths.h"
 #include "ui/window_geometry.h"
 #include "ui/window_layout.h"
@@ -11,7 +13,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QFrame>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -46,7 +50,7 @@ MainWindow::~MainWindow()
     // A window destroyed without being closed still stops its run and waits
     // for it at its next safe point: the thread may not be destroyed while it
     // runs.
-    download_stop.request_stop();
+    download_job.reset();
     if (worker)
         worker->request_stop();
     _release_worker();
@@ -58,8 +62,13 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // terminated) and what it has done stays done. Its last report, already
     // queued, is dropped with the run: a message box for a closed window
     // would keep the program open.
-    // A download being read stops as well.
-    download_stop.request_stop();
+    // A download being read stops as well, at the listing's next block; its
+    // completion is dropped with it.
+    if (download_job) {
+        ++download_serial;
+        download_job.reset();
+        _unlock_after_reading();
+    }
     if (worker)
         worker->request_stop();
     _release_worker();
@@ -78,6 +87,7 @@ void MainWindow::_build_ui()
     comment_input = form.comment_input;
     binary_input = form.binary_input;
     icon_input = form.icon_input;
+    icon_preview = form.icon_preview;
     parent_input = form.parent_input;
     categories_input = form.categories_input;
     keywords_input = form.keywords_input;
@@ -99,7 +109,8 @@ void MainWindow::_build_ui()
     connect(form.add_folder_button, &QPushButton::clicked, this, &MainWindow::_add_support_folder);
     connect(form.remove_folders_button, &QPushButton::clicked, this, &MainWindow::_remove_support_folders);
     connect(form.clear_folders_button, &QPushButton::clicked, support_folders_list, &QListWidget::clear);
-    connect(generate_button, &QPushButton::clicked, this, &MainWindow::_start_generation);
+    connect(generate_button, &QPushButton::clicked, this, &MainWindow::_generate_or_stop);
+    connect(icon_input, &QLineEdit::textChanged, this, &MainWindow::_show_icon_preview);
     connect(form.clear_button, &QPushButton::clicked, this, &MainWindow::_clear_form);
     connect(mime_types_drop_button, &QPushButton::clicked, this, [this] { _set_mime_types({}, QString()); });
     _set_mime_types({}, QString());
@@ -141,6 +152,11 @@ bool MainWindow::_run_in_progress() const
     return !generate_button->isEnabled();
 }
 
+bool MainWindow::_busy() const
+{
+    return _run_in_progress() || _reading_download();
+}
+
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
     const QEvent::Type type = event->type();
@@ -150,7 +166,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     // Drag-enter and drag-move events are drop events too.
     auto *drop = static_cast<QDropEvent *>(event);
     if (const QString launcher = dropped_launcher(drop->mimeData()); !launcher.isEmpty() && _in_profile(watched)) {
-        if (_run_in_progress()) {
+        if (_busy()) {
             drop->ignore();
             return true;
         }
@@ -165,7 +181,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
     if (const QString download = dropped_download(drop->mimeData()); !download.isEmpty() && _in_profile(watched) &&
                                                                      watched != support_folders_list->viewport() &&
                                                                      watched != parent_input && watched != icon_input) {
-        if (_run_in_progress()) {
+        if (_busy()) {
             drop->ignore();
             return true;
         }
@@ -184,7 +200,7 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
                                                         : DropTarget::Folders;
     // A drop during a run is refused like the buttons are, so the request
     // the run was given stays what the form shows.
-    const QStringList paths = _run_in_progress() ? QStringList() : dropped_paths(drop->mimeData(), target);
+    const QStringList paths = _busy() ? QStringList() : dropped_paths(drop->mimeData(), target);
     // The event is taken here either way: a line edit would otherwise
     // insert the text of a refused drop.
     if (paths.isEmpty()) {
@@ -209,6 +225,17 @@ bool MainWindow::eventFilter(QObject *watched, QEvent *event)
         // The folders are added once the drop is over: a duplicate's message
         // box must not hold the file manager's drag open.
         QTimer::singleShot(0, this, [this, paths] {
+            // One download dropped here while no program is chosen fills the
+            // profile, as it does anywhere else on it; a folder that holds
+            // no program is a support folder all the same.
+            const QString &first = paths.first();
+            if (paths.size() == 1 && trim_text(binary_input->text()).isEmpty() && is_program_download(Path(first))) {
+                const bool folder = QFileInfo(first).isDir();
+                if (folder)
+                    _include_support_folder(first);
+                _take_download(first, folder);
+                return;
+            }
             for (const QString &path : paths)
                 _include_support_folder(path);
         });

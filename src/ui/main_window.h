@@ -4,8 +4,10 @@
 
 #include <QMainWindow>
 
+#include <QList>
+#include <QPointer>
+
 #include <memory>
-#include <stop_token>
 
 class QCheckBox;
 class QComboBox;
@@ -20,7 +22,7 @@ class QScrollArea;
 namespace launchwright {
 
 class DeploymentRun;
-struct DownloadFill;
+class DownloadReadJob;
 struct FormValues;
 class GeneratorWorker;
 
@@ -55,6 +57,9 @@ class MainWindow final : public QMainWindow {
     void closeEvent(QCloseEvent *event) override;
 
   private slots:
+    // The Generate button: starts a run, or while a download is read, stops
+    // the reading.
+    void _generate_or_stop();
     void _start_generation();
     void _generation_finished(bool success, const QString &message);
     void _pick_binary();
@@ -73,13 +78,24 @@ class MainWindow final : public QMainWindow {
     void _include_support_folder(const QString &chosen);
     // A program folder or archive chosen as the Binary or dropped on the
     // window: fills the form from it, asking which program to start when
-    // several fit.
-    void _take_download(const QString &chosen);
-    // Fills `form` and `fill` from the download off the window's thread
-    // while the window stays drawn, so that closing it stops the reading at
-    // once; the failure's text in `failure`. False when the window was
-    // closed meanwhile.
-    bool _read_download(FormValues &form, const QString &choice, DownloadFill &fill, QString &failure);
+    // several fit. The reading is a job on its own thread: the window
+    // answers meanwhile, the log says what is read and the progress bar how
+    // far, and Generate turns into Stop. `quiet`: a folder that holds no
+    // program is no error (it was dropped on the support list, where it is
+    // a support folder).
+    void _take_download(const QString &chosen, bool quiet = false);
+    void _start_download_read(const QString &chosen, const QString &choice);
+    void _download_read_finished(bool success, const QString &message);
+    // Asks a reading under way to end at its next block; its completion
+    // then says so in the log.
+    void _stop_download_read();
+    // The form as it was before the reading: its controls on, Generate
+    // named so, the progress bar empty.
+    void _unlock_after_reading();
+    // Whether a download is being read; the profile is then locked.
+    bool _reading_download() const;
+    // Shows the icon the Icon field names as a small picture beside it.
+    void _show_icon_preview(const QString &text);
     // The profile as the form shows it, with `binary` as the Binary: what an
     // AppImage or a download fills from.
     FormValues _profile_values(const QString &binary) const;
@@ -97,6 +113,11 @@ class MainWindow final : public QMainWindow {
     // A run goes on from the Generate button's press until its outcome is
     // shown; the button is disabled for exactly that time.
     bool _run_in_progress() const;
+    // A run or the reading of a download: the form takes no drops.
+    bool _busy() const;
+    // Shows the window class the launcher that `worker` wrote records,
+    // when the field is empty (the run learned it).
+    void _show_learned_window_class();
     // Waits for the thread of the current run, if any, and releases it.
     void _release_worker();
     // Shows `types` (with `field_code`, how the program takes them) as the
@@ -109,6 +130,7 @@ class MainWindow final : public QMainWindow {
     QLineEdit *comment_input = nullptr;
     QLineEdit *binary_input = nullptr;
     QLineEdit *icon_input = nullptr;
+    QLabel *icon_preview = nullptr;
     QLineEdit *parent_input = nullptr;
     QLineEdit *categories_input = nullptr;
     QLineEdit *keywords_input = nullptr;
@@ -123,8 +145,19 @@ class MainWindow final : public QMainWindow {
     QPlainTextEdit *log_view = nullptr;
     QProgressBar *progress = nullptr;
 
-    // Raised when the window closes, for a download being read.
-    std::stop_source download_stop;
+    // The download being read, while it is; with the path it was chosen
+    // as, whether a choice among several programs was made, whether it
+    // was dropped on the support list, and whether the user stopped it.
+    std::unique_ptr<DownloadReadJob> download_job;
+    QString download_chosen;
+    bool download_choice_made = false;
+    bool download_quiet = false;
+    bool download_stopped = false;
+    // Counts the readings, so that what a reading dropped at a close still
+    // had queued is known as not the current one's.
+    quint64 download_serial = 0;
+    // The form's controls that the reading turned off, to turn on again.
+    QList<QPointer<QWidget>> download_locked;
     // The current or last run, which owns its GeneratorWorker; empty until
     // the first run starts.
     std::unique_ptr<DeploymentRun> worker;

@@ -252,14 +252,17 @@ void add_row(QFormLayout *rows, const QString &text, QWidget *field)
     rows->addRow(label, field);
 }
 
-// A path field with its picker button beside it.
-QWidget *path_row(QLineEdit *line_edit, QPushButton *button)
+// A path field with its picker button beside it, and before it `leading`
+// when given.
+QWidget *path_row(QLineEdit *line_edit, QPushButton *button, QWidget *leading = nullptr)
 {
     auto *row = new QWidget;
     row->setObjectName(u"PathRow"_s);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
+    if (leading != nullptr)
+        layout->addWidget(leading);
     layout->addWidget(line_edit, 1);
     layout->addWidget(button);
     return row;
@@ -291,12 +294,12 @@ FormCard build_form_card()
     form.card->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     auto *form_layout = new QVBoxLayout(form.card);
     form_layout->setContentsMargins(22, 20, 22, 20);
-    form_layout->setSpacing(10);
+    form_layout->setSpacing(8);
 
     form_layout->addWidget(make_label(WindowLayout::tr("APPLICATION PROFILE"), u"SectionTitle"_s));
 
-    // The nine profile rows need about 420 px; at the default size they all
-    // fit, and on a short screen (a 1366x768 laptop) at least the first six,
+    // The eleven profile rows need about 460 px; at the default size they
+    // all fit, and on a short screen (a 1366x768 laptop) at least the first six,
     // once the support folders and every button have their room. Squeezed,
     // the line edits would clip their text, so the rows alone scroll, and
     // everything else in the card stays in view at any size.
@@ -320,6 +323,12 @@ FormCard build_form_card()
     auto *binary_button = make_picker_button(WindowLayout::tr("Select Binary"), u"binary_button"_s);
     form.icon_input = make_line_edit(u"icon_input"_s, WindowLayout::tr("Select PNG, SVG, XPM, or ICO icon"));
     auto *icon_button = make_picker_button(WindowLayout::tr("Select Icon"), u"icon_button"_s);
+    // Shown only with a picture: the empty field keeps its whole width for
+    // its placeholder, which in German needs all of it at the least size.
+    form.icon_preview = named(new QLabel, u"icon_preview"_s);
+    form.icon_preview->setFixedSize(32, 32);
+    form.icon_preview->setAlignment(Qt::AlignCenter);
+    form.icon_preview->hide();
     form.parent_input = make_line_edit(u"parent_input"_s);
     auto *parent_button = make_picker_button(WindowLayout::tr("Select Folder"), u"parent_button"_s);
     for (SameWidthButton *button : {binary_button, icon_button, parent_button})
@@ -357,13 +366,15 @@ FormCard build_form_card()
     auto *rows = new QFormLayout(profile_rows);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setHorizontalSpacing(18);
-    rows->setVerticalSpacing(9);
+    // Eleven rows, all in view at the default size (1600x900): the gaps
+    // between them are kept small for it.
+    rows->setVerticalSpacing(6);
     rows->setLabelAlignment(Qt::AlignRight | Qt::AlignVCenter);
     add_row(rows, WindowLayout::tr("Application Name"), form.name_input);
     add_row(rows, WindowLayout::tr("Generic Name"), form.generic_input);
     add_row(rows, WindowLayout::tr("Description"), form.comment_input);
     add_row(rows, WindowLayout::tr("Binary"), path_row(form.binary_input, form.binary_button));
-    add_row(rows, WindowLayout::tr("Icon"), path_row(form.icon_input, form.icon_button));
+    add_row(rows, WindowLayout::tr("Icon"), path_row(form.icon_input, form.icon_button, form.icon_preview));
     add_row(rows, WindowLayout::tr("Parent Directory"), path_row(form.parent_input, form.parent_button));
     add_row(rows, WindowLayout::tr("Categories"), form.categories_input);
     add_row(rows, WindowLayout::tr("Keywords"), form.keywords_input);

@@ -36,6 +36,9 @@ struct FormCard final {
     QLineEdit *binary_input = nullptr;
     QPushButton *binary_button = nullptr;
     QLineEdit *icon_input = nullptr;
+    // The chosen icon as a small picture, beside its path; empty when there
+    // is none to show.
+    QLabel *icon_preview = nullptr;
     QPushButton *icon_button = nullptr;
     QLineEdit *parent_input = nullptr;
     QPushButton *parent_button = nullptr;

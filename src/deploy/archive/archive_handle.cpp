@@ -105,6 +105,10 @@ struct ArchiveHandle::Reader final {
     QString refusal;
     bool stopped = false;
 
+    // The position last reported to bounds.progress, and when.
+    std::uint64_t reported = 0;
+    QElapsedTimer report_clock;
+
     ~Reader()
     {
         if (decoding)
@@ -153,7 +157,26 @@ struct ArchiveHandle::Reader final {
                 return false;
             }
         }
+        report();
         return true;
+    }
+
+    // The position in the file is how far the reading has come: a plain
+    // tar or a zip moves on by seeking past what it skips, without reading
+    // it. A zip reads its directory at the end first, so the report never
+    // goes back.
+    void report()
+    {
+        if (!bounds.progress || size == 0)
+            return;
+        const std::uint64_t done = std::min(position, size);
+        if (done <= reported || (done - reported) < size / 100)
+            return;
+        if (report_clock.isValid() && report_clock.elapsed() < LISTING_PROGRESS_INTERVAL_MS)
+            return;
+        report_clock.start();
+        reported = done;
+        bounds.progress(done, size);
     }
 
     // The next bytes of the file: a pointer into memory, or a read into

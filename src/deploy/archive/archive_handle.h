@@ -51,6 +51,9 @@ class ArchiveHandle final {
         // as it grows. 0 for no limit.
         std::uint64_t ratio_limit = 0;
         std::uint64_t ratio_floor = 0;
+        // Told how far into the file the reading has come, as often as
+        // ListingProgress promises; empty for no reports.
+        ListingProgress progress = {};
     };
 
     ArchiveHandle();

@@ -32,12 +32,13 @@ QString shown(const QByteArray &path)
 
 // The bounds of a listing, looked at as the bytes flow: the stop, the time
 // limit, and the ratio of an archive bomb (the unpacking's own).
-ArchiveHandle::Bounds listing_bounds(const std::stop_token &stop)
+ArchiveHandle::Bounds listing_bounds(const std::stop_token &stop, const ListingProgress &progress = {})
 {
     return ArchiveHandle::Bounds{.stop = stop,
                                  .seconds = LISTING_SECONDS_LIMIT,
                                  .ratio_limit = LISTING_RATIO_LIMIT,
-                                 .ratio_floor = LISTING_RATIO_FLOOR};
+                                 .ratio_floor = LISTING_RATIO_FLOOR,
+                                 .progress = progress};
 }
 
 ProgramListing walk(ArchiveHandle &archive, const QString &file, const ContentWanted &wanted,
@@ -185,7 +186,8 @@ std::optional<QByteArray> clean_entry_path(const QByteArray &path)
     return kept.join('/');
 }
 
-ProgramListing list_archive(const Path &file, const ContentWanted &wanted, const std::stop_token &stop)
+ProgramListing list_archive(const Path &file, const ContentWanted &wanted, const std::stop_token &stop,
+                            const ListingProgress &progress)
 {
 #if LAUNCHWRIGHT_ARCHIVE
     UniqueFd fd;
@@ -197,13 +199,14 @@ ProgramListing list_archive(const Path &file, const ContentWanted &wanted, const
         refuse(file.text(), error_description(error));
     if (!S_ISREG(status.st_mode))
         refuse(file.text(), QCoreApplication::translate("launchwright::ArchiveListing", "it is not a regular file"));
-    ArchiveHandle archive(listing_bounds(stop));
+    ArchiveHandle archive(listing_bounds(stop, progress));
     if (!archive.open_fd(fd.get()))
         refuse(file.text(), archive.error_text());
     return walk(archive, file.text(), wanted, stop);
 #else
     Q_UNUSED(wanted);
     Q_UNUSED(stop);
+    Q_UNUSED(progress);
     refuse(file.text(), QCoreApplication::translate("launchwright::ArchiveListing",
                                                     "this build of Launchwright does not read archives"));
 #endif

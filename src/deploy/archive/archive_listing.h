@@ -58,6 +58,14 @@ inline constexpr qsizetype ENTRY_CONTENT_LIMIT = 1 << 20;
 // Which entries' whole content the listing keeps (at most 16 are kept).
 using ContentWanted = std::function<bool(const QByteArray &path, std::uint64_t size)>;
 
+// How far a listing has come through the archive file: `done` of its
+// `total` bytes. Called on the listing's own thread, and seldom: only once
+// another hundredth of the file was read and LISTING_PROGRESS_INTERVAL_MS
+// have passed since the last call, so that a front end's thread is never
+// flooded.
+using ListingProgress = std::function<void(std::uint64_t done, std::uint64_t total)>;
+inline constexpr int LISTING_PROGRESS_INTERVAL_MS = 50;
+
 // Whether this build reads archives (it needs libarchive).
 bool archive_reading_available();
 
@@ -82,8 +90,9 @@ QString archive_stem(const Path &file);
 // DeployError "Cannot read the archive {file}: {reason}." for a damaged,
 // encrypted or oversized archive, and for an entry whose path is absolute or
 // climbs out with "..", which no unpacking would accept; stopped_text() when
-// `stop` is raised.
-ProgramListing list_archive(const Path &file, const ContentWanted &wanted = {}, const std::stop_token &stop = {});
+// `stop` is raised. `progress`, when given, hears how far the file was read.
+ProgramListing list_archive(const Path &file, const ContentWanted &wanted = {}, const std::stop_token &stop = {},
+                            const ListingProgress &progress = {});
 
 // The same for an archive held in memory (fuzzing and tests), with `name`
 // standing for the file in messages.

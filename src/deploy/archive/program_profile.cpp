@@ -415,7 +415,8 @@ ProgramListing list_program_folder(const Path &folder, const std::stop_token &st
     return listing;
 }
 
-ProgramProfile read_program_profile(const Path &path, const QString &program, const std::stop_token &stop)
+ProgramProfile read_program_profile(const Path &path, const QString &program, const std::stop_token &stop,
+                                    const ListingProgress &progress)
 {
     const auto status = status_of(path);
     if (status && S_ISDIR(status->st_mode))
@@ -425,8 +426,8 @@ ProgramProfile read_program_profile(const Path &path, const QString &program, co
     if (std::optional<ProgramListing> listing = kept_listing(path))
         return profile_of_listing(*listing, path, true, program);
     if (!status)
-        return profile_of_listing(list_archive(path, wanted_for_profile, stop), path, true, program);
-    ProgramListing listing = list_archive(path, wanted_for_profile, stop);
+        return profile_of_listing(list_archive(path, wanted_for_profile, stop, progress), path, true, program);
+    ProgramListing listing = list_archive(path, wanted_for_profile, stop, progress);
     keep_listing(path, *status, listing);
     return profile_of_listing(listing, path, true, program);
 }

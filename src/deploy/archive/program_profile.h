@@ -65,9 +65,10 @@ bool is_program_download(const Path &path);
 // gives them, is taken as the program when it is one (the user's choice
 // among several), and the icon looked for beside it. Throws DeployError
 // with the reason when it cannot be read or is refused, and stopped_text()
-// when `stop` is raised.
+// when `stop` is raised. An archive's reading is reported to `progress` as
+// it goes (a folder's is not).
 ProgramProfile read_program_profile(const Path &path, const QString &program = QString(),
-                                    const std::stop_token &stop = {});
+                                    const std::stop_token &stop = {}, const ListingProgress &progress = {});
 
 // The profile of an already made listing; `download` names the archive or
 // folder.

@@ -11,6 +11,7 @@
 #include "deploy/launcher/launcher_text.h"
 #include "deploy/launcher/naming.h"
 #include "deploy/plan/writable_check.h"
+#include "deploy/request/download_form.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/file_kinds.h"
 #include "deploy/system/file_system.h"
@@ -443,11 +444,7 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
         reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from AppImage: %1")
                          .arg(config.binary_source.text()));
     if (!config.filled_from_download.isEmpty())
-        reporter.log(
-            (config.download_is_archive
-                 ? QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from archive: %1")
-                 : QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from folder: %1"))
-                .arg(config.filled_from_download));
+        reporter.log(download_filled_text(config.filled_from_download, config.download_is_archive));
     // The launcher's file name is the slug of its Name, not the D-Bus name
     // such a start needs, so the launcher starts the program itself.
     if (config.entry.dbus_activatable)

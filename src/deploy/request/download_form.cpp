@@ -1,9 +1,12 @@
 #include "deploy/request/download_form.h"
 
 #include "deploy/system/deploy_error.h"
+#include "deploy/system/file_system.h"
 #include "deploy/system/text.h"
 
 #include <QCoreApplication>
+
+#include <sys/stat.h>
 
 namespace launchwright {
 
@@ -26,6 +29,13 @@ std::optional<Path> download_path(const FormValues &form)
 
 } // namespace
 
+QString download_filled_text(const QString &download, bool is_archive)
+{
+    return (is_archive ? QCoreApplication::translate("launchwright::DownloadForm", "Profile filled from archive: %1")
+                       : QCoreApplication::translate("launchwright::DownloadForm", "Profile filled from folder: %1"))
+        .arg(download);
+}
+
 QString path_in_program_folder(const ProgramProfile &profile, const QString &path)
 {
     if (profile.top_folder.isEmpty())
@@ -33,14 +43,15 @@ QString path_in_program_folder(const ProgramProfile &profile, const QString &pat
     return path.mid(profile.top_folder.size() + 1);
 }
 
-DownloadFill fill_form_from_download(FormValues &form, const QString &choice, const std::stop_token &stop)
+DownloadFill fill_form_from_download(FormValues &form, const QString &choice, const std::stop_token &stop,
+                                     const ListingProgress &progress)
 {
     DownloadFill fill;
     const std::optional<Path> download = download_path(form);
     if (!download)
         return fill;
     fill.is_download = true;
-    fill.profile = read_program_profile(*download, QString(), stop);
+    fill.profile = read_program_profile(*download, QString(), stop, progress);
 
     if (!trim_text(choice).isEmpty()) {
         const Path chosen(trim_text(choice));
@@ -59,8 +70,9 @@ DownloadFill fill_form_from_download(FormValues &form, const QString &choice, co
                                                                 "%1 holds no program %2; its programs are: %3")
                                         .arg(download->text(), chosen.text(), names.join(QStringLiteral(", "))));
         }
-        // Read again with the choice, so that its icon is the one found.
-        fill.profile = read_program_profile(*download, member, stop);
+        // Read again with the choice, so that its icon is the one found; an
+        // archive's listing is the one the first reading kept.
+        fill.profile = read_program_profile(*download, member, stop, progress);
     }
     const ProgramProfile &profile = fill.profile;
     const QString program = profile.binary;

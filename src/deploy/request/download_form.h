@@ -32,9 +32,14 @@ struct DownloadFill final {
 // the program when several fit. Fields already filled keep their text.
 // Throws DeployError when the download cannot be read, or `choice` names no
 // program in it, and stopped_text() when `stop` is raised while it is read;
-// the form is then unchanged.
+// the form is then unchanged. `progress` hears how far an archive's file
+// was read (a folder's walk reports nothing).
 DownloadFill fill_form_from_download(FormValues &form, const QString &choice = QString(),
-                                     const std::stop_token &stop = {});
+                                     const std::stop_token &stop = {}, const ListingProgress &progress = {});
+
+// The log line that says a profile came from the download `download`, an
+// archive or a folder.
+QString download_filled_text(const QString &download, bool is_archive);
 
 // The program's path inside its download's folder, as `choice` takes it:
 // "Tool-2.1/bin/tool" in an archive with the top folder "Tool-2.1" gives

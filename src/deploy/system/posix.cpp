@@ -14,6 +14,7 @@
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -227,6 +228,17 @@ int rename_no_replace_at(int from_folder, const char *from, int to_folder, const
     if (errno != ENOENT)
         return errno;
     return outcome(::renameat(from_folder, from, to_folder, to));
+}
+
+int lower_thread_priority(int steps)
+{
+    const auto thread = static_cast<id_t>(gettid());
+    // -1 is a nice value too: errno alone tells a failure.
+    errno = 0;
+    const int now = getpriority(PRIO_PROCESS, thread);
+    if (now == -1 && errno != 0)
+        return errno;
+    return setpriority(PRIO_PROCESS, thread, now + steps) == 0 ? 0 : errno;
 }
 
 int current_umask(mode_t &mask)

@@ -154,6 +154,11 @@ void raise_event(int fd) noexcept;
 // only ever made more private.
 [[nodiscard]] int current_umask(mode_t &mask);
 
+// Raises the nice value of the calling thread by `steps` (Linux keeps one
+// per thread), so that the other threads of the program, a front end's
+// among them, get the processor first when both want it.
+[[nodiscard]] int lower_thread_priority(int steps);
+
 // Whether two status records describe the same file: device and inode.
 inline bool same_file(const struct stat &one, const struct stat &other)
 {
