@@ -9,6 +9,7 @@
 #include "deploy/system/text.h"
 #include "ui/support_list_item.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEventLoop>
 #include <QFileDialog>
@@ -81,6 +82,7 @@ void MainWindow::_set_binary(const QString &chosen)
         return;
     }
     binary_input->setText(chosen);
+    _offer_command_link(false);
     // An AppImage names and describes itself; the engine fills only the
     // fields still empty, so nothing the user typed is replaced.
     FormValues form = _profile_values(chosen);
@@ -164,6 +166,14 @@ void MainWindow::_take_download(const QString &chosen)
     profile_download = form.filled_from_download;
     profile_download_binary = form.binary;
     profile_download_is_archive = form.download_is_archive;
+    _offer_command_link(fill.profile.command_line_tool);
+}
+
+void MainWindow::_offer_command_link(bool offered)
+{
+    // A new program starts without the link: the user asks for it.
+    link_command_check->setChecked(false);
+    link_command_check->setVisible(offered);
 }
 
 void MainWindow::_pick_icon()
@@ -229,6 +239,7 @@ void MainWindow::_clear_form()
     window_class_input->clear();
     _set_mime_types({}, QString());
     terminal_combo->setCurrentIndex(0);
+    _offer_command_link(false);
     // What filled the form is forgotten with it: a later run must not say
     // the profile came from an AppImage or a download that no longer shows.
     profile_appimage.clear();
