@@ -409,13 +409,12 @@ void check_command_link(const DeploymentPlan &plan)
                               .arg(link.text(), plan.target_dir.text()));
     if (const auto found = command_in_the_way(name, plan.target_dir))
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan",
-                                                      "A command named %1 is already on PATH: %2; no link was made, "
-                                                      "as Launchwright never replaces or hides a command.")
+                                                      "A command named %1 is already on PATH: %2; no link was made.")
                               .arg(name, found->text()));
     if (stands_at(link) && !plan.replaces_command_link)
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan",
                                                       "%1 is already there and is not a link of this deployment; no "
-                                                      "link was made, as Launchwright never replaces it.")
+                                                      "link was made.")
                               .arg(link.text()));
     check_folders_on_the_way(Path(link.root()), link.parent(),
                              QT_TRANSLATE_NOOP("launchwright::DeploymentPlan",
@@ -669,8 +668,8 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     if (config.link_command) {
         const Path folder = command_folder();
         plan.command_link = folder.joined(plan.binary_target.final_name());
-        reporter.log(
-            QCoreApplication::translate("launchwright::DeploymentPlan", "Command: %1").arg(plan.command_link->text()));
+        reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan", "Command link: %1")
+                         .arg(plan.command_link->text()));
         // The link is still made: the user may add the folder later.
         if (!folder_on_path(folder))
             reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan",

@@ -97,7 +97,7 @@ Removal plan_removal(const QString &name, const Reporter &reporter, RemovalUse u
     removal.command_link = linked_command(application);
     if (removal.command_link)
         reporter.log(
-            QCoreApplication::translate("launchwright::Removal", "Command: %1").arg(removal.command_link->text()));
+            QCoreApplication::translate("launchwright::Removal", "Command link: %1").arg(removal.command_link->text()));
 
     if (const auto protected_one = protected_folder(application.deployment_folder, launcher_dir))
         throw DeployError(
