@@ -180,6 +180,27 @@ class TestCliLinkCommand : public QObject {
                  QStringList{u"esbuild"_s});
     }
 
+    // A download's program lies deeper, in its folder's copy: the link
+    // leads there, and remove still finds it from the launcher.
+    void link_to_a_program_inside_its_download()
+    {
+        QVERIFY(
+            testing::write_file(at(u"@/Downloads/esbuild/bin/esbuild"_s), "#!/bin/sh\necho \"bundled $*\"\n", 0755));
+        const QString cli = QStringLiteral(LAUNCHWRIGHT_CLI);
+        const testing::ProgramRun done =
+            run(cli, {u"deploy"_s, u"--from"_s, at(u"@/Downloads/esbuild"_s), u"--icon"_s, at(u"@/src/esbuild.png"_s),
+                      u"--parent"_s, at(u"@/Apps"_s), u"--link-command"_s});
+        QVERIFY2(done.exit_code == 0, qPrintable(done.err));
+        QCOMPARE(link_target(u"@/.local/bin/esbuild"_s), at(u"@/Apps/esbuild/esbuild/bin/esbuild"_s));
+        // By its name, as a shell with the test's PATH finds it.
+        const testing::ProgramRun ran = run(u"/bin/sh"_s, {u"-c"_s, u"esbuild x"_s});
+        QCOMPARE(ran.out, u"bundled x\n"_s);
+
+        const testing::ProgramRun removed = run(cli, {u"remove"_s, u"esbuild"_s});
+        QVERIFY2(removed.exit_code == 0, qPrintable(removed.err));
+        QVERIFY(!QFileInfo(at(u"@/.local/bin/esbuild"_s)).isSymLink());
+    }
+
     void list_and_remove_find_only_their_own_link_data()
     {
         // What stands at ~/.local/bin/esbuild after the deployment made its
