@@ -180,6 +180,29 @@ class TestCliLinkCommand : public QObject {
                  QStringList{u"esbuild"_s});
     }
 
+    // Something that takes the link's place after the checks, while the
+    // launcher is validated, is never replaced: the run fails, saying that
+    // the application was deployed but the command not linked.
+    void a_file_that_appears_meanwhile_is_kept()
+    {
+        const QString tools = at(u"@/elsewhere"_s);
+        QVERIFY(testing::write_file(tools + u"/desktop-file-validate"_s,
+                                    QByteArray("#!/bin/sh\n") + testing::written_launcher_only +
+                                        "mkdir -p \"$HOME/.local/bin\" && printf mine >\"$HOME/.local/bin/esbuild\"\n",
+                                    0755));
+        const testing::ProgramRun failed = deploy({u"--link-command"_s});
+        QCOMPARE(failed.exit_code, 1);
+        QCOMPARE(failed.err.trimmed(),
+                 at(u"The command was not linked: @/.local/bin/esbuild appeared while the command was linked; it was "
+                    "left as it is and no link was made.\nThe application was deployed in @/Apps/esbuild, with its "
+                    "launcher @/.local/share/applications/esbuild.desktop."_s));
+        QCOMPARE(testing::read_file(at(u"@/.local/bin/esbuild"_s)), QByteArray("mine"));
+        QCOMPARE(QDir(at(u"@/.local/bin"_s))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot),
+                 QStringList{u"esbuild"_s});
+        QVERIFY(QFileInfo::exists(at(u"@/.local/share/applications/esbuild.desktop"_s)));
+    }
+
     // A download's program lies deeper, in its folder's copy: the link
     // leads there, and remove still finds it from the launcher.
     void link_to_a_program_inside_its_download()
