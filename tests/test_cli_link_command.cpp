@@ -203,6 +203,21 @@ class TestCliLinkCommand : public QObject {
         QVERIFY(QFileInfo::exists(at(u"@/.local/share/applications/esbuild.desktop"_s)));
     }
 
+    // A killed run's hidden new link into this deployment goes with the next
+    // run; one into another folder is someone else's and stays.
+    void a_killed_runs_hidden_link_is_removed()
+    {
+        QVERIFY(testing::make_entries(base_, {at(u"l:@/Apps/esbuild/esbuild>.local/bin/.launchwright-link-1x"_s),
+                                              at(u"l:@/elsewhere/esbuild>.local/bin/.launchwright-link-2y"_s)}));
+        const testing::ProgramRun done = deploy({u"--link-command"_s});
+        QVERIFY2(done.exit_code == 0, qPrintable(done.err));
+        QVERIFY(done.out.contains(
+            at(u"Removed a file left by an interrupted run: @/.local/bin/.launchwright-link-1x\n"_s)));
+        QCOMPARE(QDir(at(u"@/.local/bin"_s))
+                     .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({u".launchwright-link-2y"_s, u"esbuild"_s}));
+    }
+
     // A download's program lies deeper, in its folder's copy: the link
     // leads there, and remove still finds it from the launcher.
     void link_to_a_program_inside_its_download()

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <utility>
 
 namespace launchwright {
 
@@ -20,9 +21,11 @@ namespace {
 
 // The hidden name the new link has until it is whole; never a command
 // anybody types.
+const QByteArray temporary_prefix = QByteArrayLiteral(".launchwright-link-");
+
 QByteArray temporary_link_name()
 {
-    return QByteArrayLiteral(".launchwright-link-") + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
+    return temporary_prefix + QByteArray::number(QRandomGenerator::global()->generate64(), 36);
 }
 
 } // namespace
@@ -134,6 +137,26 @@ void make_command_link(const Path &link, const Path &program, const Path &deploy
                                                       "is and no link was made.")
                               .arg(link.text()));
     throw_system_error(error, link.text());
+}
+
+QStringList remove_leftover_links(const Path &folder, const Path &deployment_folder)
+{
+    QStringList removed;
+    UniqueFd fd;
+    if (open_at(AT_FDCWD, folder.native().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC, fd) != 0)
+        return removed;
+    OpenFolder listing;
+    if (list_folder(std::move(fd), listing) != 0)
+        return removed;
+    for (const FolderEntry &entry : listing.entries) {
+        const QByteArray name = QByteArray::fromStdString(entry.name);
+        if (!name.startsWith(temporary_prefix))
+            continue;
+        const Path path = folder.joined(QFile::decodeName(name));
+        if (links_into(path, deployment_folder) && remove_at(listing.fd.get(), name.constData(), 0) == 0)
+            removed << path.text();
+    }
+    return removed;
 }
 
 } // namespace launchwright

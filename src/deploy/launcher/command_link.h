@@ -4,6 +4,7 @@
 #include "deploy/system/path.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -48,5 +49,12 @@ bool folder_on_path(const Path &folder);
 // ever replaced. The folder is made (mode 0755) when missing. Throws
 // DeployError naming the link; no hidden link is left behind.
 void make_command_link(const Path &link, const Path &program, const Path &deployment_folder, bool replace_own);
+
+// Removes from `folder` the hidden new links that a run of this deployment
+// killed before its rename left behind: those named like the ones
+// make_command_link makes that point into `deployment_folder` (the run's
+// lock keeps a living run of it apart). Returns their paths. Anything else
+// stays, and so does what cannot be looked at or removed.
+QStringList remove_leftover_links(const Path &folder, const Path &deployment_folder);
 
 } // namespace launchwright

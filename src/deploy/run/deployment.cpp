@@ -377,6 +377,10 @@ void link_command(const DeploymentPlan &plan, const Reporter &reporter)
     if (!plan.command_link)
         return;
     stop_point(reporter.stop);
+    for (const QString &leftover : remove_leftover_links(plan.command_link->parent(), plan.target_dir))
+        reporter.log(
+            QCoreApplication::translate("launchwright::Deployment", "Removed a file left by an interrupted run: %1")
+                .arg(leftover));
     try {
         make_command_link(*plan.command_link, plan.binary_target, plan.target_dir, plan.replaces_command_link);
     } catch (const DeployError &error) {
