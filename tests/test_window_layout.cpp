@@ -116,10 +116,14 @@ class TestWindowLayout : public QObject {
         for (int row = 0; row < rows; ++row) {
             QList<QWidget *> parts{form->itemAt(row, QFormLayout::LabelRole)->widget()};
             QWidget *field = form->itemAt(row, QFormLayout::FieldRole)->widget();
-            // A path row holds its field and picker in a layout of its own.
+            // A path row holds its field and picker in a layout of its own,
+            // and the terminal's row a choice that shows only for some
+            // programs.
             if (const QLayout *inside = field->layout()) {
-                for (int k = 0; k < inside->count(); ++k)
-                    parts << inside->itemAt(k)->widget();
+                for (int k = 0; k < inside->count(); ++k) {
+                    if (!inside->itemAt(k)->widget()->isHidden())
+                        parts << inside->itemAt(k)->widget();
+                }
             } else {
                 parts << field;
             }
@@ -140,23 +144,34 @@ class TestWindowLayout : public QObject {
 
     void texts_fit_data()
     {
+        // "command_tool": the profile is a command-line tool's, for which
+        // the terminal's row also offers to put the command on PATH.
         QTest::addColumn<bool>("german");
         QTest::addColumn<QSize>("size");
-        QTest::newRow("English, default size") << false << QSize(1600, 900);
-        QTest::newRow("English, minimum size") << false << QSize(1280, 780);
-        QTest::newRow("German, default size") << true << QSize(1600, 900);
-        QTest::newRow("German, minimum size") << true << QSize(1280, 780);
+        QTest::addColumn<bool>("command_tool");
+        QTest::newRow("English, default size") << false << QSize(1600, 900) << false;
+        QTest::newRow("English, minimum size") << false << QSize(1280, 780) << false;
+        QTest::newRow("German, default size") << true << QSize(1600, 900) << false;
+        QTest::newRow("German, minimum size") << true << QSize(1280, 780) << false;
+        QTest::newRow("English, minimum size, a command-line tool") << false << QSize(1280, 780) << true;
+        QTest::newRow("German, minimum size, a command-line tool") << true << QSize(1280, 780) << true;
     }
 
     void texts_fit()
     {
         QFETCH(bool, german);
         QFETCH(QSize, size);
+        QFETCH(bool, command_tool);
         if (german)
             QVERIFY(install_german());
         MainWindow window;
         WindowWidgets ui(window);
         QCOMPARE(ui.generate_button->text(), german ? u"Starter erzeugen"_s : u"Generate Desktop Shortcut"_s);
+        // As reading a command-line tool's download shows it.
+        auto *link_check = window.findChild<QCheckBox *>(u"link_command_check"_s);
+        QVERIFY(link_check != nullptr);
+        QVERIFY(link_check->isHidden());
+        link_check->setVisible(command_tool);
         window.resize(size);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -188,7 +203,7 @@ class TestWindowLayout : public QObject {
             QVERIFY2(button->height() >= button->sizeHint().height(), qPrintable(describe(button, button->text())));
         }
         // With the document types' Drop button.
-        QCOMPARE(buttons, 11);
+        QCOMPARE(buttons, command_tool ? 12 : 11);
 
         for (const QGroupBox *group : window.findChildren<QGroupBox *>()) {
             if (group->isVisibleTo(&window))

@@ -472,6 +472,14 @@ Siehe man launchwright-cli.
             <numerusform>Würde entpacken: %1 -&gt; %2 (%n Einträge, %3)</numerusform>
         </translation>
     </message>
+    <message>
+        <source>Also put a link to the program, named like its file, into ~/.local/bin, so that a command-line tool runs by its name; refused when a command of that name is already on PATH.</source>
+        <translation>Außerdem eine Verknüpfung zum Programm, benannt wie seine Datei, in ~/.local/bin anlegen, damit ein Kommandozeilenwerkzeug unter seinem Namen läuft; abgelehnt, wenn ein Befehl dieses Namens schon in PATH steht.</translation>
+    </message>
+    <message>
+        <source>Would link: %1 -&gt; %2</source>
+        <translation>Würde verknüpfen: %1 -&gt; %2</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::CommandLine</name>
@@ -482,6 +490,21 @@ Siehe man launchwright-cli.
     <message>
         <source>%1: cannot write to standard output: %2</source>
         <translation>%1: in die Standardausgabe kann nicht geschrieben werden: %2</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::CommandLink</name>
+    <message>
+        <source>HOME is empty, so there is no home folder for the command.</source>
+        <translation>HOME ist leer, daher gibt es keinen persönlichen Ordner für den Befehl.</translation>
+    </message>
+    <message>
+        <source>The home folder &quot;%1&quot; cannot hold the command: it must be an absolute path other than &quot;/&quot;.</source>
+        <translation>Der persönliche Ordner „%1“ kann den Befehl nicht aufnehmen: er muss ein absoluter Pfad außer „/“ sein.</translation>
+    </message>
+    <message>
+        <source>%1 appeared while the command was linked; it was left as it is and no link was made.</source>
+        <translation>%1 ist entstanden, während der Befehl verknüpft wurde; es bleibt, wie es ist, und keine Verknüpfung wurde angelegt.</translation>
     </message>
 </context>
 <context>
@@ -614,6 +637,28 @@ Starter: %2</translation>
             <numerusform>Fensterklasse nicht ermittelt: das Fenster des Programms gibt eine Klasse an, die länger als %n Byte ist.</numerusform>
             <numerusform>Fensterklasse nicht ermittelt: das Fenster des Programms gibt eine Klasse an, die länger als %n Byte ist.</numerusform>
         </translation>
+    </message>
+    <message>
+        <source>The command was not linked: %1
+The application was deployed in %2, with its launcher %3.</source>
+        <translation>Der Befehl wurde nicht verknüpft: %1
+Die Anwendung wurde in %2 bereitgestellt, mit ihrem Starter %3.</translation>
+    </message>
+    <message>
+        <source>Command linked: %1 -&gt; %2</source>
+        <translation>Befehl verknüpft: %1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>Shortcut generated successfully.
+
+Application: %1
+Launcher: %2
+Command: %3</source>
+        <translation>Starter erfolgreich erzeugt.
+
+Anwendung: %1
+Starter: %2
+Befehl: %3</translation>
     </message>
 </context>
 <context>
@@ -777,6 +822,30 @@ Starter: %2</translation>
     <message>
         <source>The program&apos;s own entry asks to be started through D-Bus (DBusActivatable); the launcher starts the program directly.</source>
         <translation>Der eigene Eintrag des Programms verlangt den Start über D-Bus (DBusActivatable); der Starter startet das Programm direkt.</translation>
+    </message>
+    <message>
+        <source>The command %1 cannot be linked: its place is the deployment folder %2 or lies in it.</source>
+        <translation>Der Befehl %1 kann nicht verknüpft werden: seine Stelle ist der Bereitstellungsordner %2 oder liegt darin.</translation>
+    </message>
+    <message>
+        <source>A command named %1 is already on PATH: %2; no link was made.</source>
+        <translation>Ein Befehl namens %1 steht schon in PATH: %2; keine Verknüpfung wurde angelegt.</translation>
+    </message>
+    <message>
+        <source>%1 is already there and is not a link of this deployment; no link was made.</source>
+        <translation>%1 ist schon vorhanden und keine Verknüpfung dieser Bereitstellung; keine Verknüpfung wurde angelegt.</translation>
+    </message>
+    <message>
+        <source>Cannot make the folder of the command: %1 is in the way and is not a folder.</source>
+        <translation>Der Ordner des Befehls kann nicht angelegt werden: %1 steht im Weg und ist kein Ordner.</translation>
+    </message>
+    <message>
+        <source>Command link: %1</source>
+        <translation>Befehlsverknüpfung: %1</translation>
+    </message>
+    <message>
+        <source>%1 is not on PATH: add it to PATH to run %2 by its name.</source>
+        <translation>%1 steht nicht in PATH: nehmen Sie es in PATH auf, um %2 unter seinem Namen zu starten.</translation>
     </message>
 </context>
 <context>
@@ -1043,10 +1112,6 @@ Ein Typ wird als Typ/Untertyp geschrieben, jeder Teil aus höchstens 127 ASCII-B
 <context>
     <name>launchwright::ListCommand</name>
     <message>
-        <source>Lists the applications deployed with Launchwright, one a line: name, deployment folder and launcher, separated by tabs, then what is missing, if anything. The launchers are the record: nothing else is stored.</source>
-        <translation>Listet die mit Launchwright bereitgestellten Anwendungen auf, eine je Zeile: Name, Bereitstellungsordner und Starter, getrennt durch Tabulatoren, danach, was gegebenenfalls fehlt. Die Starter sind der Nachweis: sonst wird nichts gespeichert.</translation>
-    </message>
-    <message>
         <source>The command.</source>
         <translation>Der Befehl.</translation>
     </message>
@@ -1065,6 +1130,14 @@ Ein Typ wird als Typ/Untertyp geschrieben, jeder Teil aus höchstens 127 ASCII-B
     <message>
         <source>program missing</source>
         <translation>Programm fehlt</translation>
+    </message>
+    <message>
+        <source>Lists the applications deployed with Launchwright, one a line: name, deployment folder and launcher, separated by tabs, then what is missing, if anything, and the command linked in ~/.local/bin, if any. The launchers are the record: nothing else is stored.</source>
+        <translation>Listet die mit Launchwright bereitgestellten Anwendungen auf, eine je Zeile: Name, Bereitstellungsordner und Starter, getrennt durch Tabulatoren, danach, was gegebenenfalls fehlt, und der in ~/.local/bin verknüpfte Befehl, falls vorhanden. Die Starter sind der Nachweis: sonst wird nichts gespeichert.</translation>
+    </message>
+    <message>
+        <source>command: %1</source>
+        <translation>Befehl: %1</translation>
     </message>
 </context>
 <context>
@@ -1368,13 +1441,17 @@ In den Papierkorb verschoben:
         <source>Menu refresh failed; the launcher was still removed: %1</source>
         <translation>Menü aktualisieren ist fehlgeschlagen; der Starter wurde dennoch entfernt: %1</translation>
     </message>
+    <message>
+        <source>Command link: %1</source>
+        <translation>Befehlsverknüpfung: %1</translation>
+    </message>
+    <message>
+        <source>Moved command link to the Trash: %1</source>
+        <translation>Befehlsverknüpfung in den Papierkorb verschoben: %1</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::RemoveCommand</name>
-    <message>
-        <source>Moves an application deployed with Launchwright to the Trash: its deployment folder, whole, and its launcher; then refreshes the menu. The Trash can put both back.</source>
-        <translation>Verschiebt eine mit Launchwright bereitgestellte Anwendung in den Papierkorb: ihren Bereitstellungsordner vollständig und ihren Starter; danach wird das Menü aktualisiert. Aus dem Papierkorb lassen sich beide wiederherstellen.</translation>
-    </message>
     <message>
         <source>The command.</source>
         <translation>Der Befehl.</translation>
@@ -1410,6 +1487,10 @@ In den Papierkorb verschoben:
     <message>
         <source>Dry run: nothing was changed.</source>
         <translation>Probelauf: Es wurde nichts geändert.</translation>
+    </message>
+    <message>
+        <source>Moves an application deployed with Launchwright to the Trash: its deployment folder, whole, its command link in ~/.local/bin, if it has one, and its launcher; then refreshes the menu. The Trash can put them back.</source>
+        <translation>Verschiebt eine mit Launchwright bereitgestellte Anwendung in den Papierkorb: ihren Bereitstellungsordner vollständig, ihre Befehlsverknüpfung in ~/.local/bin, falls vorhanden, und ihren Starter; danach wird das Menü aktualisiert. Aus dem Papierkorb lassen sie sich wiederherstellen.</translation>
     </message>
 </context>
 <context>
@@ -1766,6 +1847,14 @@ Ziel der Anwendung: gewählter übergeordneter Ordner / Anwendungsname</translat
     <message>
         <source>Opens</source>
         <translation>Öffnet</translation>
+    </message>
+    <message>
+        <source>Put the command on PATH</source>
+        <translation>Befehl in PATH aufnehmen</translation>
+    </message>
+    <message>
+        <source>Link the program into ~/.local/bin, so that it runs by its name in a terminal. Refused when a command of that name is already on PATH.</source>
+        <translation>Das Programm in ~/.local/bin verknüpfen, damit es im Terminal unter seinem Namen läuft. Abgelehnt, wenn ein Befehl dieses Namens schon in PATH steht.</translation>
     </message>
 </context>
 </TS>

@@ -53,6 +53,7 @@ struct DeployOptions final {
     std::optional<QString> from;
     QStringList support;
     bool terminal = false;
+    bool link_command = false;
     bool no_mime_types = false;
     bool overwrite = false;
     bool launch = false;
@@ -138,6 +139,12 @@ std::vector<OptionRow> option_table()
         {.names = {QStringLiteral("terminal")},
          .help = QCoreApplication::translate("launchwright::Cli", "Run the program in a terminal."),
          .flag = &O::terminal},
+        {.names = {QStringLiteral("link-command")},
+         .help = QCoreApplication::translate(
+             "launchwright::Cli", "Also put a link to the program, named like its file, into ~/.local/bin, so that "
+                                  "a command-line tool runs by its name; refused when a command of that name is "
+                                  "already on PATH."),
+         .flag = &O::link_command},
         {.names = {QStringLiteral("window-class")},
          .help = QCoreApplication::translate(
              "launchwright::Cli", "The class of the program's windows (X11 WM_CLASS, Wayland app id), written as "
@@ -409,6 +416,7 @@ Invocation parse_command_line(const QStringList &arguments)
             .overwrite = given.overwrite,
             .support_folders = given.support,
             .filled_from_appimage = false,
+            .link_command = given.link_command,
         };
     // A text given as an option leaves the launcher's translations of it
     // behind.
@@ -432,6 +440,13 @@ Invocation parse_command_line(const QStringList &arguments)
     return invocation;
 }
 
+// Where the plan puts the command link, when it makes one.
+void add_command(QJsonObject &result, const DeploymentPlan &plan)
+{
+    if (plan.command_link)
+        result.insert(QStringLiteral("command"), plan.command_link->text());
+}
+
 // The first phase only: the checks and the plan, printed. Reads the file
 // system and changes nothing.
 int dry_run(const GeneratorConfig &config, RunOutput &output)
@@ -443,8 +458,10 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
         output.failure(end.message);
         QJsonObject result = result_object(end.outcome(), end.message);
         // A plan refused for a conflict still says where the run would go.
-        if (plan)
+        if (plan) {
             add_locations(result, plan->target_dir, plan->launcher_path);
+            add_command(result, *plan);
+        }
         output.finish(result);
         return end.exit_status();
     }
@@ -487,11 +504,19 @@ int dry_run(const GeneratorConfig &config, RunOutput &output)
     }
     if (plan->replaces_launcher)
         would_replace(plan->launcher_path, plan->launcher_to_trash);
+    if (plan->command_link) {
+        output.print(QCoreApplication::translate("launchwright::Cli", "Would link: %1 -> %2")
+                         .arg(plan->command_link->text(), plan->binary_target.text()));
+        // Only this deployment's own link is ever replaced.
+        if (plan->replaces_command_link)
+            would_replace(*plan->command_link, false);
+    }
     const QString message = QCoreApplication::translate("launchwright::Cli", "Dry run: nothing was changed.");
     output.print(message);
 
     QJsonObject result = result_object(QStringLiteral("success"), message);
     add_locations(result, plan->target_dir, plan->launcher_path);
+    add_command(result, *plan);
     result.insert(QStringLiteral("copies"), copy_list);
     result.insert(QStringLiteral("replaces"), replace_list);
     output.finish(result);
@@ -514,8 +539,10 @@ int deploy(const GeneratorConfig &config, RunOutput &output)
         output.failure(end.message);
     QJsonObject result = result_object(end.outcome(), end.message);
     // The run's own plan, when it got that far, says where it deployed to.
-    if (const auto &plan = job.plan())
+    if (const auto &plan = job.plan()) {
         add_locations(result, plan->target_dir, plan->launcher_path);
+        add_command(result, *plan);
+    }
     output.finish(result);
     return end.exit_status();
 }

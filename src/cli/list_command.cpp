@@ -1,5 +1,6 @@
 #include "cli/command_line.h"
 #include "cli/commands.h"
+#include "deploy/launcher/command_link.h"
 #include "deploy/launcher/launcher_folder.h"
 #include "deploy/launcher/launcher_record.h"
 #include "deploy/system/deploy_error.h"
@@ -13,6 +14,7 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <optional>
 
 namespace launchwright {
 
@@ -31,8 +33,8 @@ int list_command(const QStringList &arguments)
     parser.setApplicationDescription(QCoreApplication::translate(
         "launchwright::ListCommand",
         "Lists the applications deployed with Launchwright, one a line: name, deployment folder and "
-        "launcher, separated by tabs, then what is missing, if anything. The launchers are the "
-        "record: nothing else is stored."));
+        "launcher, separated by tabs, then what is missing, if anything, and the command linked in "
+        "~/.local/bin, if any. The launchers are the record: nothing else is stored."));
     parser.addPositionalArgument(QStringLiteral("list"),
                                  QCoreApplication::translate("launchwright::ListCommand", "The command."),
                                  QStringLiteral("list"));
@@ -64,6 +66,7 @@ int list_command(const QStringList &arguments)
     for (const DeployedApplication &application : applications) {
         const bool folder_missing = !path_exists(application.deployment_folder);
         const bool program_missing = !path_exists(application.program);
+        const std::optional<Path> command = linked_command(application);
         array.append(QJsonObject{
             {QStringLiteral("name"), application.entry.name},
             {QStringLiteral("deployment_folder"), application.deployment_folder.text()},
@@ -73,7 +76,8 @@ int list_command(const QStringList &arguments)
             {QStringLiteral("program_missing"), program_missing},
             {QStringLiteral("window_class"),
              application.entry.window_class.isEmpty() ? QJsonValue() : QJsonValue(application.entry.window_class)},
-            {QStringLiteral("mime_types"), QJsonArray::fromStringList(application.entry.mime_types)}});
+            {QStringLiteral("mime_types"), QJsonArray::fromStringList(application.entry.mime_types)},
+            {QStringLiteral("command"), command ? QJsonValue(command->text()) : QJsonValue()}});
         // The name may hold blanks; tabs keep the columns apart for cut and
         // awk, and a tab or line feed inside a value is shown escaped, as
         // every control. A missing folder takes its program with it, so it
@@ -84,6 +88,9 @@ int list_command(const QStringList &arguments)
             fields << QCoreApplication::translate("launchwright::ListCommand", "deployment folder missing");
         else if (program_missing)
             fields << QCoreApplication::translate("launchwright::ListCommand", "program missing");
+        if (command)
+            fields << QCoreApplication::translate("launchwright::ListCommand", "command: %1")
+                          .arg(shown_line(command->text()));
         lines += fields.join(u'\t').toUtf8() + '\n';
     }
     write_out(parser.isSet(json) ? json_text(QJsonDocument(array)) : lines);

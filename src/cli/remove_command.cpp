@@ -21,8 +21,11 @@ namespace {
 QJsonObject removal_result(const QString &outcome, const QString &message, const std::optional<Removal> &removal)
 {
     QJsonObject result = result_object(outcome, message);
-    if (removal)
+    if (removal) {
         add_locations(result, removal->application.deployment_folder, removal->application.launcher);
+        if (removal->command_link)
+            result.insert(QStringLiteral("command"), removal->command_link->text());
+    }
     return result;
 }
 
@@ -32,6 +35,8 @@ QStringList moves_of(const Removal &removal)
     QStringList moves;
     if (removal.folder_present)
         moves << removal.application.deployment_folder.text();
+    if (removal.command_link)
+        moves << removal.command_link->text();
     moves << removal.application.launcher.text();
     return moves;
 }
@@ -45,7 +50,8 @@ int remove_command(const QStringList &arguments)
     parser.setApplicationDescription(QCoreApplication::translate(
         "launchwright::RemoveCommand",
         "Moves an application deployed with Launchwright to the Trash: its deployment folder, whole, "
-        "and its launcher; then refreshes the menu. The Trash can put both back."));
+        "its command link in ~/.local/bin, if it has one, and its launcher; then refreshes the menu. "
+        "The Trash can put them back."));
     parser.addPositionalArgument(QStringLiteral("remove"),
                                  QCoreApplication::translate("launchwright::RemoveCommand", "The command."),
                                  QStringLiteral("remove"));

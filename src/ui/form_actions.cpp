@@ -11,6 +11,7 @@
 #include "ui/support_list_item.h"
 
 #include <QBuffer>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QFile>
@@ -107,6 +108,7 @@ void MainWindow::_set_binary(const QString &chosen)
         return;
     }
     binary_input->setText(chosen);
+    _offer_command_link(false);
     // An AppImage names and describes itself; the engine fills only the
     // fields still empty, so nothing the user typed is replaced.
     FormValues form = _profile_values(chosen);
@@ -245,6 +247,7 @@ void MainWindow::_download_read_finished(bool success, const QString &message)
     profile_download_binary = form.binary;
     profile_download_is_archive = form.download_is_archive;
     log_view->appendPlainText(shown_line(download_filled_text(form.filled_from_download, form.download_is_archive)));
+    _offer_command_link(fill.profile.command_line_tool);
 }
 
 void MainWindow::_show_icon_preview(const QString &text)
@@ -291,6 +294,13 @@ void MainWindow::_show_icon_preview(const QString &text)
     picture.setDevicePixelRatio(ratio);
     icon_preview->setPixmap(picture);
     icon_preview->show();
+}
+
+void MainWindow::_offer_command_link(bool offered)
+{
+    // A new program starts without the link: the user asks for it.
+    link_command_check->setChecked(false);
+    link_command_check->setVisible(offered);
 }
 
 void MainWindow::_pick_icon()
@@ -356,6 +366,7 @@ void MainWindow::_clear_form()
     _set_mime_types({}, QString());
     shown_entry = MenuEntry();
     terminal_combo->setCurrentIndex(0);
+    _offer_command_link(false);
     // What filled the form is forgotten with it: a later run must not say
     // the profile came from an AppImage or a download that no longer shows.
     profile_appimage.clear();

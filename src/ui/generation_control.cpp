@@ -78,6 +78,9 @@ void MainWindow::_start_generation()
                                     ? profile_download
                                     : QString(),
         .download_is_archive = profile_download_is_archive,
+        // Only while it is offered: a program that is no command-line tool
+        // is never linked by a choice made for an earlier one.
+        .link_command = !link_command_check->isHidden() && link_command_check->isChecked(),
     };
 
     std::optional<GeneratorConfig> request;

@@ -36,8 +36,10 @@ void MainWindow::_fill_from_launcher(const QString &launcher)
         parent_input->setText(*profile.parent_directory);
     if (profile.icon)
         icon_input->setText(*profile.icon);
-    if (profile.binary)
+    if (profile.binary) {
         binary_input->setText(*profile.binary);
+        _offer_command_link(false);
+    }
     log_view->appendPlainText(shown_line(profile_filled_text(file)));
 }
 

@@ -92,6 +92,7 @@ void MainWindow::_build_ui()
     categories_input = form.categories_input;
     keywords_input = form.keywords_input;
     terminal_combo = form.terminal_combo;
+    link_command_check = form.link_command_check;
     window_class_input = form.window_class_input;
     mime_types_label = form.mime_types_label;
     mime_types_drop_button = form.mime_types_drop_button;

@@ -123,6 +123,9 @@ class MainWindow final : public QMainWindow {
     // Shows `types` (with `field_code`, how the program takes them) as the
     // document types the launcher offers the program for.
     void _set_mime_types(const QStringList &types, const QString &field_code);
+    // Shows the choice to link the program among the user's commands (for a
+    // command-line tool) or hides it, unchecked either way.
+    void _offer_command_link(bool offered);
 
     QScrollArea *profile_scroll = nullptr;
     QLineEdit *name_input = nullptr;
@@ -135,6 +138,7 @@ class MainWindow final : public QMainWindow {
     QLineEdit *categories_input = nullptr;
     QLineEdit *keywords_input = nullptr;
     QComboBox *terminal_combo = nullptr;
+    QCheckBox *link_command_check = nullptr;
     QLineEdit *window_class_input = nullptr;
     QLabel *mime_types_label = nullptr;
     QPushButton *mime_types_drop_button = nullptr;

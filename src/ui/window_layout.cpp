@@ -343,6 +343,22 @@ FormCard build_form_card()
     form.terminal_combo->addItems(
         {WindowLayout::tr("No"), QCoreApplication::translate("launchwright::WindowLayout", "Yes")});
     form.terminal_combo->setCurrentIndex(0);
+    form.link_command_check =
+        named(new QCheckBox(WindowLayout::tr("Put the command on PATH")), u"link_command_check"_s);
+    form.link_command_check->setToolTip(
+        WindowLayout::tr("Link the program into ~/.local/bin, so that it runs by its name in a terminal. Refused "
+                         "when a command of that name is already on PATH."));
+    // Offered for a command-line tool only: the download's reading shows it.
+    form.link_command_check->hide();
+    // In the terminal's row, which a command-line tool needs too, rather than
+    // in a row of its own that would stand empty for every other program.
+    auto *terminal_row = new QWidget;
+    terminal_row->setObjectName(u"TerminalRow"_s);
+    auto *terminal_layout = new QHBoxLayout(terminal_row);
+    terminal_layout->setContentsMargins(0, 0, 0, 0);
+    terminal_layout->setSpacing(12);
+    terminal_layout->addWidget(form.terminal_combo, 1);
+    terminal_layout->addWidget(form.link_command_check);
     form.window_class_input = make_line_edit(u"window_class_input"_s, WindowLayout::tr("Optional: the window's class"));
     form.window_class_input->setToolTip(
         WindowLayout::tr("The class (X11 WM_CLASS, Wayland app id) of the program's windows, so the taskbar shows "
@@ -378,7 +394,7 @@ FormCard build_form_card()
     add_row(rows, WindowLayout::tr("Parent Directory"), path_row(form.parent_input, form.parent_button));
     add_row(rows, WindowLayout::tr("Categories"), form.categories_input);
     add_row(rows, WindowLayout::tr("Keywords"), form.keywords_input);
-    add_row(rows, WindowLayout::tr("Run in Terminal"), form.terminal_combo);
+    add_row(rows, WindowLayout::tr("Run in Terminal"), terminal_row);
     // Optional rows after the essential ones, so they never push those out
     // of view.
     add_row(rows, WindowLayout::tr("Window Class"), form.window_class_input);

@@ -45,6 +45,8 @@ struct FormCard final {
     QLineEdit *categories_input = nullptr;
     QLineEdit *keywords_input = nullptr;
     QComboBox *terminal_combo = nullptr;
+    // Beside the terminal choice, hidden until a command-line tool is read.
+    QCheckBox *link_command_check = nullptr;
     QLineEdit *window_class_input = nullptr;
     // The program's document types, read-only, with the button that drops
     // them.

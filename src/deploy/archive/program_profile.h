@@ -43,6 +43,10 @@ struct ProgramProfile final {
     // Why an icon that fits was passed over (it is larger than
     // ICON_SIZE_LIMIT), a sentence for the log; empty when none was.
     QString icon_problem;
+    // Whether the program is a command-line tool (it links no library for
+    // windows and the download gives it no desktop entry and no icon): it
+    // runs in a terminal and may be linked among the user's commands.
+    bool command_line_tool = false;
     // The sum of the files' sizes, for the unpacking's progress.
     std::uint64_t total_size = 0;
 };

@@ -9,12 +9,7 @@
 
 namespace launchwright {
 
-namespace {
-
-// Each folder from `base` down to `folder` is made later when missing; one
-// that exists must be a folder (or a link to one), or making the launcher
-// folder would fail after the deployment was copied.
-void check_folders_on_the_way(const Path &base, const Path &folder)
+void check_folders_on_the_way(const Path &base, const Path &folder, const char *refusal)
 {
     Path on_the_way = base;
     for (const QString &name : folder.components().mid(base.components().size())) {
@@ -24,13 +19,9 @@ void check_folders_on_the_way(const Path &base, const Path &folder)
         const auto st = status_of(on_the_way);
         if (!st || !S_ISDIR(st->st_mode))
             throw DeployError(
-                QCoreApplication::translate("launchwright::DeploymentPlan",
-                                            "Cannot make the launcher folder: %1 is in the way and is not a folder.")
-                    .arg(on_the_way.text()));
+                QCoreApplication::translate("launchwright::DeploymentPlan", refusal).arg(on_the_way.text()));
     }
 }
-
-} // namespace
 
 // The launcher folder is where the menu reads the user's launchers:
 // $XDG_DATA_HOME/applications when that variable holds an absolute path,

@@ -4,6 +4,7 @@
 #include "deploy/archive/archive_unpack.h"
 #include "deploy/archive/listing_cache.h"
 #include "deploy/archive/program_profile.h"
+#include "deploy/launcher/command_link.h"
 #include "deploy/launcher/desktop_entry.h"
 #include "deploy/launcher/launcher_check.h"
 #include "deploy/launcher/launcher_folder.h"
@@ -336,6 +337,35 @@ void check_recorded_launcher(const GeneratorConfig &config, const DeploymentPlan
             QCoreApplication::translate("launchwright::Deployment", "Enable overwrite to replace it."));
 }
 
+// The command link never replaces or hides a command: none of its name may
+// be on PATH (in ~/.local/bin or anywhere else), and nothing may stand at
+// its place but this deployment's own link, which a redeploy replaces.
+void check_command_link(const DeploymentPlan &plan)
+{
+    if (!plan.command_link)
+        return;
+    const Path &link = *plan.command_link;
+    const QString name = link.final_name();
+    if (is_same_or_inside(link, plan.target_dir) || is_same_or_inside(plan.target_dir, link))
+        throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan",
+                                                      "The command %1 cannot be linked: its place is the deployment "
+                                                      "folder %2 or lies in it.")
+                              .arg(link.text(), plan.target_dir.text()));
+    if (const auto found = command_in_the_way(name, plan.target_dir))
+        throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan",
+                                                      "A command named %1 is already on PATH: %2; no link was made.")
+                              .arg(name, found->text()));
+    if (stands_at(link) && !plan.replaces_command_link)
+        throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan",
+                                                      "%1 is already there and is not a link of this deployment; no "
+                                                      "link was made.")
+                              .arg(link.text()));
+    check_folders_on_the_way(Path(link.root()), link.parent(),
+                             QT_TRANSLATE_NOOP("launchwright::DeploymentPlan",
+                                               "Cannot make the folder of the command: %1 is in the way and is not "
+                                               "a folder."));
+}
+
 // A support folder as given and as found: a folder, or an archive that is
 // unpacked as one.
 struct SupportSource final {
@@ -583,11 +613,23 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan", "Desktop launcher: %1")
                      .arg(plan.launcher_path.text()));
     report_earlier_folder(config, plan, reporter);
+    if (config.link_command) {
+        const Path folder = command_folder();
+        plan.command_link = folder.joined(plan.binary_target.final_name());
+        reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan", "Command link: %1")
+                         .arg(plan.command_link->text()));
+        // The link is still made: the user may add the folder later.
+        if (!folder_on_path(folder))
+            reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan",
+                                                     "%1 is not on PATH: add it to PATH to run %2 by its name.")
+                             .arg(folder.text(), plan.command_link->final_name()));
+    }
 
     for (CopyStep &step : plan.copies)
         step.replaces = stands_at(step.destination);
     plan.replaces_launcher = stands_at(plan.launcher_path);
     plan.launcher_to_trash = plan.replaces_launcher && !replaced_in_place(plan.launcher_path, plan.target_dir);
+    plan.replaces_command_link = plan.command_link && links_into(*plan.command_link, plan.target_dir);
     return plan;
 }
 
@@ -627,6 +669,7 @@ void refuse_conflicts(const GeneratorConfig &config, const DeploymentPlan &plan)
     check_binary_stays_inside(plan);
     check_launcher_path(plan.launcher_path);
     check_recorded_launcher(config, plan);
+    check_command_link(plan);
 }
 
 void check_and_plan(const GeneratorConfig &config, const Reporter &reporter, PlanUse use,

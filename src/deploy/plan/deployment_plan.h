@@ -66,6 +66,12 @@ struct DeploymentPlan final {
     // Set when the icon lies inside an archive that is unpacked as a support
     // folder: its copy to icon_target then comes after that folder's.
     std::optional<BinaryInSupport> icon_in_support;
+    // The link to the program among the user's commands that the run makes
+    // after the launcher, when asked to: ~/.local/bin/ and the program's
+    // file name. Whether the plan found this deployment's own link there (a
+    // redeploy), which the run replaces; nothing else there ever is.
+    std::optional<Path> command_link;
+    bool replaces_command_link = false;
     // Keeps other runs for this application out until the last copy of the
     // plan is gone; empty for a plan that was only looked at.
     std::shared_ptr<const RunLock> run_lock;
@@ -97,9 +103,11 @@ void take_run_lock(DeploymentPlan &plan, PlanUse use);
 // overwrite, something other than a file where the program or icon goes, a
 // support folder that overlaps the deployment folder, a forbidden deployment
 // folder, name clashes, a program leading out of its folder, anything but a
-// regular file or a link where the launcher goes, and a launcher there that
+// regular file or a link where the launcher goes, a launcher there that
 // records another deployment: of another application (always) or of this one
-// in another folder (without overwrite).
+// in another folder (without overwrite); and, for a command link, a command
+// of that name anywhere on PATH or anything at the link's place but this
+// deployment's own link.
 void refuse_conflicts(const GeneratorConfig &config, const DeploymentPlan &plan);
 
 // Has the launcher's text validated before anything is made.

@@ -66,6 +66,9 @@ void check_writable(const DeploymentPlan &plan)
         check(target);
     if (!launcher_made)
         check(launcher);
+    // The command link comes last, after the launcher.
+    if (plan.command_link)
+        check(first_write(plan.command_link->parent(), *plan.command_link));
 }
 
 } // namespace launchwright

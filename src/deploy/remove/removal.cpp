@@ -1,5 +1,6 @@
 #include "deploy/remove/removal.h"
 
+#include "deploy/launcher/command_link.h"
 #include "deploy/launcher/launcher_folder.h"
 #include "deploy/launcher/menu_refresh.h"
 #include "deploy/launcher/naming.h"
@@ -80,7 +81,7 @@ Removal plan_removal(const QString &name, const Reporter &reporter, RemovalUse u
                 .arg(wanted, launcher_dir.text()));
     }
 
-    Removal removal{*found, launcher_dir, true, {}};
+    Removal removal{*found, launcher_dir, true, {}, {}};
     const DeployedApplication &application = removal.application;
     // A deployment of this application that is under way would write into
     // what is about to move; its lock is the deployment's, by the same slug.
@@ -93,6 +94,10 @@ Removal plan_removal(const QString &name, const Reporter &reporter, RemovalUse u
                      .arg(application.deployment_folder.text()));
     reporter.log(
         QCoreApplication::translate("launchwright::Removal", "Desktop launcher: %1").arg(application.launcher.text()));
+    removal.command_link = linked_command(application);
+    if (removal.command_link)
+        reporter.log(
+            QCoreApplication::translate("launchwright::Removal", "Command link: %1").arg(removal.command_link->text()));
 
     if (const auto protected_one = protected_folder(application.deployment_folder, launcher_dir))
         throw DeployError(
@@ -129,6 +134,18 @@ QString execute_removal(const Removal &removal, const Reporter &reporter, const 
     }
     reporter.progress(progress::folder_removed);
 
+    // Between the two: the launcher still lists the application while its
+    // link is there, and a link left would only lead into the Trash. One
+    // that was changed meanwhile into anything but a link into the folder is
+    // no longer the application's, and stays.
+    stop_point(reporter.stop);
+    const bool link_moved = removal.command_link && links_into(*removal.command_link, application.deployment_folder);
+    if (link_moved) {
+        move_to_trash(*removal.command_link);
+        reporter.log(QCoreApplication::translate("launchwright::Removal", "Moved command link to the Trash: %1")
+                         .arg(removal.command_link->text()));
+    }
+
     stop_point(reporter.stop);
     move_to_trash(application.launcher);
     reporter.log(QCoreApplication::translate("launchwright::Removal", "Moved desktop launcher to the Trash: %1")
@@ -138,6 +155,8 @@ QString execute_removal(const Removal &removal, const Reporter &reporter, const 
     std::vector<Path> moved_from{removal.launcher_dir};
     if (removal.folder_present)
         moved_from.push_back(application.deployment_folder.parent());
+    if (link_moved)
+        moved_from.push_back(removal.command_link->parent());
     flush_file_systems(moved_from);
 
     // Both are gone: a refresh that fails only delays the menu, so it is
@@ -162,10 +181,14 @@ QString execute_removal(const Removal &removal, const Reporter &reporter, const 
         break;
     }
     reporter.progress(progress::finished);
+    QStringList moved;
+    if (removal.folder_present)
+        moved << application.deployment_folder.text();
+    if (link_moved)
+        moved << removal.command_link->text();
+    moved << application.launcher.text();
     return QCoreApplication::translate("launchwright::Removal", "Application removed: %1\n\nMoved to the Trash:\n%2")
-        .arg(application.entry.name, removal.folder_present
-                                         ? application.deployment_folder.text() + u'\n' + application.launcher.text()
-                                         : application.launcher.text());
+        .arg(application.entry.name, moved.join(u'\n'));
 }
 
 } // namespace launchwright

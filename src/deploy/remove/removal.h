@@ -8,6 +8,7 @@
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace launchwright {
 
@@ -18,6 +19,9 @@ struct Removal final {
     // False when the deployment folder is already gone: only the launcher
     // is left to move.
     bool folder_present = true;
+    // The application's link among the user's commands (linked_command),
+    // when it has one: it goes to the Trash too.
+    std::optional<Path> command_link = {};
     // Keeps deployments of this application out until the removal is done;
     // empty for a removal that was only looked at.
     std::shared_ptr<const RunLock> run_lock;
@@ -37,8 +41,9 @@ enum class RemovalUse { remove, dry_run };
 // with its text, and nothing has moved.
 Removal plan_removal(const QString &name, const Reporter &reporter, RemovalUse use = RemovalUse::remove);
 
-// Moves the deployment folder (whole, in one rename) and then the launcher
-// to the Trash, where the desktop can restore them, and refreshes the menu
+// Moves the deployment folder (whole, in one rename), the command link (only
+// while it still points into that folder) and then the launcher to the
+// Trash, where the desktop can restore them, and refreshes the menu
 // database as a deployment does, within `limits` (a refresh that fails is a
 // warning). Returns the success message. A failure
 // throws DeployError; what has moved stays moved, and the folder goes

@@ -34,6 +34,9 @@ struct GeneratorConfig final {
     // none.
     QString filled_from_download = {};
     bool download_is_archive = false;
+    // Put a link to the deployed program among the user's commands
+    // (~/.local/bin), for a command-line tool.
+    bool link_command = false;
 };
 
 } // namespace launchwright

@@ -133,6 +133,7 @@ GeneratorConfig config_from_form(const FormValues &form)
         .pending_icon = form.pending_icon,
         .filled_from_download = form.filled_from_download,
         .download_is_archive = form.download_is_archive,
+        .link_command = form.link_command,
     };
 }
 

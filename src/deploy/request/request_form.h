@@ -37,6 +37,9 @@ struct FormValues final {
     // none; the run says so in its log.
     QString filled_from_download = {};
     bool download_is_archive = false;
+    // Whether the program is to be a command on PATH: the window's check
+    // box, the command line's --link-command.
+    bool link_command = false;
 };
 
 // Fills what the user left of `form` from what a program says of itself

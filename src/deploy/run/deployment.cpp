@@ -3,6 +3,7 @@
 #include "deploy/archive/archive_unpack.h"
 #include "deploy/copy/file_copy.h"
 #include "deploy/copy/tree_copy.h"
+#include "deploy/launcher/command_link.h"
 #include "deploy/run/launcher_stage.h"
 #include "deploy/run/window_program.h"
 #include "deploy/system/deploy_error.h"
@@ -347,6 +348,30 @@ void make_copies_and_launcher(const GeneratorConfig &config, const DeploymentPla
     reporter.progress(progress::launcher_done);
 }
 
+// The command link comes after the launcher: a run refused or failed before
+// it leaves no command behind that leads to a half-made deployment. Its
+// failure ends the run, saying what was deployed.
+void link_command(const DeploymentPlan &plan, const Reporter &reporter)
+{
+    if (!plan.command_link)
+        return;
+    stop_point(reporter.stop);
+    for (const QString &leftover : remove_leftover_links(plan.command_link->parent(), plan.target_dir))
+        reporter.log(
+            QCoreApplication::translate("launchwright::Deployment", "Removed a file left by an interrupted run: %1")
+                .arg(leftover));
+    try {
+        make_command_link(*plan.command_link, plan.binary_target, plan.target_dir, plan.replaces_command_link);
+    } catch (const DeployError &error) {
+        throw DeployError(QCoreApplication::translate("launchwright::Deployment",
+                                                      "The command was not linked: %1\nThe application was deployed "
+                                                      "in %2, with its launcher %3.")
+                              .arg(error.message(), plan.target_dir.text(), plan.launcher_path.text()));
+    }
+    reporter.log(QCoreApplication::translate("launchwright::Deployment", "Command linked: %1 -> %2")
+                     .arg(plan.command_link->text(), plan.binary_target.text()));
+}
+
 } // namespace
 
 QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, const Reporter &reporter,
@@ -363,6 +388,7 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     try {
         make_directories(plan.launcher_dir);
         make_copies_and_launcher(config, plan, reporter, hooks, launcher_started);
+        link_command(plan, reporter);
     } catch (...) {
         // Only a download's run tidies up: a program deployed from the
         // user's own files keeps, on failure, what it copied so far, as it
@@ -382,7 +408,10 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     }
     // Before success is reported, what the run wrote and renamed is on the
     // disk.
-    flush_file_systems({plan.target_dir, plan.launcher_dir});
+    std::vector<Path> written{plan.target_dir, plan.launcher_dir};
+    if (plan.command_link)
+        written.push_back(plan.command_link->parent());
+    flush_file_systems(written);
 
     if (config.launch_after) {
         stop_point(reporter.stop);
@@ -403,6 +432,11 @@ QString execute_plan(const GeneratorConfig &config, const DeploymentPlan &plan, 
     }
     reporter.progress(progress::finished);
 
+    if (plan.command_link)
+        return QCoreApplication::translate(
+                   "launchwright::Deployment",
+                   "Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2\nCommand: %3")
+            .arg(plan.target_dir.text(), plan.launcher_path.text(), plan.command_link->text());
     return QCoreApplication::translate("launchwright::Deployment",
                                        "Shortcut generated successfully.\n\nApplication: %1\nLauncher: %2")
         .arg(plan.target_dir.text(), plan.launcher_path.text());

@@ -18,7 +18,8 @@ struct RunHooks final {
 
 // The second phase of a deployment: creates the folders, removes what a
 // killed run left there (its unpacking folders go to the Trash), copies the
-// files, repairs the execute bit, writes the launcher, optionally starts the
+// files, repairs the execute bit, writes the launcher, links the command
+// when asked (plan.command_link), optionally starts the
 // program once, puts what it wrote on the disk and returns the success
 // message. It acts on what the plan saw: a support folder's place the plan
 // found taken (a dangling link included) goes to the Trash. What it has done

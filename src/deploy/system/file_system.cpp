@@ -30,13 +30,13 @@ bool path_exists(const Path &path)
     }
 }
 
-void make_directories(const Path &folder)
+void make_directories(const Path &folder, mode_t mode)
 {
     Path prefix(folder.root().isEmpty() ? QStringLiteral(".") : folder.root());
     for (const QString &name : folder.components()) {
         prefix = prefix.joined(name);
         const QByteArray native = prefix.native();
-        const int error = make_folder_at(AT_FDCWD, native.constData(), 0777);
+        const int error = make_folder_at(AT_FDCWD, native.constData(), mode);
         if (error == 0)
             continue;
         struct stat st = {};

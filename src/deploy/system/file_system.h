@@ -23,8 +23,9 @@ bool path_exists(const Path &path);
 
 // Creates `folder` and any missing parents, as mkdir -p does: an existing
 // folder, or a link to one, is fine; anything else in the way (a file, a
-// dangling link) throws DeployError with the system's text.
-void make_directories(const Path &folder);
+// dangling link) throws DeployError with the system's text. A folder it makes
+// gets `mode` less the file-creation mask.
+void make_directories(const Path &folder, mode_t mode = 0777);
 
 // Puts on the disk everything written to the file systems that hold
 // `folders` (each file system once), and the renames made in them: what a

@@ -253,18 +253,27 @@ QString decode_output(const Capture &capture)
 
 std::optional<Path> find_program(const QString &name)
 {
+    std::vector<Path> found = find_programs(name);
+    if (found.empty())
+        return std::nullopt;
+    return std::move(found.front());
+}
+
+std::vector<Path> find_programs(const QString &name)
+{
     const QByteArray search = qEnvironmentVariableIsSet("PATH") ? qgetenv("PATH") : default_search_path();
     // PATH set but empty names no folder at all, not the working directory.
     if (search.isEmpty())
-        return std::nullopt;
+        return {};
     const QByteArray encoded_name = QFile::encodeName(name);
+    std::vector<Path> found;
     for (const QByteArray &folder : search.split(':')) {
         // An empty entry is the working directory, searched by the bare name.
         const QByteArray candidate = folder.isEmpty() ? encoded_name : folder + '/' + encoded_name;
         if (is_runnable_file(candidate))
-            return Path(QFile::decodeName(folder)).joined(name);
+            found.push_back(Path(QFile::decodeName(folder)).joined(name));
     }
-    return std::nullopt;
+    return found;
 }
 
 QString output_cut_text()

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <optional>
 #include <stop_token>
+#include <vector>
 
 namespace launchwright {
 
@@ -16,6 +17,10 @@ namespace launchwright {
 // the working directory. This is the one answer to "is this tool installed",
 // tests included: QStandardPaths::findExecutable documents neither rule.
 std::optional<Path> find_program(const QString &name);
+
+// Every place on PATH that holds `name` by the same rules, in PATH's order:
+// the one find_program gives first, then those it hides.
+std::vector<Path> find_programs(const QString &name);
 
 struct ProcessResult final {
     // The exit status, or 128 plus the signal number for a program that a
