@@ -11,6 +11,7 @@
 #include "deploy/plan/progress.h"
 #include "deploy/plan/protected_folders.h"
 #include "deploy/plan/writable_check.h"
+#include "deploy/request/generic_icon.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/file_kinds.h"
 #include "deploy/system/file_system.h"
@@ -409,10 +410,19 @@ struct SupportSource final {
 // makes on the entries (their names, links and sizes): a damaged or hostile
 // archive is refused here, before anything is created, and a dry run
 // refuses what the run would.
-void read_archive_support(SupportSource &support, const Reporter &reporter)
+void read_archive_support(SupportSource &support, const Path &binary, const Reporter &reporter)
 {
-    const ProgramListing listing = list_archive(support.path, {}, reporter.stop);
-    const ProgramProfile profile = profile_of_listing(listing, support.path, true);
+    // The entries and manifests are read for the folder's name, which a top
+    // folder named only for its kind ("usr") does not give; the program
+    // named inside the archive settles the rest as it did for the form.
+    const ProgramListing listing = list_archive(support.path, wanted_for_profile, reporter.stop);
+    const Path binary_expanded = expand_home(binary);
+    QString member;
+    for (const Path &archive : {support.path, expand_home(support.given)}) {
+        if (member.isEmpty() && binary_expanded != archive && is_same_or_inside(binary_expanded, archive))
+            member = binary_expanded.components().mid(archive.components().size()).join(u'/');
+    }
+    const ProgramProfile profile = profile_of_listing(listing, support.path, true, member);
     support.archive = true;
     support.top_folder = profile.top_folder;
     support.folder_name = profile.folder_name;
@@ -501,6 +511,9 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
                  ? QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from archive: %1")
                  : QCoreApplication::translate("launchwright::DeploymentPlan", "Profile filled from folder: %1"))
                 .arg(config.filled_from_download));
+    if (is_generic_icon(config.icon_source))
+        reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan",
+                                                 "No icon in the download; the generic program icon is used."));
 
     if (trim_text(config.entry.name).isEmpty())
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Application name is required."));
@@ -545,7 +558,7 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
                 throw DeployError(
                     QCoreApplication::translate("launchwright::DeploymentPlan", "Support folder not found: %1")
                         .arg(support.path.text()));
-            read_archive_support(support, reporter);
+            read_archive_support(support, config.binary_source, reporter);
             name = support.folder_name;
         }
         if (folder_names.contains(name))

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "deploy/archive/program_profile.h"
+#include "deploy/request/appimage_form.h"
 #include "deploy/request/request_form.h"
 
 #include <QStringList>
@@ -27,14 +28,18 @@ struct DownloadFill final {
 // entry (the name, else a readable form of the folder's name), the Binary as
 // the program inside (for an archive, written as the archive's path followed
 // by the program's path in it), the icon found inside, and the download as
-// a support folder, so the program starts inside its copy. `choice`, a path
-// relative to the program's folder (inside an archive's top folder), picks
-// the program when several fit. Fields already filled keep their text.
+// a support folder, so the program starts inside its copy. A download that
+// brings no icon gets the generic program icon (generic_icon.h), cached as
+// an AppImage's icon is: with IconCaching::plan_only (a dry run) the icon
+// field names where it would be cached and `pending_icon` holds its bytes.
+// `choice`, a path relative to the program's folder (inside an archive's
+// top folder), picks the program when several fit. Fields already filled
+// keep their text.
 // Throws DeployError when the download cannot be read, or `choice` names no
 // program in it, and stopped_text() when `stop` is raised while it is read;
 // the form is then unchanged.
 DownloadFill fill_form_from_download(FormValues &form, const QString &choice = QString(),
-                                     const std::stop_token &stop = {});
+                                     const std::stop_token &stop = {}, IconCaching caching = IconCaching::write);
 
 // The program's path inside its download's folder, as `choice` takes it:
 // "Tool-2.1/bin/tool" in an archive with the top folder "Tool-2.1" gives
