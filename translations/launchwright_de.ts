@@ -439,10 +439,6 @@ Choose one with --binary RELATIVE/PATH.</source>
 Wählen Sie eines mit --binary RELATIVER/PFAD.</translation>
     </message>
     <message>
-        <source>Missing option --icon (%1 holds no icon named like its program).</source>
-        <translation>Option --icon fehlt (%1 enthält kein Symbol, das wie sein Programm heißt).</translation>
-    </message>
-    <message>
         <source>
 Exit status:
   0    Deployed (with --dry-run: the checks passed).
@@ -782,6 +778,10 @@ Starter: %2</translation>
         <source>Press Drop beside Opens to deploy without the document types.</source>
         <translation>Klicken Sie neben „Öffnet“ auf „Weglassen“, um ohne die Dokumenttypen bereitzustellen.</translation>
     </message>
+    <message>
+        <source>No icon in the download; the generic program icon is used.</source>
+        <translation>Der Download enthält kein Symbol; das allgemeine Programmsymbol wird verwendet.</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::DesktopEntry</name>
@@ -926,6 +926,13 @@ Starter: %2</translation>
     <message>
         <source>a special file</source>
         <translation>eine Spezialdatei</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::GenericIcon</name>
+    <message>
+        <source>Cannot store the generic program icon in %1: %2</source>
+        <translation>Das allgemeine Programmsymbol kann nicht in %1 gespeichert werden: %2</translation>
     </message>
 </context>
 <context>
