@@ -8,6 +8,8 @@
 #include <QCoreApplication>
 #include <QList>
 
+#include <algorithm>
+
 #include <fcntl.h>
 
 namespace launchwright {
@@ -116,10 +118,20 @@ ProgramListing walk(ArchiveHandle &archive, const QString &file, const ContentWa
                 if (read_programs && entry.size <= PROGRAM_READ_LIMIT && !is_library_name(entry.path) &&
                     entry.head.startsWith("\x7f"
                                           "ELF")) {
-                    QByteArray rest;
-                    if (!archive.read_start(rest, qsizetype(entry.size) - entry.head.size()))
-                        refuse(file, archive.error_text());
-                    entry.links_gui = links_window_library(elf_links(entry.head + rest));
+                    // In pieces into one buffer, so that no more than the
+                    // program and one piece are ever held.
+                    QByteArray program = entry.head;
+                    program.reserve(qsizetype(entry.size));
+                    QByteArray piece;
+                    while (program.size() < qsizetype(entry.size)) {
+                        if (!archive.read_start(
+                                piece, std::min<qsizetype>(qsizetype(entry.size) - program.size(), qsizetype(1) << 20)))
+                            refuse(file, archive.error_text());
+                        if (piece.isEmpty())
+                            break;
+                        program += piece;
+                    }
+                    entry.links_gui = links_window_library(elf_links(program));
                 }
             } else if (has_png_name(entry.path) && !archive.read_start(entry.head, PNG_HEAD_SIZE)) {
                 refuse(file, archive.error_text());

@@ -119,10 +119,8 @@ bool is_helper_icon(const QString &stem)
     return false;
 }
 
-bool is_side_entry(const QHash<QString, QString> &keys, const QString &file_name)
+bool is_settings_entry(const QHash<QString, QString> &keys, const QString &file_name)
 {
-    if (keys.value(QStringLiteral("NoDisplay")) == u"true" || keys.value(QStringLiteral("Hidden")) == u"true")
-        return true;
     const QStringList categories = keys.value(QStringLiteral("Categories")).split(u';', Qt::SkipEmptyParts);
     if (categories.contains(QStringLiteral("Settings")))
         return true;
@@ -136,7 +134,12 @@ bool is_side_entry(const QHash<QString, QString> &keys, const QString &file_name
     }
     QString stem = file_name.mid(file_name.lastIndexOf(u'/') + 1).toLower();
     stem.chop(QStringLiteral(".desktop").size());
-    if (stem.endsWith(u"-settings") || stem.endsWith(u"-preferences") || stem.endsWith(u"_settings"))
+    return stem.endsWith(u"-settings") || stem.endsWith(u"-preferences") || stem.endsWith(u"_settings");
+}
+
+bool is_stand_in_entry(const QHash<QString, QString> &keys)
+{
+    if (keys.value(QStringLiteral("NoDisplay")) == u"true" || keys.value(QStringLiteral("Hidden")) == u"true")
         return true;
     // An entry that only hands URLs of a scheme to the program.
     const QStringList types = keys.value(QStringLiteral("MimeType")).split(u';', Qt::SkipEmptyParts);

@@ -29,11 +29,15 @@ bool is_helper_program(const QString &path);
 // (an updater's, a crash reporter's).
 bool is_helper_icon(const QString &stem);
 
-// Why a download's desktop entry is not its program's main one: hidden
-// (NoDisplay or Hidden), a settings dialog (the category Settings, an Exec
-// that asks for preferences or settings, or a name ending "-settings"), or
-// only a handler of URL schemes. False for a main entry's candidate.
-bool is_side_entry(const QHash<QString, QString> &keys, const QString &file_name);
+// Whether a download's desktop entry is a settings dialog's (the category
+// Settings, an Exec that asks for preferences or settings, or a file name
+// ending "-settings"): never the program's main entry.
+bool is_settings_entry(const QHash<QString, QString> &keys, const QString &file_name);
+
+// Whether a download's desktop entry is hidden (NoDisplay or Hidden) or only
+// hands URLs of a scheme to the program: it stands in for the main entry
+// only when the download has no other.
+bool is_stand_in_entry(const QHash<QString, QString> &keys);
 
 // Whether the name is written as one word in lower case ("firefox"), which
 // a menu shows capitalised.

@@ -198,7 +198,7 @@ std::vector<Desktop> bundled_entries(const ProgramListing &listing, const QByteA
         const QString type = values.value(QStringLiteral("Type"));
         if (values.isEmpty() || (!type.isEmpty() && type != u"Application"))
             continue;
-        if (is_side_entry(values, text_of(entry.path)))
+        if (is_settings_entry(values, text_of(entry.path)))
             continue;
         found.push_back({rank, Desktop{text_of(entry.path), std::move(values)}});
     }
@@ -500,7 +500,8 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
 
     // The main entry: of those not hidden, settings or URL handlers, the
     // one named like the download, or whose program it holds; nearest the
-    // top among equals.
+    // top among equals. A hidden entry or a URL handler stands in only when
+    // there is no other; a settings dialog's never does.
     const std::vector<Desktop> entries = bundled_entries(listing, base);
     const Desktop *desktop = nullptr;
     int desktop_score = -1;
@@ -511,7 +512,7 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
         const QSet<QString> keys{name_key(stem.section(u'.', -1)), name_key(stem),
                                  name_key(one.values.value(QStringLiteral("Name"))),
                                  name_key(exec.mid(exec.lastIndexOf(u'/') + 1))};
-        int score = keys.intersects(download_keys) ? 2 : 0;
+        int score = (is_stand_in_entry(one.values) ? 0 : 4) + (keys.intersects(download_keys) ? 2 : 0);
         if (program_of_exec(programs, exec, text_of(folder_part(one.path.toUtf8())), base))
             score += 1;
         if (score > desktop_score) {
