@@ -206,6 +206,7 @@ std::vector<Desktop> bundled_entries(const ProgramListing &listing, const QByteA
         return a.first != b.first ? a.first < b.first : a.second.path < b.second.path;
     });
     std::vector<Desktop> entries;
+    entries.reserve(found.size());
     for (auto &one : found)
         entries.push_back(std::move(one.second));
     return entries;
@@ -253,11 +254,11 @@ Manifest read_manifest(const ProgramListing &listing, const QByteArray &base)
             const QJsonValue bin = object.value(QStringLiteral("bin"));
             if (bin.isString())
                 manifest.programs << inside(top, bin.toString());
-            for (const QJsonValue &one : bin.toObject())
+            for (const QJsonValue one : bin.toObject())
                 manifest.programs << inside(top, one.toString());
         } else {
             manifest.name = object.value(QStringLiteral("name")).toString();
-            for (const QJsonValue &launch : object.value(QStringLiteral("launch")).toArray())
+            for (const QJsonValue launch : object.value(QStringLiteral("launch")).toArray())
                 manifest.programs << inside(top, launch.toObject().value(QStringLiteral("launcherPath")).toString());
             if (const QString icon = object.value(QStringLiteral("svgIconPath")).toString(); !icon.isEmpty())
                 manifest.icon = inside(top, icon);
