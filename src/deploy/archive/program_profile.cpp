@@ -550,9 +550,9 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
         download_keys << name_key(profile.entry.name);
 
     // The program: the user's choice; else the one the main entry or the
-    // manifest names; else, of the programs that are no helpers, the one
-    // named like the download, else the only one, else the only one that
-    // draws windows. Several equal ones are asked about.
+    // manifest names; else of the programs that are no helpers those named
+    // like the download, if any, and of those the ones that draw windows, if
+    // any: the one left is the program, several left are asked about.
     const ProgramEntry *chosen = nullptr;
     for (const ProgramEntry *one : programs) {
         if (!program.isEmpty() && text_of(one->path) == program)
