@@ -586,17 +586,21 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
         const auto windowed = [](const ProgramEntry *one) { return one->links_gui == true; };
         keep(pool, named);
         keep(pool, windowed);
-        if (pool.size() == 1)
+        if (pool.size() == 1) {
             chosen = pool.front();
-        else
+        } else {
             for (const ProgramEntry *one : pool)
                 profile.candidates << text_of(one->path);
+            // In the order of their paths, whatever order the archive has.
+            profile.candidates.sort();
+        }
     }
     if (chosen) {
         profile.binary = text_of(chosen->path);
-        // Nothing named the program better than its own file's name.
+        // Nothing named the program better than its own file's name, taken
+        // as a dropped program's is.
         if (profile.entry.name.isEmpty())
-            profile.entry.name = shown_name(stem_of(final_part(chosen->path)));
+            profile.entry.name = readable_program_name(stem_of(final_part(chosen->path)));
     }
     if (profile.entry.name.isEmpty())
         profile.entry.name = readable_program_name(download_name);
