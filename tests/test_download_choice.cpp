@@ -6,12 +6,15 @@
 // gio.
 
 #include "archive_fixture.h"
+#include "child_peak.h"
+#include "deploy/archive/archive_listing.h"
 #include "deploy/archive/program_profile.h"
 #include "deploy/system/process.h"
 #include "test_support.h"
 
 #include <QDir>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace launchwright;
@@ -257,6 +260,53 @@ class TestDownloadChoice final : public QObject {
         QCOMPARE(profile.entry.terminal, terminal);
         QCOMPARE(profile.command_line_tool, terminal);
         QCOMPARE(profile.folder_name, folder_name);
+    }
+
+    // A program in an archive is read whole for its libraries only up to
+    // the limit, one at a time: one just past it stays unknown, so two
+    // programs tie where the one that draws windows would win.
+    void program_read_is_bounded_data()
+    {
+        QTest::addColumn<qint64>("size");
+        QTest::addColumn<QString>("binary");
+        QTest::newRow("at the limit: read") << qint64(PROGRAM_READ_LIMIT) << u"Big-1/alpha"_s;
+        QTest::newRow("past the limit: unknown") << qint64(PROGRAM_READ_LIMIT) + 1 << QString();
+    }
+
+    void program_read_is_bounded()
+    {
+        QFETCH(qint64, size);
+        QFETCH(QString, binary);
+        const QString source = home.filePath(u"source"_s);
+        QVERIFY(testing::write_tree(source, {u"c:Big-1/beta"_s}));
+        // Random bytes after the headers, as a program's code is: no
+        // compression could make a bomb of them.
+        QByteArray program = testing::elf_program({"libgtk-3.so.0"});
+        QFile file(source + u"/Big-1/alpha"_s);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QVERIFY(file.write(program) == program.size());
+        QByteArray noise(1 << 20, '\0');
+        for (qint64 left = size - program.size(); left > 0; left -= noise.size()) {
+            for (qsizetype k = 0; k < noise.size(); k += 4)
+                *reinterpret_cast<quint32 *>(noise.data() + k) = QRandomGenerator::global()->generate();
+            QVERIFY(file.write(noise.constData(), std::min<qint64>(left, noise.size())) > 0);
+        }
+        file.close();
+        QVERIFY(file.setPermissions(file.permissions() | QFile::ExeOwner));
+        const QString archive = home.filePath(u"Big-1.tar"_s);
+        const QString failure = testing::pack(source, {u"Big-1"_s}, archive);
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        QVERIFY(QDir(source).removeRecursively());
+
+        const testing::ChildRun run = testing::run_in_child([&archive] {
+            const ProgramProfile profile = read_program_profile(Path(archive));
+            return profile.binary + u'|' + profile.candidates.join(u',');
+        });
+        QVERIFY(run.ended);
+        QCOMPARE(run.result, binary + (binary.isEmpty() ? u"|Big-1/alpha,Big-1/beta"_s : u"|"_s));
+        // The program once, and a piece of it: never two copies.
+        qDebug("peak %ld KiB", run.peak_kib);
+        QVERIFY2(run.peak_kib < 128 * 1024, qPrintable(u"peak %1 KiB"_s.arg(run.peak_kib)));
     }
 
     // Deployed by the command line from the download alone, and started
