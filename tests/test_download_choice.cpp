@@ -304,9 +304,11 @@ class TestDownloadChoice final : public QObject {
         });
         QVERIFY(run.ended);
         QCOMPARE(run.result, binary + (binary.isEmpty() ? u"|Big-1/alpha,Big-1/beta"_s : u"|"_s));
-        // The program once, and a piece of it: never two copies.
-        qDebug("peak %ld KiB", run.peak_kib);
-        QVERIFY2(run.peak_kib < 128 * 1024, qPrintable(u"peak %1 KiB"_s.arg(run.peak_kib)));
+        // The program once, and a piece of it: never two copies (73 MiB at
+        // the peak, 101 MiB under AddressSanitizer). ThreadSanitizer's shadow
+        // of every byte touched counts as the child's too.
+        if (!testing::thread_sanitizer)
+            QVERIFY2(run.peak_kib < 128 * 1024, qPrintable(u"peak %1 KiB"_s.arg(run.peak_kib)));
     }
 
     // Deployed by the command line from the download alone, and started
