@@ -526,8 +526,8 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
                               .arg(config.binary_source.text()));
     refuse_undecodable(config.icon_source, QT_TRANSLATE_NOOP("launchwright::DeploymentPlan",
                                                              "Icon cannot be used: its name is not valid UTF-8: %1"));
-    // Only a dry run has an icon still to be written (an AppImage's, which
-    // it does not cache): it stands in for the file.
+    // Only a dry run has an icon still to be written (an AppImage's, or the
+    // generic one, which it does not cache): it stands in for the file.
     if (config.pending_icon.isEmpty() && !is_regular_file(config.icon_source) &&
         !names_archive_member(config.support_folders, config.icon_source))
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Icon not found: %1")
