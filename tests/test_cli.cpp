@@ -279,6 +279,12 @@ class TestCli : public QObject {
         QTest::newRow("missing icon") << QStringList{u"deploy"_s, u"--name"_s, u"My Tool"_s, u"--binary"_s,
                                                      u"@/build/mytool"_s}
                                       << u"Missing option --icon."_s;
+        // Every missing option is said in one message, not one per try.
+        QTest::newRow("missing name and icon") << QStringList{u"deploy"_s, u"--binary"_s, u"@/build/mytool"_s}
+                                               << u"Missing option --name.\nMissing option --icon."_s;
+        QTest::newRow("missing everything")
+            << QStringList{u"deploy"_s, u"--overwrite"_s}
+            << u"Missing option --binary.\nMissing option --name.\nMissing option --icon."_s;
         QTest::newRow("option without its value")
             << QStringList{u"deploy"_s, u"--name"_s} << u"Missing value after '--name'."_s;
         QTest::newRow("name given twice")

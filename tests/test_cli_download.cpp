@@ -346,8 +346,8 @@ class TestCliDownload final : public QObject {
 
     // A Debian package's data archive: every entry starts with "./", the
     // archive's own folder is listed as "./", and the program lies in
-    // usr/bin. It deploys from the download alone, and its launcher starts
-    // it.
+    // usr/bin. It deploys from the download alone, its folder named after
+    // the program rather than "usr", and its launcher starts it.
     void debian_data_archive()
     {
         const QString source = home.filePath(u"package"_s);
@@ -371,7 +371,7 @@ class TestCliDownload final : public QObject {
         const Run deployed = run({u"deploy"_s, u"--from"_s, archive});
         QCOMPARE(deployed.err, QString());
         QCOMPARE(deployed.exit_code, 0);
-        const QString program = home.filePath(u"Tool-Deluxe/usr/bin/tool"_s);
+        const QString program = home.filePath(u"Tool-Deluxe/Tool-Deluxe/bin/tool"_s);
         QVERIFY(QFileInfo(program).isExecutable());
         const QString launcher = home.filePath(u".local/share/applications/Tool-Deluxe.desktop"_s);
         const QStringList keys = QString::fromUtf8(testing::read_file(launcher)).split(u'\n');
@@ -386,7 +386,7 @@ class TestCliDownload final : public QObject {
         QVERIFY(launch.waitForFinished(20000));
         QCOMPARE(launch.exitCode(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(testing::read_file(home.filePath(u"ran.txt"_s)),
-                                  home.filePath(u"Tool-Deluxe/usr/bin"_s).toUtf8() + '\n', 20000);
+                                  home.filePath(u"Tool-Deluxe/Tool-Deluxe/bin"_s).toUtf8() + '\n', 20000);
     }
 
     // A download's own translations and actions reach its launcher, each

@@ -75,7 +75,7 @@ class TestProgramProfile final : public QObject {
             << u"Tool/bin/tool.svg"_s << u"Tool"_s;
         QTest::newRow("several top entries")
             << QStringList{u"x:tool"_s, u"f:tool.png=png"_s, u"f:LICENSE=free"_s}
-            << QStringList{u"tool"_s, u"tool.png"_s, u"LICENSE"_s} << u"tool-1.0-x86_64.tar.zst"_s << u"tool"_s
+            << QStringList{u"tool"_s, u"tool.png"_s, u"LICENSE"_s} << u"tool-1.0-x86_64.tar.zst"_s << u"Tool"_s
             << u"tool"_s << QStringList() << u"tool.png"_s << u"tool-1.0-x86_64"_s;
     }
 

@@ -69,9 +69,11 @@ class TestWindowDownload final : public QObject {
                            u"f:Tool-2.1/share/data.txt=data"_s}
             << QString() << u"Tool Deluxe"_s << u"bin/tool"_s << u"share/icons/hicolor/64x64/apps/tool.png"_s
             << u"ToolWin"_s;
+        // Two programs named like the download ("Tool-2.1-linux-x64"): the
+        // rules tie, and the user chooses.
         QTest::newRow("several programs: the chosen one")
             << u"Kit-2.1"_s
-            << QStringList{u"x:Kit-2.1/bin/other"_s, u"f:Kit-2.1/bin/tool.svg=<svg/>"_s,
+            << QStringList{u"x:Kit-2.1/tool.sh"_s, u"f:Kit-2.1/bin/tool.svg=<svg/>"_s,
                            u"f:Kit-2.1/share/data.txt=data"_s}
             << u"bin/tool"_s << u"Kit"_s << u"bin/tool"_s << u"bin/tool.svg"_s << QString();
     }
@@ -127,8 +129,7 @@ class TestWindowDownload final : public QObject {
         drop_on(name_input, archive);
         QTRY_COMPARE(binary_input->text(), archive + u'/' + top + u'/' + program);
         chooser.stop();
-        const QStringList expected_offer =
-            choice.isEmpty() ? QStringList() : QStringList{u"bin/other"_s, u"bin/tool"_s};
+        const QStringList expected_offer = choice.isEmpty() ? QStringList() : QStringList{u"bin/tool"_s, u"tool.sh"_s};
         QCOMPARE(offered, expected_offer);
         QCOMPARE(name_input->text(), name);
         QCOMPARE(icon_input->text(), archive + u'/' + top + u'/' + icon);

@@ -432,10 +432,6 @@ Choose one with --binary RELATIVE/PATH.</source>
 Wählen Sie eines mit --binary RELATIVER/PFAD.</translation>
     </message>
     <message>
-        <source>Missing option --icon (%1 holds no icon named like its program).</source>
-        <translation>Option --icon fehlt (%1 enthält kein Symbol, das wie sein Programm heißt).</translation>
-    </message>
-    <message>
         <source>
 Exit status:
   0    Deployed (with --dry-run: the checks passed).
@@ -847,6 +843,10 @@ Befehl: %3</translation>
         <source>%1 is not on PATH: add it to PATH to run %2 by its name.</source>
         <translation>%1 steht nicht in PATH: nehmen Sie es in PATH auf, um %2 unter seinem Namen zu starten.</translation>
     </message>
+    <message>
+        <source>No icon in the download; the generic program icon is used.</source>
+        <translation>Der Download enthält kein Symbol; das allgemeine Programmsymbol wird verwendet.</translation>
+    </message>
 </context>
 <context>
     <name>launchwright::DesktopEntry</name>
@@ -999,6 +999,13 @@ Befehl: %3</translation>
     <message>
         <source>a special file</source>
         <translation>eine Spezialdatei</translation>
+    </message>
+</context>
+<context>
+    <name>launchwright::GenericIcon</name>
+    <message>
+        <source>Cannot store the generic program icon in %1: %2</source>
+        <translation>Das allgemeine Programmsymbol kann nicht in %1 gespeichert werden: %2</translation>
     </message>
 </context>
 <context>

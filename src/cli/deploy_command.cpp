@@ -375,12 +375,20 @@ Invocation parse_command_line(const QStringList &arguments)
     // Launchwright's own launcher names the deployed copy, which a redeploy
     // would copy onto itself, so it gives no program: say so, rather than
     // leave the user wondering why the launcher was not enough.
-    if (invocation.launcher_failure.isEmpty() && !binary_file && !given.from)
-        usage_error(profile && profile->launchwright_own
-                        ? QCoreApplication::translate("launchwright::Cli",
-                                                      "Missing option --binary: the launcher names the deployed copy, "
-                                                      "not a program to deploy; --binary gives the new program.")
-                        : QCoreApplication::translate("launchwright::Cli", "Missing option --binary."));
+    // Every option missing is said at once, not one per try.
+    if (invocation.launcher_failure.isEmpty() && !binary_file && !given.from) {
+        QStringList missing{profile && profile->launchwright_own
+                                ? QCoreApplication::translate(
+                                      "launchwright::Cli", "Missing option --binary: the launcher names the deployed "
+                                                           "copy, not a program to deploy; --binary gives the new "
+                                                           "program.")
+                                : QCoreApplication::translate("launchwright::Cli", "Missing option --binary.")};
+        if (!app_name)
+            missing << QCoreApplication::translate("launchwright::Cli", "Missing option --name.");
+        if (!icon_file)
+            missing << QCoreApplication::translate("launchwright::Cli", "Missing option --icon.");
+        usage_error(missing.join(u'\n'));
+    }
 
     invocation.form =
         FormValues{
@@ -560,7 +568,10 @@ int deploy_command(const QStringList &arguments)
     if (!invocation.from_download.isEmpty()) {
         QString failure;
         try {
-            const DownloadFill fill = fill_form_from_download(invocation.form, invocation.program_choice);
+            // A dry run changes nothing, the icon cache included.
+            const DownloadFill fill =
+                fill_form_from_download(invocation.form, invocation.program_choice, {}, {},
+                                        invocation.dry_run ? IconCaching::plan_only : IconCaching::write);
             if (!fill.is_download)
                 usage_error(QCoreApplication::translate("launchwright::Cli",
                                                         "Option --from takes a program folder or an archive: %1")
@@ -598,19 +609,20 @@ int deploy_command(const QStringList &arguments)
         if (invocation.mime_types->isEmpty())
             invocation.form.entry.exec_field_code.clear();
     }
+    // A download always gives a name and an icon (the generic one when it
+    // has none); what a program or AppImage leaves missing is said at once.
+    QStringList missing;
     if (!invocation.name_given && trim_text(invocation.form.entry.name).isEmpty())
-        usage_error(QCoreApplication::translate("launchwright::Cli", "Missing option --name."));
+        missing << QCoreApplication::translate("launchwright::Cli", "Missing option --name.");
     if (!invocation.icon_given && trim_text(invocation.form.icon).isEmpty()) {
         const QString problem = invocation.from_download.isEmpty() ? appimage_icon_problem(invocation.form) : QString();
-        if (!invocation.from_download.isEmpty())
-            usage_error(QCoreApplication::translate("launchwright::Cli",
-                                                    "Missing option --icon (%1 holds no icon named like its program).")
-                            .arg(invocation.from_download));
-        usage_error(problem.isEmpty() ? QCoreApplication::translate("launchwright::Cli", "Missing option --icon.")
+        missing << (problem.isEmpty() ? QCoreApplication::translate("launchwright::Cli", "Missing option --icon.")
                                       : QCoreApplication::translate(
                                             "launchwright::Cli", "Missing option --icon (the AppImage gives none: %1).")
                                             .arg(problem));
     }
+    if (!missing.isEmpty())
+        usage_error(missing.join(u'\n'));
     if (invocation.from_launcher)
         output.log(profile_filled_text(*invocation.from_launcher));
     std::optional<GeneratorConfig> config;

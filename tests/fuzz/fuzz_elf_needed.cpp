@@ -19,5 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 std::abort();
         }
     }
+    // The same reading from memory, as a program read out of an archive.
+    const QByteArray bytes(reinterpret_cast<const char *>(data), static_cast<qsizetype>(size));
+    if (const auto links = elf_links(bytes)) {
+        if (links->needed.size() > NEEDED_LIMIT || (links->linked_statically && !links->needed.empty()))
+            std::abort();
+    }
     return 0;
 }

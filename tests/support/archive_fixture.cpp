@@ -27,6 +27,15 @@ bool write_tree(const QString &base, const QStringList &entries)
                                        7) +
                                 QByteArray(57, '\0'),
                             0755);
+        } else if (kind == u'g') {
+            ok = write_file(base + u'/' + rest, elf_program({"libgtk-3.so.0", "libc.so.6"}), 0755);
+        } else if (kind == u'c') {
+            ok = write_file(base + u'/' + rest, elf_program({"libc.so.6"}), 0755);
+        } else if (kind == u's') {
+            ok = write_file(base + u'/' + rest, elf_program({}, true), 0755);
+        } else if (kind == u'p') {
+            const qsizetype equals = rest.indexOf(u'=');
+            ok = write_file(base + u'/' + rest.left(equals), png_head(rest.mid(equals + 1).toInt()), 0644);
         } else if (kind == u'n') {
             ok = write_file(base + u'/' + rest, "plain data\n", 0755);
         } else if (kind == u'f') {
@@ -45,6 +54,88 @@ bool write_tree(const QString &base, const QStringList &entries)
             return false;
     }
     return true;
+}
+
+namespace {
+
+void put(QByteArray &bytes, qsizetype at, std::uint64_t value, int size)
+{
+    for (int i = 0; i < size; ++i)
+        bytes[at + i] = char((value >> (8 * i)) & 0xff);
+}
+
+} // namespace
+
+QByteArray elf_program(const QList<QByteArray> &needed, bool linked_statically)
+{
+    constexpr std::uint64_t load_address = 0x400000;
+    const int segments = linked_statically ? 1 : 2;
+    const qsizetype strings_at = 64 + 56 * segments;
+    QByteArray strings(1, '\0');
+    QList<std::uint64_t> name_offsets;
+    for (const QByteArray &name : needed) {
+        name_offsets << std::uint64_t(strings.size());
+        strings += name + '\0';
+    }
+    const qsizetype dynamic_at = (strings_at + strings.size() + 7) / 8 * 8;
+    const qsizetype dynamic_size = 16 * (needed.size() + 3);
+    QByteArray elf(linked_statically ? strings_at + 16 : dynamic_at + dynamic_size, '\0');
+    elf.replace(0, 8,
+                QByteArray("\x7f"
+                           "ELF\x02\x01\x01\x00",
+                           8));
+    put(elf, 16, 2, 2);    // an executable
+    put(elf, 18, 0x3e, 2); // for x86-64
+    put(elf, 20, 1, 4);
+    put(elf, 24, load_address + strings_at, 8);
+    put(elf, 32, 64, 8); // the program headers follow the header
+    put(elf, 52, 64, 2);
+    put(elf, 54, 56, 2);
+    put(elf, 56, std::uint64_t(segments), 2);
+    put(elf, 58, 64, 2);
+    // One segment loads the whole file.
+    put(elf, 64, 1, 4);
+    put(elf, 68, 5, 4);
+    put(elf, 64 + 16, load_address, 8);
+    put(elf, 64 + 24, load_address, 8);
+    put(elf, 64 + 32, std::uint64_t(elf.size()), 8);
+    put(elf, 64 + 40, std::uint64_t(elf.size()), 8);
+    put(elf, 64 + 48, 0x1000, 8);
+    if (linked_statically)
+        return elf;
+    const qsizetype dynamic_header = 64 + 56;
+    put(elf, dynamic_header, 2, 4);
+    put(elf, dynamic_header + 4, 6, 4);
+    put(elf, dynamic_header + 8, std::uint64_t(dynamic_at), 8);
+    put(elf, dynamic_header + 16, load_address + std::uint64_t(dynamic_at), 8);
+    put(elf, dynamic_header + 24, load_address + std::uint64_t(dynamic_at), 8);
+    put(elf, dynamic_header + 32, std::uint64_t(dynamic_size), 8);
+    put(elf, dynamic_header + 40, std::uint64_t(dynamic_size), 8);
+    put(elf, dynamic_header + 48, 8, 8);
+    elf.replace(strings_at, strings.size(), strings);
+    qsizetype at = dynamic_at;
+    for (const std::uint64_t offset : name_offsets) {
+        put(elf, at, 1, 8); // DT_NEEDED
+        put(elf, at + 8, offset, 8);
+        at += 16;
+    }
+    put(elf, at, 5, 8); // DT_STRTAB
+    put(elf, at + 8, load_address + std::uint64_t(strings_at), 8);
+    put(elf, at + 16, 10, 8); // DT_STRSZ
+    put(elf, at + 24, std::uint64_t(strings.size()), 8);
+    return elf;
+}
+
+QByteArray png_head(int width)
+{
+    QByteArray head("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
+    QByteArray size(8, '\0');
+    for (int i = 0; i < 4; ++i) {
+        size[3 - i] = char((width >> (8 * i)) & 0xff);
+        size[7 - i] = char((width >> (8 * i)) & 0xff);
+    }
+    // Eight bits of RGBA, then a checksum nobody here reads.
+    return head + size + QByteArray("\x08\x06\x00\x00\x00\x00\x00\x00\x00", 9);
 }
 
 namespace {

@@ -13,8 +13,19 @@ namespace launchwright::testing {
 // Writes `entries` under `base`: "x:path" a shell script (mode 0755),
 // "e:path" a file that starts like an ELF program (0755), "n:path" a file
 // with execute bits that is no program, "f:path=content" a plain file, "d:path"
-// a folder, "l:target>path" a symbolic link.
+// a folder, "l:target>path" a symbolic link; "g:path" an ELF program that
+// links GTK, "c:path" one that links only the C library, "s:path" one linked
+// statically (elf_program below); "p:path=WIDTH" a PNG's signature and
+// header saying that width.
 bool write_tree(const QString &base, const QStringList &entries);
+
+// A small 64-bit ELF program that names `needed` in its dynamic section as
+// the linker writes it, or has no dynamic section when `linked_statically`:
+// what a program's headers say, not code that runs.
+QByteArray elf_program(const QList<QByteArray> &needed, bool linked_statically = false);
+
+// A PNG's signature and IHDR chunk for a picture `width` pixels square.
+QByteArray png_head(int width);
 
 // Packs the entries `tops` of the folder `from` into `archive`, whose name
 // says the kind: .tar.gz, .tar.xz, .tar.bz2, .tar.zst (tar -a) or .zip (zip

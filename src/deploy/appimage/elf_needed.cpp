@@ -3,6 +3,8 @@
 #include "deploy/appimage/elf_extent.h"
 #include "deploy/system/posix.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 #include <cstring>
 
@@ -48,17 +50,30 @@ std::uint64_t address(const Layout &layout, const unsigned char *bytes)
     return field(layout, bytes, layout.wide ? 8 : 4);
 }
 
+// The file the headers are read from: open as a descriptor, or held in
+// memory (a program inside an archive, read out of it).
+struct Source final {
+    int fd = -1;
+    const QByteArray *bytes = nullptr;
+    std::uint64_t file_size = 0;
+};
+
 // `size` bytes at `offset`, when they lie inside the file and can be read.
-std::optional<std::vector<unsigned char>> read_range(int fd, std::uint64_t file_size, std::uint64_t offset,
-                                                     std::uint64_t size)
+std::optional<std::vector<unsigned char>> read_range(const Source &source, std::uint64_t offset, std::uint64_t size)
 {
+    const std::uint64_t file_size = source.file_size;
     if (offset > file_size || size > file_size - offset)
         return std::nullopt;
     std::vector<unsigned char> bytes(size);
+    if (source.bytes) {
+        std::memcpy(bytes.data(), source.bytes->constData() + offset, size);
+        return bytes;
+    }
     std::size_t done = 0;
     while (done < size) {
         std::size_t got = 0;
-        if (read_some_at(fd, bytes.data() + done, size - done, static_cast<off_t>(offset + done), got) != 0 || got == 0)
+        if (read_some_at(source.fd, bytes.data() + done, size - done, static_cast<off_t>(offset + done), got) != 0 ||
+            got == 0)
             return std::nullopt;
         done += got;
     }
@@ -81,11 +96,10 @@ std::optional<std::uint64_t> file_offset_of(const std::vector<Segment> &loads, s
     return std::nullopt;
 }
 
-} // namespace
-
-std::optional<std::vector<QByteArray>> elf_needed(int fd, std::uint64_t file_size)
+std::optional<ElfLinks> read_links(const Source &source)
 {
-    const auto ident = read_range(fd, file_size, 0, ELF_IDENT_SIZE);
+    const std::uint64_t file_size = source.file_size;
+    const auto ident = read_range(source, 0, ELF_IDENT_SIZE);
     if (!ident || std::memcmp(ident->data(), ELF_MAGIC, sizeof ELF_MAGIC) != 0)
         return std::nullopt;
     const int elf_class = (*ident)[4];
@@ -93,7 +107,7 @@ std::optional<std::vector<QByteArray>> elf_needed(int fd, std::uint64_t file_siz
     if ((elf_class != CLASS_32 && elf_class != CLASS_64) || (data != DATA_LITTLE && data != DATA_BIG))
         return std::nullopt;
     const Layout layout{.wide = elf_class == CLASS_64, .big_endian = data == DATA_BIG};
-    const auto header = read_range(fd, file_size, 0, layout.wide ? 64 : 52);
+    const auto header = read_range(source, 0, layout.wide ? 64 : 52);
     if (!header)
         return std::nullopt;
     const unsigned char *h = header->data();
@@ -104,7 +118,7 @@ std::optional<std::vector<QByteArray>> elf_needed(int fd, std::uint64_t file_siz
     if (program_count == 0 || program_count > SEGMENT_LIMIT || program_entry < program_minimum ||
         program_entry > SEGMENT_ENTRY_LIMIT)
         return std::nullopt;
-    const auto programs = read_range(fd, file_size, program_offset, program_count * program_entry);
+    const auto programs = read_range(source, program_offset, program_count * program_entry);
     if (!programs)
         return std::nullopt;
 
@@ -125,10 +139,10 @@ std::optional<std::vector<QByteArray>> elf_needed(int fd, std::uint64_t file_siz
     }
     // A program linked statically has no dynamic section, and names nothing.
     if (!dynamic)
-        return std::nullopt;
+        return ElfLinks{.linked_statically = true, .needed = {}};
     const std::uint64_t entry_size = layout.wide ? 16 : 8;
-    const auto table = read_range(fd, file_size, dynamic->offset,
-                                  std::min(dynamic->file_size, DYNAMIC_LIMIT) / entry_size * entry_size);
+    const auto table =
+        read_range(source, dynamic->offset, std::min(dynamic->file_size, DYNAMIC_LIMIT) / entry_size * entry_size);
     if (!table)
         return std::nullopt;
 
@@ -163,7 +177,7 @@ std::optional<std::vector<QByteArray>> elf_needed(int fd, std::uint64_t file_siz
             continue;
         const std::uint64_t room =
             std::min({strings_size - name_offset, file_size - start, std::uint64_t{NEEDED_NAME_LIMIT + 1}});
-        const auto bytes = read_range(fd, file_size, start, room);
+        const auto bytes = read_range(source, start, room);
         if (!bytes)
             continue;
         const auto end = std::find(bytes->begin(), bytes->end(), 0);
@@ -171,7 +185,53 @@ std::optional<std::vector<QByteArray>> elf_needed(int fd, std::uint64_t file_siz
             continue;
         names.push_back(QByteArray(reinterpret_cast<const char *>(bytes->data()), end - bytes->begin()));
     }
-    return names;
+    return ElfLinks{.linked_statically = false, .needed = std::move(names)};
+}
+
+// The libraries a program links to draw its own windows, as the start of
+// the names programs give in DT_NEEDED. A toolkit's program links the
+// toolkit itself, which is enough to know it by.
+constexpr const char *WINDOW_LIBRARIES[] = {
+    "libX11.so", "libxcb.so", "libwayland-client.so", "libgtk-",      "libgdk-",   "libSDL", "libglfw.so", "libfltk",
+    "libtk8",    "libwx_gtk", "libsfml-window",       "libraylib.so", "libcef.so",
+};
+
+} // namespace
+
+std::optional<ElfLinks> elf_links(int fd, std::uint64_t file_size)
+{
+    return read_links(Source{.fd = fd, .bytes = nullptr, .file_size = file_size});
+}
+
+std::optional<ElfLinks> elf_links(const QByteArray &bytes)
+{
+    return read_links(Source{.fd = -1, .bytes = &bytes, .file_size = static_cast<std::uint64_t>(bytes.size())});
+}
+
+std::optional<std::vector<QByteArray>> elf_needed(int fd, std::uint64_t file_size)
+{
+    std::optional<ElfLinks> links = elf_links(fd, file_size);
+    if (!links || links->linked_statically)
+        return std::nullopt;
+    return std::move(links->needed);
+}
+
+bool is_window_library(const QByteArray &name)
+{
+    for (const char *start : WINDOW_LIBRARIES) {
+        if (name.startsWith(start))
+            return true;
+    }
+    // Qt's GUI module: libQtGui.so.4, libQt5Gui.so.5, libQt6Gui.so.6.
+    static const QRegularExpression qt_gui(QStringLiteral("^libQt\\d*Gui\\.so"));
+    return qt_gui.match(QString::fromLatin1(name)).hasMatch();
+}
+
+std::optional<bool> links_window_library(const std::optional<ElfLinks> &links)
+{
+    if (!links)
+        return std::nullopt;
+    return std::any_of(links->needed.begin(), links->needed.end(), is_window_library);
 }
 
 } // namespace launchwright

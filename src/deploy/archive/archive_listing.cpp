@@ -1,11 +1,14 @@
 #include "deploy/archive/archive_listing.h"
 
+#include "deploy/appimage/elf_needed.h"
 #include "deploy/archive/archive_handle.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/posix.h"
 
 #include <QCoreApplication>
 #include <QList>
+
+#include <algorithm>
 
 #include <fcntl.h>
 
@@ -42,7 +45,7 @@ ArchiveHandle::Bounds listing_bounds(const std::stop_token &stop, const ListingP
 }
 
 ProgramListing walk(ArchiveHandle &archive, const QString &file, const ContentWanted &wanted,
-                    const std::stop_token &stop)
+                    const std::stop_token &stop, bool read_programs)
 {
     ProgramListing listing;
     std::size_t contents = 0;
@@ -108,7 +111,30 @@ ProgramListing walk(ArchiveHandle &archive, const QString &file, const ContentWa
                 ++contents;
                 if ((entry.mode & 0111) != 0)
                     entry.head = entry.content.left(ENTRY_HEAD_SIZE);
-            } else if ((entry.mode & 0111) != 0 && !archive.read_start(entry.head, ENTRY_HEAD_SIZE)) {
+            } else if ((entry.mode & 0111) != 0) {
+                if (!archive.read_start(entry.head, ENTRY_HEAD_SIZE))
+                    refuse(file, archive.error_text());
+                // The rest of an ELF program, for the libraries it links;
+                // dropped once they are known.
+                if (read_programs && entry.size <= PROGRAM_READ_LIMIT && !is_library_name(entry.path) &&
+                    entry.head.startsWith("\x7f"
+                                          "ELF")) {
+                    // In pieces into one buffer, so that no more than the
+                    // program and one piece are ever held.
+                    QByteArray program = entry.head;
+                    program.reserve(qsizetype(entry.size));
+                    QByteArray piece;
+                    while (program.size() < qsizetype(entry.size)) {
+                        if (!archive.read_start(
+                                piece, std::min<qsizetype>(qsizetype(entry.size) - program.size(), qsizetype(1) << 20)))
+                            refuse(file, archive.error_text());
+                        if (piece.isEmpty())
+                            break;
+                        program += piece;
+                    }
+                    entry.links_gui = links_window_library(elf_links(program));
+                }
+            } else if (has_png_name(entry.path) && !archive.read_start(entry.head, PNG_HEAD_SIZE)) {
                 refuse(file, archive.error_text());
             }
         }
@@ -120,6 +146,18 @@ ProgramListing walk(ArchiveHandle &archive, const QString &file, const ContentWa
 #endif
 
 } // namespace
+
+bool has_png_name(const QByteArray &path)
+{
+    return path.toLower().endsWith(".png");
+}
+
+bool is_library_name(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    const QByteArray name = path.mid(slash + 1);
+    return name.endsWith(".so") || name.contains(".so.");
+}
 
 bool archive_reading_available()
 {
@@ -187,7 +225,7 @@ std::optional<QByteArray> clean_entry_path(const QByteArray &path)
 }
 
 ProgramListing list_archive(const Path &file, const ContentWanted &wanted, const std::stop_token &stop,
-                            const ListingProgress &progress)
+                            const ListingProgress &progress, bool read_programs)
 {
 #if LAUNCHWRIGHT_ARCHIVE
     UniqueFd fd;
@@ -202,26 +240,29 @@ ProgramListing list_archive(const Path &file, const ContentWanted &wanted, const
     ArchiveHandle archive(listing_bounds(stop, progress));
     if (!archive.open_fd(fd.get()))
         refuse(file.text(), archive.error_text());
-    return walk(archive, file.text(), wanted, stop);
+    return walk(archive, file.text(), wanted, stop, read_programs);
 #else
     Q_UNUSED(wanted);
     Q_UNUSED(stop);
     Q_UNUSED(progress);
+    Q_UNUSED(read_programs);
     refuse(file.text(), QCoreApplication::translate("launchwright::ArchiveListing",
                                                     "this build of Launchwright does not read archives"));
 #endif
 }
 
-ProgramListing list_archive_bytes(const QByteArray &bytes, const QString &name, const ContentWanted &wanted)
+ProgramListing list_archive_bytes(const QByteArray &bytes, const QString &name, const ContentWanted &wanted,
+                                  bool read_programs)
 {
 #if LAUNCHWRIGHT_ARCHIVE
     ArchiveHandle archive(listing_bounds({}));
     if (!archive.open_memory(bytes))
         refuse(name, archive.error_text());
-    return walk(archive, name, wanted, {});
+    return walk(archive, name, wanted, {}, read_programs);
 #else
     Q_UNUSED(bytes);
     Q_UNUSED(wanted);
+    Q_UNUSED(read_programs);
     refuse(name, QCoreApplication::translate("launchwright::ArchiveListing",
                                              "this build of Launchwright does not read archives"));
 #endif

@@ -28,8 +28,14 @@ struct ProgramEntry final {
     // A link's target; for a hard link, the path of the entry it repeats.
     QByteArray link_target;
     // The first bytes of a regular file that has an execute bit: enough to
-    // tell an ELF program or a script ("#!") from other files.
+    // tell an ELF program or a script ("#!") from other files; of a PNG
+    // image, its header with the picture's size.
     QByteArray head;
+    // For an ELF program: whether it links a library for drawing windows
+    // (false for one linked statically); nothing when that is not known (a
+    // script, a damaged program, or one in an archive larger than
+    // PROGRAM_READ_LIMIT).
+    std::optional<bool> links_gui = std::nullopt;
     // The whole content of a file the caller asked for (a desktop entry),
     // when it is at most ENTRY_CONTENT_LIMIT bytes.
     QByteArray content;
@@ -54,6 +60,18 @@ inline constexpr std::uint64_t LISTING_RATIO_LIMIT = 250;
 inline constexpr std::uint64_t LISTING_RATIO_FLOOR = std::uint64_t(64) << 20;
 inline constexpr qsizetype ENTRY_HEAD_SIZE = 64;
 inline constexpr qsizetype ENTRY_CONTENT_LIMIT = 1 << 20;
+// An ELF program in an archive is read whole, one at a time and dropped
+// once its libraries are known, when it is at most this large: the table of
+// the libraries lies anywhere in the file. A larger one stays unknown.
+inline constexpr std::uint64_t PROGRAM_READ_LIMIT = std::uint64_t(64) << 20;
+// A PNG's signature and header, which give its width and height.
+inline constexpr qsizetype PNG_HEAD_SIZE = 24;
+
+// Whether the name is one of a PNG image's, whose head the listing keeps.
+bool has_png_name(const QByteArray &path);
+// Whether the entry, by its name, is no program even with an execute bit:
+// a shared library ("libtool.so.1").
+bool is_library_name(const QByteArray &path);
 
 // Which entries' whole content the listing keeps (at most 16 are kept).
 using ContentWanted = std::function<bool(const QByteArray &path, std::uint64_t size)>;
@@ -84,19 +102,23 @@ bool opens_as_archive(const Path &file);
 QString archive_stem(const Path &file);
 
 // Lists the archive without unpacking it: the headers are walked and the
-// data skipped, but for the first bytes of files with an execute bit and
-// the content `wanted` asks for. Bounded by the limits above, which like the
+// data skipped, but for the first bytes of files with an execute bit and of
+// PNG images, the content `wanted` asks for, and with `read_programs` the
+// whole of each ELF program up to PROGRAM_READ_LIMIT, for its libraries. Bounded by the limits above, which like the
 // stop are looked at as the bytes flow, inside an entry too. Throws
 // DeployError "Cannot read the archive {file}: {reason}." for a damaged,
 // encrypted or oversized archive, and for an entry whose path is absolute or
 // climbs out with "..", which no unpacking would accept; stopped_text() when
 // `stop` is raised. `progress`, when given, hears how far the file was read.
+// With `read_programs`, each program (up to PROGRAM_READ_LIMIT) is read
+// whole, one at a time, for the libraries it links.
 ProgramListing list_archive(const Path &file, const ContentWanted &wanted = {}, const std::stop_token &stop = {},
-                            const ListingProgress &progress = {});
+                            const ListingProgress &progress = {}, bool read_programs = false);
 
 // The same for an archive held in memory (fuzzing and tests), with `name`
 // standing for the file in messages.
-ProgramListing list_archive_bytes(const QByteArray &bytes, const QString &name, const ContentWanted &wanted = {});
+ProgramListing list_archive_bytes(const QByteArray &bytes, const QString &name, const ContentWanted &wanted = {},
+                                  bool read_programs = false);
 
 // The path with "." components and doubled or trailing "/" dropped (so
 // "./Tool/bin/" gives "Tool/bin", and "./" an empty path: the archive's own

@@ -23,7 +23,9 @@ struct ProgramProfile final {
     // is its own top.
     QString top_folder;
     // What the support folder is called once deployed: the top folder, the
-    // archive's stem when it has several top entries, or the folder's name.
+    // archive's stem when it has several top entries, or the folder's name;
+    // for an archive, the program's name instead of a top folder or stem
+    // that names only its kind ("usr", "package").
     QString folder_name;
     // The menu fields; carried for the launcher too: the entry's
     // StartupWMClass, MimeType and the file field code of its Exec ("%F"
@@ -43,9 +45,9 @@ struct ProgramProfile final {
     // Why an icon that fits was passed over (it is larger than
     // ICON_SIZE_LIMIT), a sentence for the log; empty when none was.
     QString icon_problem;
-    // Whether the program is a command-line tool (it links no library for
-    // windows and the download gives it no desktop entry and no icon): it
-    // runs in a terminal and may be linked among the user's commands.
+    // The program draws no window (it links no library for one) and the
+    // download gives it neither a desktop entry nor an icon: a command that
+    // runs in a terminal, which entry.terminal then says.
     bool command_line_tool = false;
     // The sum of the files' sizes, for the unpacking's progress.
     std::uint64_t total_size = 0;
@@ -65,7 +67,7 @@ inline constexpr std::uint64_t ICON_SIZE_LIMIT = 1 << 20;
 bool is_program_download(const Path &path);
 
 // Reads the download at `path` (a folder, or an archive this build reads)
-// without changing anything. `program`, a program's path as the profile
+// without changing anything, its ELF programs' libraries included. `program`, a program's path as the profile
 // gives them, is taken as the program when it is one (the user's choice
 // among several), and the icon looked for beside it. Throws DeployError
 // with the reason when it cannot be read or is refused, and stopped_text()
@@ -85,7 +87,8 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
 ProgramListing list_program_folder(const Path &folder, const std::stop_token &stop = {});
 
 // Which entries a listing must read whole for the profile: desktop entries
-// at the top, in share/applications or one level down.
+// at the top, in share/applications or one level down, and the manifests
+// package.json and product-info.json at the top or in the top folder.
 bool wanted_for_profile(const QByteArray &path, std::uint64_t size);
 
 // A readable name from a folder's or file's name, without version and

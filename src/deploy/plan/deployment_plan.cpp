@@ -13,6 +13,7 @@
 #include "deploy/launcher/naming.h"
 #include "deploy/plan/writable_check.h"
 #include "deploy/request/download_form.h"
+#include "deploy/request/generic_icon.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/file_kinds.h"
 #include "deploy/system/file_system.h"
@@ -385,15 +386,23 @@ struct SupportSource final {
 // makes on the entries (their names, links and sizes): a damaged or hostile
 // archive is refused here, before anything is created, and a dry run
 // refuses what the run would.
-void read_archive_support(SupportSource &support, const Reporter &reporter)
+void read_archive_support(SupportSource &support, const Path &binary, const Reporter &reporter)
 {
     // The listing the profile of this very archive kept, when the run follows
     // that reading: the archive is then decompressed once, by the unpacking.
-    // Else it is read as the profile reads it, so that both see the same.
+    // Else it is read as the profile reads it, so that both see the same:
+    // the entries and manifests give the folder's name, which a top folder
+    // named only for its kind ("usr") does not give; the program named
+    // inside the archive settles the rest as it did for the form.
     std::optional<ProgramListing> kept = kept_listing(support.path);
     const ProgramListing listing =
-        kept ? std::move(*kept) : list_archive(support.path, wanted_for_profile, reporter.stop);
-    const ProgramProfile profile = profile_of_listing(listing, support.path, true);
+        kept ? std::move(*kept) : list_archive(support.path, wanted_for_profile, reporter.stop, {}, true);
+    QString member;
+    for (const Path &archive : {support.path, support.given}) {
+        if (member.isEmpty() && binary != archive && is_same_or_inside(binary, archive))
+            member = binary.components().mid(archive.components().size()).join(u'/');
+    }
+    const ProgramProfile profile = profile_of_listing(listing, support.path, true, member);
     support.archive = true;
     support.top_folder = profile.top_folder;
     support.folder_name = profile.folder_name;
@@ -481,6 +490,9 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
         reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan",
                                                  "The program's own entry asks to be started through D-Bus "
                                                  "(DBusActivatable); the launcher starts the program directly."));
+    if (is_generic_icon(config.icon_source))
+        reporter.log(QCoreApplication::translate("launchwright::DeploymentPlan",
+                                                 "No icon in the download; the generic program icon is used."));
 
     if (trim_text(config.entry.name).isEmpty())
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Application name is required."));
@@ -493,8 +505,8 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
                               .arg(config.binary_source.text()));
     refuse_undecodable(config.icon_source, QT_TRANSLATE_NOOP("launchwright::DeploymentPlan",
                                                              "Icon cannot be used: its name is not valid UTF-8: %1"));
-    // Only a dry run has an icon still to be written (an AppImage's, which
-    // it does not cache): it stands in for the file.
+    // Only a dry run has an icon still to be written (an AppImage's, or the
+    // generic one, which it does not cache): it stands in for the file.
     if (config.pending_icon.isEmpty() && !is_regular_file(config.icon_source) &&
         !names_archive_member(config.support_folders, config.icon_source))
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Icon not found: %1")
@@ -525,7 +537,7 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
                 throw DeployError(
                     QCoreApplication::translate("launchwright::DeploymentPlan", "Support folder not found: %1")
                         .arg(support.path.text()));
-            read_archive_support(support, reporter);
+            read_archive_support(support, config.binary_source, reporter);
             name = support.folder_name;
         }
         if (folder_names.contains(name))

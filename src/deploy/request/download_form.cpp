@@ -1,5 +1,6 @@
 #include "deploy/request/download_form.h"
 
+#include "deploy/request/generic_icon.h"
 #include "deploy/system/deploy_error.h"
 #include "deploy/system/file_system.h"
 #include "deploy/system/text.h"
@@ -44,7 +45,7 @@ QString path_in_program_folder(const ProgramProfile &profile, const QString &pat
 }
 
 DownloadFill fill_form_from_download(FormValues &form, const QString &choice, const std::stop_token &stop,
-                                     const ListingProgress &progress)
+                                     const ListingProgress &progress, IconCaching caching)
 {
     DownloadFill fill;
     const std::optional<Path> download = download_path(form);
@@ -91,8 +92,16 @@ DownloadFill fill_form_from_download(FormValues &form, const QString &choice, co
     FormValues filled = form;
     filled.binary = source.joined(program).text();
     fill_menu_entry(filled.entry, profile.entry);
-    if (!profile.icon.isEmpty() && trim_text(filled.icon).isEmpty())
-        filled.icon = source.joined(profile.icon).text();
+    if (trim_text(filled.icon).isEmpty()) {
+        if (!profile.icon.isEmpty()) {
+            filled.icon = source.joined(profile.icon).text();
+        } else if (caching == IconCaching::write) {
+            filled.icon = cache_generic_icon().text();
+        } else {
+            filled.icon = generic_icon_path().text();
+            filled.pending_icon = generic_icon_bytes();
+        }
+    }
     if (!filled.support_folders.contains(source.text()))
         filled.support_folders.prepend(source.text());
     filled.filled_from_download = source.text();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "deploy/archive/program_profile.h"
+#include "deploy/request/appimage_form.h"
 #include "deploy/request/request_form.h"
 
 #include <QStringList>
@@ -27,15 +28,20 @@ struct DownloadFill final {
 // entry (the name, else a readable form of the folder's name), the Binary as
 // the program inside (for an archive, written as the archive's path followed
 // by the program's path in it), the icon found inside, and the download as
-// a support folder, so the program starts inside its copy. `choice`, a path
-// relative to the program's folder (inside an archive's top folder), picks
-// the program when several fit. Fields already filled keep their text.
+// a support folder, so the program starts inside its copy. A download that
+// brings no icon gets the generic program icon (generic_icon.h), cached as
+// an AppImage's icon is: with IconCaching::plan_only (a dry run) the icon
+// field names where it would be cached and `pending_icon` holds its bytes.
+// `choice`, a path relative to the program's folder (inside an archive's
+// top folder), picks the program when several fit. Fields already filled
+// keep their text.
 // Throws DeployError when the download cannot be read, or `choice` names no
 // program in it, and stopped_text() when `stop` is raised while it is read;
 // the form is then unchanged. `progress` hears how far an archive's file
 // was read (a folder's walk reports nothing).
 DownloadFill fill_form_from_download(FormValues &form, const QString &choice = QString(),
-                                     const std::stop_token &stop = {}, const ListingProgress &progress = {});
+                                     const std::stop_token &stop = {}, const ListingProgress &progress = {},
+                                     IconCaching caching = IconCaching::write);
 
 // The log line that says a profile came from the download `download`, an
 // archive or a folder.

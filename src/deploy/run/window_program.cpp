@@ -4,36 +4,11 @@
 #include "deploy/appimage/elf_needed.h"
 #include "deploy/system/posix.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace launchwright {
-
-namespace {
-
-// The libraries a program links to draw its own windows, as the start of
-// the names programs give in DT_NEEDED. A toolkit's program links the
-// toolkit itself, which is enough to know it by.
-constexpr const char *WINDOW_LIBRARIES[] = {
-    "libX11.so", "libxcb.so", "libwayland-client.so", "libgtk-",      "libgdk-",   "libSDL", "libglfw.so", "libfltk",
-    "libtk8",    "libwx_gtk", "libsfml-window",       "libraylib.so", "libcef.so",
-};
-
-} // namespace
-
-bool is_window_library(const QByteArray &name)
-{
-    for (const char *start : WINDOW_LIBRARIES) {
-        if (name.startsWith(start))
-            return true;
-    }
-    // Qt's GUI module: libQtGui.so.4, libQt5Gui.so.5, libQt6Gui.so.6.
-    static const QRegularExpression qt_gui(QStringLiteral("^libQt\\d*Gui\\.so"));
-    return qt_gui.match(QString::fromLatin1(name)).hasMatch();
-}
 
 WindowProgram window_program(const Path &program)
 {

@@ -25,8 +25,4 @@ enum class WindowProgram {
 
 WindowProgram window_program(const Path &program);
 
-// Whether `name`, as a program names a library it links ("libX11.so.6"), is
-// one for drawing windows.
-bool is_window_library(const QByteArray &name);
-
 } // namespace launchwright
