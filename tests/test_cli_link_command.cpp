@@ -218,7 +218,8 @@ class TestCliLinkCommand : public QObject {
                  QStringList({u".launchwright-link-2y"_s, u"esbuild"_s}));
     }
 
-    // A download's program lies deeper, in its folder's copy: the link
+    // A download's program lies deeper, in its folder's copy (the folder
+    // named after the download, capitalised as a name is): the link
     // leads there, and remove still finds it from the launcher.
     void link_to_a_program_inside_its_download()
     {
@@ -229,12 +230,12 @@ class TestCliLinkCommand : public QObject {
             run(cli, {u"deploy"_s, u"--from"_s, at(u"@/Downloads/esbuild"_s), u"--icon"_s, at(u"@/src/esbuild.png"_s),
                       u"--parent"_s, at(u"@/Apps"_s), u"--link-command"_s});
         QVERIFY2(done.exit_code == 0, qPrintable(done.err));
-        QCOMPARE(link_target(u"@/.local/bin/esbuild"_s), at(u"@/Apps/esbuild/esbuild/bin/esbuild"_s));
+        QCOMPARE(link_target(u"@/.local/bin/esbuild"_s), at(u"@/Apps/Esbuild/esbuild/bin/esbuild"_s));
         // By its name, as a shell with the test's PATH finds it.
         const testing::ProgramRun ran = run(u"/bin/sh"_s, {u"-c"_s, u"esbuild x"_s});
         QCOMPARE(ran.out, u"bundled x\n"_s);
 
-        const testing::ProgramRun removed = run(cli, {u"remove"_s, u"esbuild"_s});
+        const testing::ProgramRun removed = run(cli, {u"remove"_s, u"Esbuild"_s});
         QVERIFY2(removed.exit_code == 0, qPrintable(removed.err));
         QVERIFY(!QFileInfo(at(u"@/.local/bin/esbuild"_s)).isSymLink());
     }

@@ -2,9 +2,9 @@
 // the profile read when the file is dropped, and the run from the press of
 // Generate to its success message. HOME should name a scratch folder: the
 // deployment folder and the launcher are made there.
-//   launchwright_download_bench ARCHIVE [ICON]
-// ICON, a path inside the archive, is taken when the profile finds none.
-// Prints "profile SECONDS" and "run SECONDS". With RELIST=1 in the
+//   launchwright_download_bench ARCHIVE
+// Prints what the profile chose ("chosen NAME | PROGRAM | ICON"), then
+// "profile SECONDS" and "run SECONDS". With RELIST=1 in the
 // environment the run does not take the profile's listing.
 #include "deploy/archive/listing_cache.h"
 #include "deploy/plan/deployment_plan.h"
@@ -21,8 +21,8 @@
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    if (argc != 2 && argc != 3) {
-        std::fprintf(stderr, "usage: %s ARCHIVE [ICON]\n", argv[0]);
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s ARCHIVE\n", argv[0]);
         return 2;
     }
     using namespace launchwright;
@@ -38,8 +38,9 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "the download's program was not found without a choice\n");
             return 1;
         }
-        if (form.icon.isEmpty() && argc == 3)
-            form.icon = QFile::decodeName(argv[1]) + u'/' + QFile::decodeName(argv[2]);
+        // What the rules chose, for the script to check once.
+        std::printf("chosen %s | %s | %s\n", qPrintable(form.entry.name), qPrintable(fill.profile.binary),
+                    qPrintable(fill.profile.icon));
 
         // RELIST=1 times the run as it was before the profile's listing was
         // kept: the plan then lists the archive once more.

@@ -57,7 +57,8 @@ median() { sort -n | awk '{v[NR] = $1} END {print (NR % 2) ? v[(NR + 1) / 2] : (
 declare -a profile=() run=() list=() extract=()
 for ((r = 0; r < rounds; ++r)); do
   rm -rf "$work/home" "$work/out" && mkdir "$work/home" "$work/out" && sync
-  out=$(HOME="$work/home" XDG_DATA_HOME= "$engine" "$work/firefox.tar.bz2" firefox/browser/chrome/icons/default/default128.png)
+  out=$(HOME="$work/home" XDG_DATA_HOME= "$engine" "$work/firefox.tar.bz2")
+  [[ $r -eq 0 ]] && grep '^chosen' <<<"$out"
   profile+=("$(awk '/^profile/ {print $2}' <<<"$out")")
   run+=("$(awk '/^run/ {print $2}' <<<"$out")")
   sync
