@@ -6,6 +6,7 @@
 #include "deploy/launcher/menu_entry.h"
 #include "test_support.h"
 
+#include <QLocale>
 #include <QTest>
 
 using namespace launchwright;
@@ -144,6 +145,9 @@ class TestMenuEntry : public QObject {
         QFETCH(MenuEntry, expected);
         const QByteArray text = entry_text(lines);
         const TempHome &home = home_;
+        // A download's profile takes the entry's words in the session's
+        // language: the rows compare the plain ones, whatever the session.
+        QLocale::setDefault(QLocale::c());
 
         const MenuEntry read = menu_entry_of(parse_desktop_entry(text, u"row"_s, EntryReading::lenient));
         QVERIFY2(differences(read, expected).isEmpty(), qPrintable(differences(read, expected)));
@@ -159,6 +163,11 @@ class TestMenuEntry : public QObject {
         QVERIFY(testing::write_file(download + u"/my-tool.png"_s, testing::tiny_png()));
         const MenuEntry folder = read_program_profile(Path(download)).entry;
         QVERIFY2(differences(folder, expected).isEmpty(), qPrintable(u"download: "_s + differences(folder, expected)));
+        // In a German session the download's name is its Name[de].
+        QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+        const MenuEntry german = read_program_profile(Path(download)).entry;
+        QLocale::setDefault(QLocale::c());
+        QCOMPARE(german.name, localized_value(expected, u"Name"_s, expected.name, u"de_DE"_s));
 
         if (const QString why = testing::appimage_tests_unavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
