@@ -243,6 +243,39 @@ class TestProgramProfile final : public QObject {
         QCOMPARE(profile.icon_problem, u"The icon %1tool.svg is larger than 1 MiB; it was not taken."_s.arg(top));
     }
 
+    // A small icon inside an archive comes with its bytes, for a picture
+    // before the archive is unpacked; a larger one (still taken) and one in
+    // a folder, which is a file to read, do not.
+    void icon_bytes_of_an_archive_data()
+    {
+        QTest::addColumn<QString>("download");
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("archive, small icon") << u"Tool.tar.gz"_s << 2000 << true;
+        QTest::newRow("archive, icon over the limit") << u"Tool.tar.gz"_s << int(IMAGE_CONTENT_LIMIT) + 1 << false;
+        QTest::newRow("folder") << u"/Tool"_s << 2000 << false;
+    }
+
+    void icon_bytes_of_an_archive()
+    {
+        QFETCH(QString, download);
+        QFETCH(int, size);
+        QFETCH(bool, kept);
+        const QString source = home.filePath(u"source"_s);
+        const QByteArray icon = "<svg>" + QByteArray(size - 11, 'x') + "</svg>";
+        QVERIFY(testing::write_tree(source, {u"x:Tool/tool"_s}));
+        QVERIFY(testing::write_file(source + u"/Tool/tool.svg"_s, icon));
+        QString path = source + u"/Tool"_s;
+        if (download != u"/Tool") {
+            path = home.filePath(download);
+            const QString failure = testing::pack(source, {u"Tool"_s}, path);
+            QVERIFY2(failure.isEmpty(), qPrintable(failure));
+        }
+        const ProgramProfile profile = read_program_profile(Path(path));
+        QVERIFY(profile.icon.endsWith(u"tool.svg"_s));
+        QCOMPARE(profile.icon_bytes, kept ? icon : QByteArray());
+    }
+
     // A folder deeper or larger than the walk's bounds is read only so far.
     void folder_walk_is_bounded()
     {

@@ -12,6 +12,7 @@
 #include <QDir>
 #include <QDropEvent>
 #include <QElapsedTimer>
+#include <QImage>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -92,6 +93,12 @@ class TestWindowDownload final : public QObject {
         const QString base = QDir(home.path()).canonicalPath();
         const QString source = base + u"/src"_s;
         QVERIFY(testing::write_tree(source, tree));
+        // A PNG icon is a real picture, which the Icon row shows.
+        if (icon.endsWith(u".png"_s)) {
+            QImage picture(16, 16, QImage::Format_ARGB32);
+            picture.fill(Qt::darkCyan);
+            QVERIFY(picture.save(source + u'/' + top + u'/' + icon, "PNG"));
+        }
         QVERIFY(testing::write_file(source + u'/' + top + u"/bin/tool"_s,
                                     "#!/bin/sh\ncat \"$(dirname \"$0\")/../share/data.txt\" >>\"$HOME/ran.txt\"\n",
                                     0755));
@@ -136,8 +143,10 @@ class TestWindowDownload final : public QObject {
         // The entry's class shows in its field, so the user sees what the
         // launcher will say.
         QCOMPARE(window_class_input->text(), window_class);
-        // An icon still inside the archive is no file to show.
-        QVERIFY(icon_preview->pixmap().isNull());
+        // An icon still inside the archive shows from the bytes its reading
+        // kept; the drawing without a size (and without Qt's SVG plugin)
+        // shows nothing.
+        QCOMPARE(icon_preview->pixmap().isNull(), !icon.endsWith(u".png"_s));
         const QStringList read_lines = log->toPlainText().split(u'\n');
         QVERIFY2(read_lines.first().startsWith(u"Reading the download "_s + archive + u" ("_s),
                  qPrintable(read_lines.first()));

@@ -238,6 +238,9 @@ void MainWindow::_download_read_finished(bool success, const QString &message)
     if (!fill.filled)
         return;
     const FormValues &form = job->form();
+    // Set before the Icon field, whose change shows the picture.
+    download_icon_text = form.icon;
+    download_icon_bytes = fill.profile.icon_bytes;
     _show_entry(form.entry);
     binary_input->setText(form.binary);
     icon_input->setText(form.icon);
@@ -256,23 +259,29 @@ void MainWindow::_show_icon_preview(const QString &text)
     icon_preview->hide();
     // Only a regular file is opened, and only a small one read: a pipe
     // would block, and no menu shows an icon of megabytes. An icon inside
-    // an archive not yet unpacked is no file: nothing shows.
+    // an archive not yet unpacked is no file: its bytes come from the
+    // reading of the download, when it kept them.
     const QString trimmed = trim_text(text);
     if (trimmed.isEmpty())
         return;
-    QString path;
-    try {
-        path = expand_home(Path(trimmed)).text();
-    } catch (const DeployError &) {
-        return;
+    QByteArray bytes;
+    if (text == download_icon_text && !download_icon_bytes.isEmpty()) {
+        bytes = download_icon_bytes;
+    } else {
+        QString path;
+        try {
+            path = expand_home(Path(trimmed)).text();
+        } catch (const DeployError &) {
+            return;
+        }
+        const QFileInfo info(path);
+        if (!info.isFile() || info.size() > ICON_PREVIEW_FILE_LIMIT)
+            return;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.isSequential())
+            return;
+        bytes = file.read(ICON_PREVIEW_FILE_LIMIT + 1);
     }
-    const QFileInfo info(path);
-    if (!info.isFile() || info.size() > ICON_PREVIEW_FILE_LIMIT)
-        return;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || file.isSequential())
-        return;
-    QByteArray bytes = file.read(ICON_PREVIEW_FILE_LIMIT + 1);
     if (bytes.size() > ICON_PREVIEW_FILE_LIMIT)
         return;
     QBuffer buffer(&bytes);
@@ -373,6 +382,8 @@ void MainWindow::_clear_form()
     profile_download.clear();
     profile_download_binary.clear();
     profile_download_is_archive = false;
+    download_icon_text.clear();
+    download_icon_bytes.clear();
     support_folders_list->clear();
     log_view->clear();
     progress->setValue(0);

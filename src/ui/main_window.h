@@ -181,6 +181,10 @@ class MainWindow final : public QMainWindow {
     QString profile_download;
     QString profile_download_binary;
     bool profile_download_is_archive = false;
+    // The icon a download's reading picked (the Icon field's text then) and
+    // its bytes when it lies in an archive not yet unpacked, for its picture.
+    QString download_icon_text;
+    QByteArray download_icon_bytes;
 };
 
 } // namespace launchwright

@@ -50,6 +50,7 @@ ProgramListing walk(ArchiveHandle &archive, const QString &file, const ContentWa
     ProgramListing listing;
     std::size_t contents = 0;
     qsizetype name_bytes = 0;
+    qsizetype image_bytes = 0;
     for (;;) {
         ArchiveHandle::Header header;
         const ArchiveHandle::Next next = archive.next(header);
@@ -134,6 +135,13 @@ ProgramListing walk(ArchiveHandle &archive, const QString &file, const ContentWa
                     }
                     entry.links_gui = links_window_library(elf_links(program));
                 }
+            } else if (has_image_name(entry.path) && entry.size <= std::uint64_t(IMAGE_CONTENT_LIMIT) &&
+                       image_bytes + qsizetype(entry.size) <= IMAGE_CONTENTS_LIMIT) {
+                if (!archive.read_start(entry.content, IMAGE_CONTENT_LIMIT))
+                    refuse(file, archive.error_text());
+                image_bytes += entry.content.size();
+                if (has_png_name(entry.path))
+                    entry.head = entry.content.left(PNG_HEAD_SIZE);
             } else if (has_png_name(entry.path) && !archive.read_start(entry.head, PNG_HEAD_SIZE)) {
                 refuse(file, archive.error_text());
             }
@@ -150,6 +158,12 @@ ProgramListing walk(ArchiveHandle &archive, const QString &file, const ContentWa
 bool has_png_name(const QByteArray &path)
 {
     return path.toLower().endsWith(".png");
+}
+
+bool has_image_name(const QByteArray &path)
+{
+    const QByteArray lower = path.toLower();
+    return lower.endsWith(".png") || lower.endsWith(".svg") || lower.endsWith(".xpm");
 }
 
 bool is_library_name(const QByteArray &path)

@@ -69,6 +69,14 @@ inline constexpr qsizetype PNG_HEAD_SIZE = 24;
 
 // Whether the name is one of a PNG image's, whose head the listing keeps.
 bool has_png_name(const QByteArray &path);
+// An archive's small images are kept whole, each of at most
+// IMAGE_CONTENT_LIMIT bytes and all of them together at most
+// IMAGE_CONTENTS_LIMIT, so that the icon its profile picks can be shown
+// before the archive is unpacked.
+inline constexpr qsizetype IMAGE_CONTENT_LIMIT = qsizetype(256) << 10;
+inline constexpr qsizetype IMAGE_CONTENTS_LIMIT = qsizetype(8) << 20;
+// Whether the name is one of a PNG, SVG or XPM image's.
+bool has_image_name(const QByteArray &path);
 // Whether the entry, by its name, is no program even with an execute bit:
 // a shared library ("libtool.so.1").
 bool is_library_name(const QByteArray &path);

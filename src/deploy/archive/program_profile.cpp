@@ -611,6 +611,17 @@ ProgramProfile profile_of_listing(const ProgramListing &listing, const Path &dow
 
     profile.icon =
         choose_icon(listing, base, desktop ? desktop->path : QString(), icon_name, manifest.icon, chosen, profile);
+    // Its picture, when the listing kept a small image whole, to be shown
+    // before the archive is unpacked.
+    if (is_archive && !profile.icon.isEmpty()) {
+        const QByteArray icon_path = profile.icon.toUtf8();
+        for (const ProgramEntry &entry : listing.entries) {
+            if (entry.path == icon_path && entry.kind == ProgramEntry::Kind::file) {
+                profile.icon_bytes = entry.content;
+                break;
+            }
+        }
+    }
     // A program that draws no window, in a download that gives it neither
     // a menu entry nor an icon, is a command run in a terminal.
     if (chosen && chosen->links_gui == false && !desktop && profile.icon.isEmpty()) {

@@ -42,6 +42,10 @@ struct ProgramProfile final {
     QStringList programs;
     // The icon's path, empty when none was found.
     QString icon;
+    // The icon's bytes when it lies inside an archive and the listing kept
+    // it whole (a small image, see IMAGE_CONTENT_LIMIT), for a picture of it
+    // before the archive is unpacked; empty otherwise.
+    QByteArray icon_bytes{};
     // Why an icon that fits was passed over (it is larger than
     // ICON_SIZE_LIMIT), a sentence for the log; empty when none was.
     QString icon_problem;
