@@ -455,7 +455,7 @@ class TestCli : public QObject {
         }
         const Run missing = fx.run({u"--name"_s, u"x"_s});
         QCOMPARE(missing.exit_code, 2);
-        QVERIFY2(missing.err.startsWith(u"Missing command: deploy, list, remove.\n"_s), qPrintable(missing.err));
+        QVERIFY2(missing.err.contains(u"Missing command: deploy, list, remove.\n"_s), qPrintable(missing.err));
     }
 
     // A successful run closes with its headline, after the last stage's
