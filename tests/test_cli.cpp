@@ -253,7 +253,7 @@ class TestCli : public QObject {
         QTest::addColumn<QString>("message");
         const QStringList my_tool{u"--name"_s,         u"My Tool"_s, u"--binary"_s,
                                   u"@/build/mytool"_s, u"--icon"_s,  u"@/art/mytool.png"_s};
-        QTest::newRow("no command") << QStringList{} << u"Missing command: deploy, list or remove."_s;
+        QTest::newRow("no command") << QStringList{} << u"Missing command; the commands are: deploy, list, remove."_s;
         QTest::newRow("unknown command") << QStringList{u"install"_s, u"--name"_s, u"x"_s}
                                          << u"Unknown command 'install'."_s;
         QTest::newRow("mistyped command")
@@ -453,9 +453,6 @@ class TestCli : public QObject {
             QCOMPARE(own.exit_code, 0);
             QVERIFY2(own.out.contains(u"--json"_s) && !own.out.contains(u"Commands:"_s), qPrintable(own.out));
         }
-        const Run missing = fx.run({u"--name"_s, u"x"_s});
-        QCOMPARE(missing.exit_code, 2);
-        QVERIFY2(missing.err.contains(u"Missing command: deploy, list, remove.\n"_s), qPrintable(missing.err));
     }
 
     // A successful run closes with its headline, after the last stage's

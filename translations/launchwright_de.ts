@@ -509,8 +509,8 @@ Siehe man launchwright-cli.
         <translation>Einer der Befehle unten (jeder hat eine eigene --help).</translation>
     </message>
     <message>
-        <source>Missing command: %1.</source>
-        <translation>Befehl fehlt: %1.</translation>
+        <source>Missing command; the commands are: %1.</source>
+        <translation>Befehl fehlt; die Befehle sind: %1.</translation>
     </message>
 </context>
 <context>

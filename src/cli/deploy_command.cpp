@@ -344,7 +344,7 @@ DeployOptions read_options(const QStringList &arguments)
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        usage_error(QCoreApplication::translate("launchwright::Cli", "Missing command: %1.")
+        usage_error(QCoreApplication::translate("launchwright::Cli", "Missing command; the commands are: %1.")
                         .arg(cli_command_words().join(QStringLiteral(", "))));
     if (positional.first() != u"deploy") {
         const QString nearest = nearest_name(positional.first(), cli_command_words());
