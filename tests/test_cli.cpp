@@ -253,7 +253,7 @@ class TestCli : public QObject {
         QTest::addColumn<QString>("message");
         const QStringList my_tool{u"--name"_s,         u"My Tool"_s, u"--binary"_s,
                                   u"@/build/mytool"_s, u"--icon"_s,  u"@/art/mytool.png"_s};
-        QTest::newRow("no command") << QStringList{} << u"Missing command: deploy, list or remove."_s;
+        QTest::newRow("no command") << QStringList{} << u"Missing command; the commands are: deploy, list, remove."_s;
         QTest::newRow("unknown command") << QStringList{u"install"_s, u"--name"_s, u"x"_s}
                                          << u"Unknown command 'install'."_s;
         QTest::newRow("mistyped command")
@@ -438,6 +438,21 @@ class TestCli : public QObject {
         QVERIFY2(epilogue.contains(u"(129 for SIGHUP, 143 for SIGTERM)"_s), qPrintable(epilogue));
         QVERIFY2(epilogue.contains(u"\nExample:\n  launchwright-cli deploy --name"_s), qPrintable(epilogue));
         QVERIFY2(help.out.endsWith(u"\nSee man launchwright-cli.\n"_s), qPrintable(help.out));
+        // --help alone is the default command's, and names every command and
+        // what this build reads; each command word runs its own command.
+        const QString commands = help.out.mid(help.out.indexOf(u"\nCommands:\n"_s));
+        QVERIFY2(commands.contains(u"\n  deploy       Deploy a program"_s) &&
+                     commands.contains(u"\n  list         List the applications"_s) &&
+                     commands.contains(u"\n  remove NAME  Move a deployed"_s),
+                 qPrintable(commands));
+        QVERIFY2(commands.contains(u"\nThis build:\n  reads and unpacks archives"_s) &&
+                     commands.contains(u"\n  reads an AppImage's own desktop entry and icon.\n"_s),
+                 qPrintable(commands));
+        for (const QString &word : {u"list"_s, u"remove"_s}) {
+            const Run own = fx.run({word, u"--help"_s});
+            QCOMPARE(own.exit_code, 0);
+            QVERIFY2(own.out.contains(u"--json"_s) && !own.out.contains(u"Commands:"_s), qPrintable(own.out));
+        }
     }
 
     // A successful run closes with its headline, after the last stage's

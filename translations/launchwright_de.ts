@@ -254,10 +254,6 @@
         <translation>Meinten Sie --%1?</translation>
     </message>
     <message>
-        <source>deploy; or list, or remove NAME (see their own --help).</source>
-        <translation>deploy; oder list, oder remove NAME (siehe deren eigene --help).</translation>
-    </message>
-    <message>
         <source>required unless the program is an AppImage that gives one</source>
         <translation>erforderlich, außer das Programm ist ein AppImage, das eines angibt</translation>
     </message>
@@ -332,10 +328,6 @@
     <message>
         <source>Take the profile from a desktop launcher, such as one this program wrote, to deploy the application again; the options given beside it win.</source>
         <translation>Das Profil aus einem Starter übernehmen, etwa einem, den dieses Programm geschrieben hat, um die Anwendung erneut bereitzustellen; daneben angegebene Optionen haben Vorrang.</translation>
-    </message>
-    <message>
-        <source>Missing command: deploy, list or remove.</source>
-        <translation>Befehl fehlt: deploy, list oder remove.</translation>
     </message>
     <message>
         <source>Unknown command &apos;%1&apos;.</source>
@@ -475,6 +467,50 @@ Siehe man launchwright-cli.
     <message>
         <source>Would link: %1 -&gt; %2</source>
         <translation>Würde verknüpfen: %1 -&gt; %2</translation>
+    </message>
+    <message>
+        <source>Deploy a program and add it to the application menu (the command run when none is given).</source>
+        <translation>Ein Programm bereitstellen und ins Anwendungsmenü aufnehmen (der Befehl, wenn keiner angegeben ist).</translation>
+    </message>
+    <message>
+        <source>List the applications deployed with Launchwright.</source>
+        <translation>Die mit Launchwright bereitgestellten Anwendungen auflisten.</translation>
+    </message>
+    <message>
+        <source>Move a deployed application&apos;s folder, command link and launcher to the Trash.</source>
+        <translation>Ordner, Befehlsverknüpfung und Starter einer bereitgestellten Anwendung in den Papierkorb verschieben.</translation>
+    </message>
+    <message>
+        <source>Commands:</source>
+        <translation>Befehle:</translation>
+    </message>
+    <message>
+        <source>This build:</source>
+        <translation>Dieser Build:</translation>
+    </message>
+    <message>
+        <source>reads and unpacks archives (tar with gzip, xz, bzip2 or zstd, zip, 7z);</source>
+        <translation>liest und entpackt Archive (tar mit gzip, xz, bzip2 oder zstd, zip, 7z);</translation>
+    </message>
+    <message>
+        <source>takes program folders, not archives (built without libarchive);</source>
+        <translation>nimmt Programmordner, keine Archive (ohne libarchive gebaut);</translation>
+    </message>
+    <message>
+        <source>reads an AppImage&apos;s own desktop entry and icon.</source>
+        <translation>liest den eigenen Desktop-Eintrag und das Symbol eines AppImage.</translation>
+    </message>
+    <message>
+        <source>deploys AppImages without reading their own entry (built without libsquashfs).</source>
+        <translation>stellt AppImages bereit, ohne ihren eigenen Eintrag zu lesen (ohne libsquashfs gebaut).</translation>
+    </message>
+    <message>
+        <source>One of the commands below (each has its own --help).</source>
+        <translation>Einer der Befehle unten (jeder hat eine eigene --help).</translation>
+    </message>
+    <message>
+        <source>Missing command; the commands are: %1.</source>
+        <translation>Befehl fehlt; die Befehle sind: %1.</translation>
     </message>
 </context>
 <context>

@@ -27,8 +27,10 @@
 #include <QJsonObject>
 #include <QLocale>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -276,6 +278,37 @@ const char *const help_epilogue =
                                            "\n"
                                            "See man launchwright-cli.\n");
 
+// The list of commands and what this build reads, between the options and
+// the epilogue of --help.
+QString commands_and_build()
+{
+    QString text = u'\n' + QCoreApplication::translate("launchwright::Cli", "Commands:") + u'\n';
+    qsizetype width = 0;
+    for (const CliCommand &command : cli_commands())
+        width = std::max(width, qsizetype(std::strlen(command.usage)));
+    for (const CliCommand &command : cli_commands())
+        text += QStringLiteral("  %1  %2\n")
+                    .arg(QString::fromLatin1(command.usage).leftJustified(width),
+                         QCoreApplication::translate("launchwright::Cli", command.summary));
+    text += u'\n' + QCoreApplication::translate("launchwright::Cli", "This build:") + u'\n';
+    text += QStringLiteral("  ") +
+            (archive_reading_available()
+                 ? QCoreApplication::translate("launchwright::Cli",
+                                               "reads and unpacks archives (tar with gzip, xz, bzip2 or zstd, zip, "
+                                               "7z);")
+                 : QCoreApplication::translate("launchwright::Cli",
+                                               "takes program folders, not archives (built without libarchive);")) +
+            u'\n';
+    text += QStringLiteral("  ") +
+            (appimage_reading_available()
+                 ? QCoreApplication::translate("launchwright::Cli", "reads an AppImage's own desktop entry and icon.")
+                 : QCoreApplication::translate("launchwright::Cli",
+                                               "deploys AppImages without reading their own entry (built without "
+                                               "libsquashfs).")) +
+            u'\n';
+    return text;
+}
+
 // Reads the options through the table; a usage error ends the program with
 // exit_usage, and --help and --version end it with exit_success after
 // printing.
@@ -288,7 +321,7 @@ DeployOptions read_options(const QStringList &arguments)
     // are typed, and never translated.
     parser.addPositionalArgument(
         QCoreApplication::translate("launchwright::Cli", "command"),
-        QCoreApplication::translate("launchwright::Cli", "deploy; or list, or remove NAME (see their own --help)."),
+        QCoreApplication::translate("launchwright::Cli", "One of the commands below (each has its own --help)."),
         QStringLiteral("deploy"));
     const QCommandLineOption help = parser.addHelpOption();
     const QCommandLineOption version = parser.addVersionOption();
@@ -301,7 +334,8 @@ DeployOptions read_options(const QStringList &arguments)
     if (!parser.parse(arguments))
         usage_error(parser.errorText(), option_hints(parser.unknownOptionNames(), options + QList{help, version}));
     if (parser.isSet(help)) {
-        std::fputs(qPrintable(parser.helpText() + QCoreApplication::translate("launchwright::Cli", help_epilogue)),
+        std::fputs(qPrintable(parser.helpText() + commands_and_build() +
+                              QCoreApplication::translate("launchwright::Cli", help_epilogue)),
                    stdout);
         std::exit(exit_success);
     }
@@ -310,10 +344,10 @@ DeployOptions read_options(const QStringList &arguments)
 
     const QStringList positional = parser.positionalArguments();
     if (positional.isEmpty())
-        usage_error(QCoreApplication::translate("launchwright::Cli", "Missing command: deploy, list or remove."));
+        usage_error(QCoreApplication::translate("launchwright::Cli", "Missing command; the commands are: %1.")
+                        .arg(cli_command_words().join(QStringLiteral(", "))));
     if (positional.first() != u"deploy") {
-        const QString nearest = nearest_name(
-            positional.first(), {QStringLiteral("deploy"), QStringLiteral("list"), QStringLiteral("remove")});
+        const QString nearest = nearest_name(positional.first(), cli_command_words());
         usage_error(QCoreApplication::translate("launchwright::Cli", "Unknown command '%1'.").arg(positional.first()),
                     nearest.isEmpty()
                         ? QString()

@@ -39,10 +39,8 @@ int list_command(const QStringList &arguments)
                                  QCoreApplication::translate("launchwright::ListCommand", "The command."),
                                  QStringLiteral("list"));
     const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption json(
-        {QStringLiteral("json")},
-        QCoreApplication::translate("launchwright::ListCommand",
-                                    "Print one JSON array with an object for each application."));
+    const QCommandLineOption json = json_option(QCoreApplication::translate(
+        "launchwright::ListCommand", "Print one JSON array with an object for each application."));
     parser.addOption(json);
     if (!parser.parse(arguments))
         command_usage_error(QStringLiteral("list"), parser.errorText());

@@ -16,8 +16,8 @@ using namespace launchwright;
 namespace {
 
 // The command word: the first argument that is not an option. Only deploy
-// has options that take a value, so before "list" or "remove" there can be
-// none.
+// has options that take a value, so before another command's word there can
+// be none.
 QString command_word(const QStringList &arguments)
 {
     for (qsizetype k = 1; k < arguments.size(); ++k) {
@@ -43,9 +43,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationVersion(APP_VERSION);
 
     const QStringList arguments = QCoreApplication::arguments();
-    if (const QString command = command_word(arguments); command == u"list")
-        return finish_standard_output(list_command(arguments));
-    else if (command == u"remove")
-        return finish_standard_output(remove_command(arguments));
-    return finish_standard_output(deploy_command(arguments));
+    // Without a command word, or with one that is no command, deploy reads
+    // the line: it is the default, and it words the usage error.
+    const CliCommand *command = find_cli_command(command_word(arguments));
+    return finish_standard_output(command ? command->run(arguments) : deploy_command(arguments));
 }

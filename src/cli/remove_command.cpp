@@ -61,18 +61,12 @@ int remove_command(const QStringList &arguments)
                                     "The application's name, or its launcher's file name without "
                                     "\".desktop\", as \"list\" shows them."));
     const QCommandLineOption help = parser.addHelpOption();
-    const QCommandLineOption dry_run(
-        {QStringLiteral("dry-run")},
-        QCoreApplication::translate("launchwright::RemoveCommand",
-                                    "Run the checks and print what would move; change nothing."));
-    const QCommandLineOption json(
-        {QStringLiteral("json")},
-        QCoreApplication::translate("launchwright::RemoveCommand",
-                                    "Print one JSON object at the end instead of the log lines."));
-    const QCommandLineOption quiet(
-        {QStringLiteral("q"), QStringLiteral("quiet")},
-        QCoreApplication::translate("launchwright::RemoveCommand",
-                                    "Print no log lines; failures still go to standard error."));
+    const QCommandLineOption dry_run = dry_run_option(QCoreApplication::translate(
+        "launchwright::RemoveCommand", "Run the checks and print what would move; change nothing."));
+    const QCommandLineOption json = json_option(QCoreApplication::translate(
+        "launchwright::RemoveCommand", "Print one JSON object at the end instead of the log lines."));
+    const QCommandLineOption quiet = quiet_option(QCoreApplication::translate(
+        "launchwright::RemoveCommand", "Print no log lines; failures still go to standard error."));
     parser.addOptions({dry_run, json, quiet});
     if (!parser.parse(arguments))
         command_usage_error(command, parser.errorText());
