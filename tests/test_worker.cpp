@@ -13,8 +13,9 @@ namespace {
 
 // Runs a worker to its end on its own thread and returns every signal it
 // emitted, in order, as received on this thread. `stop_first` asks it to stop
-// before it starts.
-QStringList run_worker(GeneratorConfig config, bool stop_first = false)
+// before it starts; `refused`, when given, is set to whether the run ended in
+// its checks.
+QStringList run_worker(GeneratorConfig config, bool stop_first = false, bool *refused = nullptr)
 {
     GeneratorWorker worker(std::move(config));
     if (stop_first)
@@ -33,6 +34,8 @@ QStringList run_worker(GeneratorConfig config, bool stop_first = false)
         return {u"timeout"_s};
     // Deliver whatever is still queued for this thread.
     QCoreApplication::processEvents();
+    if (refused)
+        *refused = worker.refused();
     return events;
 }
 
@@ -45,62 +48,72 @@ class TestWorker : public QObject {
     void init() { QVERIFY2(home_.start(), "temporary home"); }
     void cleanup() { home_.stop(); }
 
+    // Ended in its checks: a refusal, which the run itself says.
     void first_check_failure_ends_the_run()
     {
-        const QStringList events = run_worker(GeneratorConfig{
-            .entry =
-                {
-                    .name = QString(),
-                    .generic_name = QString(),
-                    .comment = u"Launch ."_s,
-                    .categories = u"Utility;Development;"_s,
-                    .keywords = QString(),
-                    .terminal = false,
-                    .window_class = QString(),
-                    .mime_types = {},
-                    .exec_field_code = QString(),
-                },
-            .binary_source = Path(),
-            .icon_source = Path(),
-            .parent_directory = Path(home_.path()),
-            .launch_after = true,
-            .overwrite = false,
-            .support_folders = {},
-            .filled_from_appimage = false,
-        });
+        bool refused = false;
+        const QStringList events = run_worker(
+            GeneratorConfig{
+                .entry =
+                    {
+                        .name = QString(),
+                        .generic_name = QString(),
+                        .comment = u"Launch ."_s,
+                        .categories = u"Utility;Development;"_s,
+                        .keywords = QString(),
+                        .terminal = false,
+                        .window_class = QString(),
+                        .mime_types = {},
+                        .exec_field_code = QString(),
+                    },
+                .binary_source = Path(),
+                .icon_source = Path(),
+                .parent_directory = Path(home_.path()),
+                .launch_after = true,
+                .overwrite = false,
+                .support_folders = {},
+                .filled_from_appimage = false,
+            },
+            false, &refused);
         QCOMPARE(events, QStringList({u"progress:5"_s, u"log:Validating project configuration..."_s,
                                       u"completed:false:Application name is required."_s}));
+        QVERIFY(refused);
     }
 
+    // Failed while it made things: no refusal.
     void system_failure_reaches_completed()
     {
+        bool refused = true;
         QVERIFY(testing::write_file(home_.filePath(u"tool"_s), "#!/bin/sh\n"));
         QVERIFY(testing::write_file(home_.filePath(u"icon.png"_s), "png"));
         QVERIFY(testing::write_file(home_.filePath(u"Apps/My-Tool"_s), "a file where the folder goes"));
-        const QStringList events = run_worker(GeneratorConfig{
-            .entry =
-                {
-                    .name = u"My Tool"_s,
-                    .generic_name = u"My Tool"_s,
-                    .comment = u"Launch My Tool."_s,
-                    .categories = QString(),
-                    .keywords = QString(),
-                    .terminal = false,
-                    .window_class = QString(),
-                    .mime_types = {},
-                    .exec_field_code = QString(),
-                },
-            .binary_source = Path(home_.filePath(u"tool"_s)),
-            .icon_source = Path(home_.filePath(u"icon.png"_s)),
-            .parent_directory = Path(home_.filePath(u"Apps"_s)),
-            .launch_after = false,
-            .overwrite = true,
-            .support_folders = {},
-            .filled_from_appimage = false,
-        });
+        const QStringList events = run_worker(
+            GeneratorConfig{
+                .entry =
+                    {
+                        .name = u"My Tool"_s,
+                        .generic_name = u"My Tool"_s,
+                        .comment = u"Launch My Tool."_s,
+                        .categories = QString(),
+                        .keywords = QString(),
+                        .terminal = false,
+                        .window_class = QString(),
+                        .mime_types = {},
+                        .exec_field_code = QString(),
+                    },
+                .binary_source = Path(home_.filePath(u"tool"_s)),
+                .icon_source = Path(home_.filePath(u"icon.png"_s)),
+                .parent_directory = Path(home_.filePath(u"Apps"_s)),
+                .launch_after = false,
+                .overwrite = true,
+                .support_folders = {},
+                .filled_from_appimage = false,
+            },
+            false, &refused);
         QVERIFY2(!events.isEmpty(), "no signal");
         QVERIFY2(events.last().startsWith(u"completed:false:"_s + testing::system_text(ENOTDIR) + u": "_s),
                  qPrintable(events.last()));
+        QVERIFY(!refused);
         QCOMPARE(events.filter(u"completed:"_s).size(), 1);
     }
 

@@ -4,7 +4,6 @@
 #include "deploy/request/request_form.h"
 #include "deploy/run/deployment_run.h"
 #include "deploy/system/deploy_error.h"
-#include "deploy/system/progress.h"
 #include "deploy/system/text.h"
 #include "ui/support_list_item.h"
 
@@ -117,13 +116,15 @@ void MainWindow::_generation_finished(bool success, const QString &message)
         keep_lines_whole(box);
         box.exec();
     } else {
-        // A run refused before anything was made (the checks end at the
-        // plan's point) says so; the bar stays where the checks stopped.
-        if (progress->value() <= progress::planned) {
-            progress->setFormat(tr("Refused"));
-        } else {
-            progress->setFormat(tr("Failed at %p%"));
+        // A run refused in its checks, before anything was made, says so;
+        // the bar stays where the checks stopped. The run knows which it
+        // was: the bar's value only shows it.
+        bool refused = false;
+        if (worker) {
+            worker->wait();
+            refused = worker->worker().refused();
         }
+        progress->setFormat(refused ? tr("Refused") : tr("Failed at %p%"));
         log_view->appendPlainText(tr("ERROR: %1").arg(shown_text(message)));
         QMessageBox::critical(this, tr("Generation Failed"), shown_text(message));
     }

@@ -27,7 +27,13 @@ QString GeneratorWorker::_generate()
     const Reporter reporter = _reporter();
     // The checks the dry run makes, with the plan kept as soon as it is
     // made, so that a refused run still tells where it would have gone.
-    check_and_plan(config, reporter, PlanUse::deploy, plan_);
+    try {
+        check_and_plan(config, reporter, PlanUse::deploy, plan_);
+    } catch (...) {
+        // Marked and passed on: the job ends with the failure's text.
+        refused_ = true;
+        throw;
+    }
     return execute_plan(config, *plan_, reporter);
 }
 

@@ -26,12 +26,18 @@ class GeneratorWorker final : public Job {
     // after the thread has ended.
     const std::optional<DeploymentPlan> &plan() const noexcept { return plan_; }
 
+    // Whether the run ended in its checks, before anything was made: a
+    // refusal, not a failure halfway. Read it only after the thread has
+    // ended.
+    bool refused() const noexcept { return refused_; }
+
   private:
     QString _work() override { return _generate(); }
     void _work_ended() override;
     QString _generate();
 
     std::optional<DeploymentPlan> plan_;
+    bool refused_ = false;
 };
 
 } // namespace launchwright
