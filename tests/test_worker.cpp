@@ -80,10 +80,11 @@ class TestWorker : public QObject {
         QVERIFY(refused);
     }
 
-    // Failed while it made things: no refusal.
+    // The checks meet the file where the folder goes: a refusal, with the
+    // system's text.
     void system_failure_reaches_completed()
     {
-        bool refused = true;
+        bool refused = false;
         QVERIFY(testing::write_file(home_.filePath(u"tool"_s), "#!/bin/sh\n"));
         QVERIFY(testing::write_file(home_.filePath(u"icon.png"_s), "png"));
         QVERIFY(testing::write_file(home_.filePath(u"Apps/My-Tool"_s), "a file where the folder goes"));
@@ -113,7 +114,7 @@ class TestWorker : public QObject {
         QVERIFY2(!events.isEmpty(), "no signal");
         QVERIFY2(events.last().startsWith(u"completed:false:"_s + testing::system_text(ENOTDIR) + u": "_s),
                  qPrintable(events.last()));
-        QVERIFY(!refused);
+        QVERIFY(refused);
         QCOMPARE(events.filter(u"completed:"_s).size(), 1);
     }
 
