@@ -66,7 +66,9 @@ std::optional<std::vector<unsigned char>> read_range(const Source &source, std::
         return std::nullopt;
     std::vector<unsigned char> bytes(size);
     if (source.bytes) {
-        std::memcpy(bytes.data(), source.bytes->constData() + offset, size);
+        // An empty range has no storage to copy into (data() may be null).
+        if (size != 0)
+            std::memcpy(bytes.data(), source.bytes->constData() + offset, size);
         return bytes;
     }
     std::size_t done = 0;
