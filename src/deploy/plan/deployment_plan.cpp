@@ -1,6 +1,7 @@
 #include "deploy/plan/deployment_plan.h"
 
 #include "deploy/archive/archive_listing.h"
+#include "deploy/archive/archive_support.h"
 #include "deploy/archive/archive_unpack.h"
 #include "deploy/archive/listing_cache.h"
 #include "deploy/archive/program_profile.h"
@@ -372,97 +373,25 @@ void check_command_link(const DeploymentPlan &plan)
 struct SupportSource final {
     Path path;
     Path given;
-    bool archive = false;
-    QString top_folder = {};
-    QString folder_name = {};
-    std::uint64_t bytes = 0;
-    std::size_t entries = 0;
-    // The tree the archive unpacks to, for a program or icon named inside it.
-    std::shared_ptr<UnpackRules> tree = {};
+    std::optional<ArchiveSupport> archive = {};
 };
 
-// Lists the archive (without unpacking it) for its top folder, its size and
-// the tree it unpacks to, and runs on the listing every check the unpacking
-// makes on the entries (their names, links and sizes): a damaged or hostile
-// archive is refused here, before anything is created, and a dry run
-// refuses what the run would.
-void read_archive_support(SupportSource &support, const Path &binary, const Reporter &reporter)
-{
-    // The listing the profile of this very archive kept, when the run follows
-    // that reading: the archive is then decompressed once, by the unpacking.
-    // Else it is read as the profile reads it, so that both see the same:
-    // the entries and manifests give the folder's name, which a top folder
-    // named only for its kind ("usr") does not give; the program named
-    // inside the archive settles the rest as it did for the form.
-    std::optional<ProgramListing> kept = kept_listing(support.path);
-    const ProgramListing listing =
-        kept ? std::move(*kept) : list_archive(support.path, wanted_for_profile, reporter.stop, {}, true);
-    QString member;
-    for (const Path &archive : {support.path, support.given}) {
-        if (member.isEmpty() && binary != archive && is_same_or_inside(binary, archive))
-            member = binary.components().mid(archive.components().size()).join(u'/');
-    }
-    const ProgramProfile profile = profile_of_listing(listing, support.path, true, member);
-    support.archive = true;
-    support.top_folder = profile.top_folder;
-    support.folder_name = profile.folder_name;
-    support.bytes = listing.total_size;
-    support.entries = listing.entries.size();
-    support.tree = std::make_shared<UnpackRules>(support.path.text(), QFile::encodeName(profile.top_folder));
-    for (const ProgramEntry &entry : listing.entries) {
-        stop_point(reporter.stop);
-        (void)support.tree->take(entry.path, entry.kind, entry.link_target, entry.mode);
-    }
-    (void)support.tree->take_out_failing_links();
-    const auto status = status_of(support.path);
-    check_unpacked_size(support.path.text(), listing.total_size, status ? std::uint64_t(status->st_size) : 0,
-                        UnpackOptions{});
-}
-
-// A path written as an archive's path followed by a path inside it
-// ("~/Downloads/Tool.tar.gz/Tool/bin/tool"): which archive, the path
-// relative to its unpacked folder, and whether the archive lists it.
+// A path written as a path inside one of the archives among `supports`:
+// which of them, and the member it names there.
 struct InArchive final {
     std::size_t support = 0;
-    QString relative;
-    bool listed = false;
+    ArchiveMember member;
 };
 
 std::optional<InArchive> in_archive(const std::vector<SupportSource> &supports, const Path &path)
 {
     for (std::size_t i = 0; i < supports.size(); ++i) {
-        const SupportSource &support = supports[i];
-        if (!support.archive)
+        if (!supports[i].archive)
             continue;
-        for (const Path &archive : {support.path, support.given}) {
-            if (path == archive || !is_same_or_inside(path, archive))
-                continue;
-            const QString member = path.components().mid(archive.components().size()).join(u'/');
-            InArchive inside{i, member, true};
-            if (!support.top_folder.isEmpty()) {
-                inside.relative = member.mid(support.top_folder.size() + 1);
-                inside.listed = member.startsWith(support.top_folder + u'/');
-            }
-            // Only a file there once unpacked counts: a link the unpacking
-            // skips or that leads to nothing is no program or icon.
-            inside.listed = inside.listed &&
-                            support.tree->resolve(QFile::encodeName(inside.relative)) == UnpackRules::Resolved::file;
-            return inside;
-        }
+        if (auto member = archive_member(supports[i].path, supports[i].given, *supports[i].archive, path))
+            return InArchive{i, std::move(*member)};
     }
     return std::nullopt;
-}
-
-// Whether `path` is written as a path inside one of the support folders that
-// is an archive: only then is it looked for in that archive's listing.
-bool names_archive_member(const std::vector<Path> &supports, const Path &path)
-{
-    for (const Path &archive : supports) {
-        if (path != archive && is_same_or_inside(path, archive) && has_archive_name(archive) &&
-            is_regular_file(archive))
-            return true;
-    }
-    return false;
 }
 
 } // namespace
@@ -537,8 +466,8 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
                 throw DeployError(
                     QCoreApplication::translate("launchwright::DeploymentPlan", "Support folder not found: %1")
                         .arg(support.path.text()));
-            read_archive_support(support, config.binary_source, reporter);
-            name = support.folder_name;
+            support.archive = read_archive_support(support.path, support.given, config.binary_source, reporter.stop);
+            name = support.archive->folder_name;
         }
         if (folder_names.contains(name))
             throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan",
@@ -550,12 +479,12 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     // A program or icon named inside an archive must be one it lists.
     const std::optional<InArchive> binary_inside =
         is_regular_file(config.binary_source) ? std::nullopt : in_archive(support_sources, config.binary_source);
-    if (binary_inside && !binary_inside->listed)
+    if (binary_inside && !binary_inside->member.listed)
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Binary not found: %1")
                               .arg(config.binary_source.text()));
     const std::optional<InArchive> icon_inside =
         is_regular_file(config.icon_source) ? std::nullopt : in_archive(support_sources, config.icon_source);
-    if (icon_inside && !icon_inside->listed)
+    if (icon_inside && !icon_inside->member.listed)
         throw DeployError(QCoreApplication::translate("launchwright::DeploymentPlan", "Icon not found: %1")
                               .arg(config.icon_source.text()));
 
@@ -576,8 +505,8 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     // be nested, so at most one holds it.
     if (binary_inside) {
         const SupportSource &source = support_sources.at(binary_inside->support);
-        plan.binary_target = plan.target_dir.joined(source.folder_name).joined(binary_inside->relative);
-        plan.binary_in_support = BinaryInSupport{binary_inside->support, binary_inside->relative};
+        plan.binary_target = plan.target_dir.joined(source.archive->folder_name).joined(binary_inside->member.relative);
+        plan.binary_in_support = BinaryInSupport{binary_inside->support, binary_inside->member.relative};
     } else {
         const Path binary_real = resolve(config.binary_source.parent()).joined(config.binary_source.final_name());
         for (std::size_t i = 0; i < support_sources.size(); ++i) {
@@ -597,8 +526,8 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     std::optional<Path> icon_unpacked;
     if (icon_inside) {
         const SupportSource &source = support_sources.at(icon_inside->support);
-        icon_unpacked = plan.target_dir.joined(source.folder_name).joined(icon_inside->relative);
-        plan.icon_in_support = BinaryInSupport{icon_inside->support, icon_inside->relative};
+        icon_unpacked = plan.target_dir.joined(source.archive->folder_name).joined(icon_inside->member.relative);
+        plan.icon_in_support = BinaryInSupport{icon_inside->support, icon_inside->member.relative};
     }
 
     // The copies in the order the run makes them; a program inside a support
@@ -608,12 +537,14 @@ DeploymentPlan plan_deployment(const GeneratorConfig &config, const Reporter &re
     if (!plan.icon_in_support)
         plan.copies.push_back({CopyStep::Kind::icon, config.icon_source, plan.icon_target});
     for (SupportSource &source : support_sources) {
-        const QString name = source.archive ? source.folder_name : source.path.final_name();
+        const QString name = source.archive ? source.archive->folder_name : source.path.final_name();
         CopyStep step{CopyStep::Kind::support_folder, std::move(source.path), plan.target_dir.joined(name)};
-        step.unpacks = source.archive;
-        step.top_folder = source.top_folder;
-        step.unpacked_bytes = source.bytes;
-        step.unpacked_entries = source.entries;
+        step.unpacks = source.archive.has_value();
+        if (source.archive) {
+            step.top_folder = source.archive->top_folder;
+            step.unpacked_bytes = source.archive->bytes;
+            step.unpacked_entries = source.archive->entries;
+        }
         plan.copies.push_back(std::move(step));
     }
     if (icon_unpacked)
