@@ -6,6 +6,7 @@
 #include "modal_catcher.h"
 #include "test_support.h"
 #include "ui/main_window.h"
+#include "window_drop.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -26,19 +27,6 @@ class TestWindowCommandLink final : public QObject {
 
   private:
     testing::HomeFixture home;
-
-    static void drop_on(QWidget *receiver, const QString &path)
-    {
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(path)});
-        const QPoint point(4, 4);
-        QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(receiver, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(receiver, &drop);
-        QVERIFY(drop.isAccepted());
-    }
 
   private slots:
     void init() { QVERIFY(home.start()); }
@@ -82,7 +70,7 @@ class TestWindowCommandLink final : public QObject {
         QVERIFY(name_input && binary_input && icon_input && link_check && generate && clear);
         QVERIFY(link_check->isHidden());
 
-        drop_on(name_input, download);
+        testing::drop_path_on(name_input, download);
         QTRY_VERIFY(binary_input->text().endsWith(u"/package/bin/esbuild"_s));
         if (offered && link_check->isHidden())
             QSKIP("The download reader does not mark this program as a command-line tool.");

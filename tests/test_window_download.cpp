@@ -7,6 +7,7 @@
 #include "modal_catcher.h"
 #include "test_support.h"
 #include "ui/main_window.h"
+#include "window_drop.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -34,19 +35,6 @@ class TestWindowDownload final : public QObject {
 
   private:
     testing::HomeFixture home;
-
-    static void drop_on(QWidget *receiver, const QString &path)
-    {
-        QMimeData mime;
-        mime.setUrls({QUrl::fromLocalFile(path)});
-        const QPoint point(4, 4);
-        QDragEnterEvent enter(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(receiver, &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(point, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
-        QCoreApplication::sendEvent(receiver, &drop);
-        QVERIFY(drop.isAccepted());
-    }
 
   private slots:
     void init() { QVERIFY(home.start()); }
@@ -133,7 +121,7 @@ class TestWindowDownload final : public QObject {
         });
         chooser.start(10);
 
-        drop_on(name_input, archive);
+        testing::drop_path_on(name_input, archive);
         QTRY_COMPARE(binary_input->text(), archive + u'/' + top + u'/' + program);
         chooser.stop();
         const QStringList expected_offer = choice.isEmpty() ? QStringList() : QStringList{u"bin/tool"_s, u"tool.sh"_s};
@@ -223,7 +211,7 @@ class TestWindowDownload final : public QObject {
             QTimer::singleShot(300, &window, &QWidget::close);
         else
             QTimer::singleShot(300, generate, &QPushButton::click);
-        drop_on(name_input, archive);
+        testing::drop_path_on(name_input, archive);
         // Once the drop is over the reading starts: the profile is locked,
         // and Generate is the reading's Stop.
         QTRY_VERIFY(!name_input->isEnabled());
@@ -306,7 +294,7 @@ class TestWindowDownload final : public QObject {
         });
         clock.start();
         ticker.start(10);
-        drop_on(name_input, archive);
+        testing::drop_path_on(name_input, archive);
         QTRY_VERIFY_WITH_TIMEOUT(!binary_input->text().isEmpty(), 120000);
         ticker.stop();
         const qint64 took = clock.elapsed();
@@ -367,7 +355,7 @@ class TestWindowDownload final : public QObject {
         QVERIFY(name_input && binary_input && list && generate && log);
         const QString generate_text = generate->text();
         testing::ModalCatcher catcher;
-        drop_on(list->viewport(), download);
+        testing::drop_path_on(list->viewport(), download);
         QTRY_VERIFY(list->count() > 0 && generate->text() == generate_text && name_input->isEnabled());
         QTest::qWait(50);
         QCOMPARE(catcher.titles, QStringList());
